@@ -1,0 +1,52 @@
+// pc/crt.h: the run-time library functions whose meaning depends on DOS.
+//
+// Formatted output to the standard streams, the error printer (perror), errno, exit
+// and atexit come from <stdio.h> and <stdlib.h>: on the host build from the C library,
+// on the dos build from our own small run-time library. The functions below act on
+// DOS names and DOS state, so on the host build they go to the virtual DOS and not to
+// the host's file system.
+#pragma once
+#include <stdint.h>
+#include <stddef.h>
+#include "pc/dos.h"
+
+namespace pc {
+
+constexpr int MAX_PATH  = 80;   // a full DOS path with its terminator
+constexpr int MAX_DRIVE = 3;
+constexpr int MAX_DIR   = 66;
+constexpr int MAX_FNAME = 9;
+constexpr int MAX_EXT   = 5;
+
+// Flags returned by split_path: which parts the path held.
+constexpr int SP_WILDCARDS = 0x01;
+constexpr int SP_EXTENSION = 0x02;
+constexpr int SP_FILENAME  = 0x04;
+constexpr int SP_DIRECTORY = 0x08;
+constexpr int SP_DRIVE     = 0x10;
+
+// Splits "D:\DIR\NAME.EXT" into "D:", "\DIR\", "NAME" and ".EXT". Any output may be null;
+// each is cut to its buffer size above.
+int split_path(const char* path, char* drive, char* dir, char* name, char* ext);
+
+// Forms the absolute DOS path of `path` against the current drive and directory,
+// resolving "." and "..". Returns `buf`, or null when the result (with its terminator)
+// would not fit in `size` bytes or the drive does not exist.
+char* full_path(char* buf, const char* path, size_t size);
+
+// Case-insensitive comparison in the manner of DOS (ASCII letters only).
+int str_icmp(const char* a, const char* b);
+
+// Deletes a file (DOS 41h). 0, or -1 with errno set.
+int remove_file(const char* name);
+
+// Find first/next with the record as disk transfer area; the previous transfer area
+// is restored afterwards, so nested searches do not disturb one another. 0 or -1.
+int find_first(const char* spec, DosFindRec* rec, uint16_t attrib);
+int find_next(DosFindRec* rec);
+
+// The near heap: requests can be refused (null), as in a 64 KB data segment.
+void* near_alloc(uint16_t size);
+void  near_free(void* block);
+
+} // namespace pc

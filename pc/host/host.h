@@ -1,0 +1,59 @@
+// pc/host/host.h: settings and test controls of the virtual PC (host build only).
+//
+// The virtual DOS reads its settings from the environment the first time it is used:
+//   DOS_DRIVE_<L>=<dir>   maps drive L: (A to Z) to a host directory; C: is the host's
+//                         working directory unless DOS_DRIVE_C is set (empty: no C:)
+//   DOS_FREE_<L>=<bytes>  caps the free space of drive L:
+//   DOS_FAULT_SHARE, DOS_FAULT_READ, DOS_FAULT_WRITE, DOS_FAULT_NOTREADY: faults (README)
+//   DOS_SWITCHAR=<c>      the switch character (default '/')
+//   DOS_VERSION=<maj.min> the DOS version reported (default 5.0)
+//   DOS_HEAP=<bytes>      the near heap's size (default: no limit below 64 KB per block)
+//   DOS_STATE_OUT=<file>  at exit, write the current drive and each drive's directory
+// Tests in one process call reset() between cases and then set what they need.
+#pragma once
+#include <stdint.h>
+#include <stddef.h>
+
+namespace pc::host {
+
+// Forgets all virtual DOS state (handles are closed) and reads the environment again.
+void reset();
+// Forgets all state and takes no settings from the environment: no drives at all.
+void reset_empty();
+
+// Maps drive letter `drive` ('A'..'Z') to a host directory; null or "" unmaps it.
+void set_drive(char drive, const char* host_dir);
+// Makes drive `drive` the current one with `dos_dir` ("\\" or "\\SUB") as its directory.
+void set_current(char drive, const char* dos_dir);
+// Caps drive `drive`'s free space at `bytes`; a negative value removes the cap.
+void set_free_cap(char drive, int64_t bytes);
+void set_switch_char(char c);
+void set_version(uint8_t major, uint8_t minor);
+// Limits the near heap to `bytes` in all (blocks in use count against it); 0 = no limit.
+void set_heap_limit(size_t bytes);
+size_t heap_in_use();
+
+// Faults. `name` is a full DOS path ("E:\\OUT\\A.TXT") or a bare file name, which then
+// matches that name in any directory. `times` < 0 means for ever.
+void fault_share(const char* name, int times);                    // opens and creates: sharing violation
+void fault_read(const char* name, int64_t offset, int times);     // reads reaching past `offset`: read fault
+void fault_write(const char* name, int64_t offset, int times);    // writes reaching past `offset`: write fault
+void fault_not_ready(char drive, int times);                      // every access to the drive: not ready
+
+// Reads a fault list in the environment's syntax ("NAME[@OFFSET][*TIMES];..."); false on a bad list.
+bool parse_faults(int kind, const char* list);
+enum { FAULT_SHARE, FAULT_READ, FAULT_WRITE, FAULT_NOTREADY };
+
+// The host path that a DOS name stands for now (for tests); false if it cannot be resolved.
+bool host_path_of(const char* dos_name, char* out, size_t size);
+
+} // namespace pc::host
+
+namespace pc::host {
+// The BIOS clock. Real: the host's local time of day. Virtual (tests, DOS_CLOCK=virtual or
+// DOS_CLOCK=virtual:<tick>): the count stands still until the program waits, and each
+// wait moves it on to the next tick at once, so long time-outs take no real time.
+void clock_set_virtual(uint32_t tick);
+void clock_set_real();
+bool clock_is_virtual();
+} // namespace pc::host

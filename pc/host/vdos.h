@@ -1,0 +1,133 @@
+// pc/host/vdos.h: the virtual DOS's internal state, shared by its source files.
+#pragma once
+#include <stdint.h>
+#include <string>
+#include <vector>
+#include <memory>
+#include <sys/types.h>
+#include "pc/dos.h"
+
+namespace pc::vdos {
+
+constexpr int NUM_DRIVES = 26;
+constexpr int MAX_HANDLES = 20;          // the process's job file table
+constexpr int MAX_CWD = 63;              // a current directory: 64 bytes with the terminator
+constexpr uint32_t CLUSTER_CLAMP = 0xFFFF;
+
+struct Drive {
+    bool mapped = false;
+    std::string root;                    // host directory, no trailing '/'
+    std::string cwd;                     // DOS directory without drive and leading '\', upper case
+    int64_t free_cap = -1;               // bytes, or -1
+    bool geometry_known = false;
+    uint16_t sectors_per_cluster = 0;
+    uint16_t total_clusters = 0;
+    int64_t free_clusters = -1;          // tracked only while a cap is set
+    int not_ready = 0;                   // calls left that fail as not ready (-1 for ever)
+};
+
+// One open file (DOS's system file table entry); handles made by dup share it.
+struct OpenFile {
+    int fd = -1;
+    int refs = 0;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    uint8_t access = 0;                  // 0 read, 1 write, 2 both
+    uint8_t share = 0;                   // 0 compatibility .. 4 deny none (after the read-only rule)
+    uint8_t drive = 0;                   // 0 = A:
+    std::string dos_name;                // full DOS path, upper case
+    bool device = false;                 // a character device: no sharing, no space accounting
+};
+
+struct Fault {
+    int kind;
+    std::string name;                    // full DOS path, or a bare name
+    int64_t offset;
+    int times;
+    char drive;
+};
+
+struct State {
+    bool ready = false;
+    Drive drives[NUM_DRIVES];
+    uint8_t current = 2;                 // C:
+    std::shared_ptr<OpenFile> jft[MAX_HANDLES];
+    DosError err{};
+    void* dta = nullptr;
+    uint8_t switch_char = '/';
+    uint8_t ver_major = 5, ver_minor = 0;
+    std::vector<Fault> faults;
+    size_t heap_limit = 0;
+    size_t heap_used = 0;
+    std::string state_out;
+};
+
+State& st();                             // sets itself up from the environment on first use
+void init_from_env(State& s);
+void close_all(State& s);
+
+// Sets the extended error for `code` with DOS's class, action and locus for it; returns -1.
+int fail(uint16_t code);
+void succeed();
+
+// A DOS name resolved: drive and components (upper case), and the host path when found.
+struct Resolved {
+    uint8_t drive = 0;
+    std::vector<std::string> parts;      // directory components, then the last name
+    std::string dos;                     // "X:\A\B"
+    std::string host_dir;                // host path of the parent directory
+    std::string host;                    // host path of the object ("" when it does not exist)
+    bool exists = false;
+    bool is_dir = false;
+};
+
+// Resolves `name`. Last component may hold wildcards when `wild` (it is then not looked up).
+// On failure returns the DOS error code (2, 3, 15 ...); 0 on success.
+int resolve(const char* name, Resolved& out, bool wild = false);
+// Checks that drive `d` (0 = A:) is mapped and ready (a critical error otherwise); 0 or a code.
+int drive_access(uint8_t d);
+
+// Normalises one name component to DOS's 8.3 form in upper case ("file.txt" -> "FILE.TXT"),
+// cutting an over-long base or extension as DOS does. False for characters DOS refuses.
+bool dos_component(const std::string& in, std::string& out, bool wild);
+// True when a host file name is a valid 8.3 name (then visible to DOS); `out` gets its DOS form.
+bool visible_name(const char* host_name, std::string& out);
+// The 11-byte blank-padded form ("FILE    TXT"), '*' expanded to '?'.
+void fcb_form(const std::string& name, char out[11]);
+bool fcb_match(const char pattern[11], const char name[11]);
+
+// Directory index: DOS names of a host directory, cached and kept current.
+struct DirEntry {
+    std::string dos;                     // DOS name, upper case
+    std::string host;                    // host name
+    unsigned char type;                  // d_type
+};
+// Looks `dos_name` up in `host_dir`; fills `host_name` and returns true when it exists.
+bool dir_lookup(const std::string& host_dir, const std::string& dos_name, std::string& host_name);
+// The entries of a directory, in name order; null when it cannot be read.
+const std::vector<DirEntry>* dir_entries(const std::string& host_dir);
+// Tells the index that this process added or removed an entry.
+void dir_added(const std::string& host_dir, const std::string& dos_name, const std::string& host_name, unsigned char type);
+void dir_removed(const std::string& host_dir, const std::string& dos_name);
+void dir_forget_all();
+
+// Attributes of a host object: read-only from the permission bits, hidden, system and
+// archive from the extended attribute user.dos.attrib, directory from its type.
+uint8_t host_attrib(const std::string& host_path, const struct stat& sb);
+void pack_time(time_t t, uint16_t* dos_time, uint16_t* dos_date);
+
+// Critical errors (what INT 24h would see). Returns the DOS error code to report (83 after Fail).
+int critical(uint8_t drive, uint8_t crit_code, bool writing);
+
+// Faults: does a fault of `kind` fire for this file now? Counts it down when it fires.
+bool fault_fires(int kind, const std::string& dos_name, int64_t from, int64_t to);
+
+// Free-space accounting of a capped drive.
+void drive_geometry(uint8_t d);
+uint32_t cluster_bytes(uint8_t d);
+bool space_tracked(uint8_t d);
+void space_release(uint8_t d, int64_t old_size, int64_t new_size);
+// How many of `want` bytes written at `pos` into a file of `size` bytes fit; takes the clusters.
+int64_t space_take(uint8_t d, int64_t size, int64_t pos, int64_t want);
+
+} // namespace pc::vdos
