@@ -5,11 +5,48 @@
 #pragma once
 #include <stdint.h>
 #include <stddef.h>
+#include "pc/far.h"
 
 struct DoorState {
     // console output
-    uint8_t display_on;
-    uint8_t abort_flag;
+    uint8_t display_on;           // output enabled (door open)
+    uint8_t abort_flag;           // the caller aborted the current output
+    uint8_t abort_allowed;        // Ctrl-K, Ctrl-X and "N" may abort output
+    uint8_t page_pause;           // line counting with the more question
+    uint8_t line_count;           // line ends since the last pause or reset
+    uint8_t page_length;          // lines per page
+    uint8_t auto_more;            // the more question is timed
+    uint8_t default_color;        // the caller's default attribute
+    // ANSI control of the caller's terminal
+    uint8_t graphics;             // colour sequences are sent
+    uint8_t ansi_ok;              // cursor sequences may be sent
+    // display adapter, found by detect_display
+    uint16_t adapter_type;        // 0 none, 1 monochrome, 2 CGA, 3 EGA, 4 VGA, 5 MCGA
+    uint8_t colour_display;
+    uint8_t colour_card;          // text buffer at B800h (else B000h)
+    uint8_t ega_or_vga;
+    uint8_t snow_check;           // wait for retrace before touching video memory
+    pc::FarPtr video_ptr;         // the text buffer (or a multitasker's shadow buffer)
+    uint8_t screen_rows;          // last row for the BIOS whole-screen clear, at least 25
+    uint8_t display_detected;
+    // multitasker and delay loop
+    uint16_t mt_type;             // 0 none, 2 DoubleDOS, 4 DESQview/TopView, 6 version host, 8 Windows/DOS 5
+    uint8_t mt_skip_doubledos;
+    pc::FarPtr mt_int15_vector;
+    pc::FarPtr mt_int2f_vector;
+    pc::FarPtr mt_host_entry;
+    uint16_t delay_calibration;   // inner loops of 200 turns in a delay unit of about 10 ms
+    // set by the key wait loop, the port layer and the caller record; read by output and timers
+    uint16_t port_state;          // 0 no door, 1 local caller, 2 remote caller
+    uint8_t carrier_lost;
+    uint8_t kbd_timeout_on;
+    uint16_t kbd_timeout_ticks;
+    uint8_t alarm_on;
+    uint8_t printer_port;         // 1 to 3: LPT1 to LPT3
+    int16_t printer_handle;
+    uint16_t logon_minutes;       // logon time, minutes since midnight
+    uint16_t added_minutes;       // the largest grant of added time
+    uint16_t credit_minutes;      // minutes credited
     // file layer
     uint8_t file_retry_seconds;   // from the board's configuration; 0 when it was not read
     // caller record

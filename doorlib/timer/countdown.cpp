@@ -23,3 +23,8 @@ int32_t timer_remaining(int slot)
         left -= 1573040u;
     return (int32_t)left;
 }
+
+int16_t minutes_left()
+{
+    return (int16_t)(timer_remaining(5) * 10 / 182 / 60);
+}

@@ -1,17 +1,70 @@
-// pc/host/bios.cpp: the BIOS clock and the idle wait of the virtual PC.
+// pc/host/bios.cpp: the virtual PC's clock: the BIOS tick count, the idle wait and the
+// processor's busy loop, on the host's time of day or on virtual time.
+//
+// Virtual time stands still while the program computes and moves only when it waits:
+// an idle wait jumps to the next tick, and busy loops add their modelled length. So a
+// countdown of minutes runs in milliseconds and every run gives the same ticks.
 #include "pc/bios.h"
+#include "pc/hw.h"
 #include "pc/host/host.h"
+#include "pc/host/machine.h"
+#include "pc/host/models.h"
+#include <errno.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
 
 namespace {
 
-constexpr uint32_t TICKS_PER_DAY = 1573040;   // 0x1800B0, the BIOS's midnight wrap
+using pc::TICKS_PER_DAY;
 
-bool clock_ready = false;
-bool clock_virtual = false;
-uint32_t virtual_tick = 0;
+constexpr uint64_t DAY_NS = 86400ull * 1000000000ull;
+// One turn of the busy loop: 200 turns take 10 microseconds, so that the calibration
+// finds about 1000 passes of 200 turns per 10 ms unit.
+constexpr uint64_t SPIN_NS_PER_TURN = 50;
+// Real sleeps end this long after a tick is due, so that the count has surely moved.
+constexpr uint64_t TICK_SLACK_NS = 200000;
+
+bool clock_ready;
+bool clock_virtual;
+uint64_t virtual_ns;          // since midnight
+uint32_t last_tick;
+uint64_t spin_due_ns;         // monotonic time the busy loop has used up to
+
+struct Source {
+    int fd;
+    void (*ready)(int);
+};
+constexpr int MAX_SOURCES = 16;
+Source sources[MAX_SOURCES];
+int source_count;
+
+uint32_t tick_of(uint64_t ns) { return (uint32_t)((unsigned __int128)ns * TICKS_PER_DAY / DAY_NS); }
+
+uint64_t tick_start_ns(uint32_t tick)
+{
+    unsigned __int128 n = (unsigned __int128)tick * DAY_NS;
+    return (uint64_t)((n + TICKS_PER_DAY - 1) / TICKS_PER_DAY);
+}
+
+uint64_t mono_ns()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (uint64_t)ts.tv_sec * 1000000000ull + (uint64_t)ts.tv_nsec;
+}
+
+uint64_t local_ns()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    time_t t = ts.tv_sec;
+    struct tm lt;
+    localtime_r(&t, &lt);
+    int64_t secs = (int64_t)lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec;
+    return (uint64_t)secs * 1000000000ull + (uint64_t)ts.tv_nsec;
+}
 
 void clock_setup()
 {
@@ -20,20 +73,39 @@ void clock_setup()
     const char* e = getenv("DOS_CLOCK");
     if (e && strncmp(e, "virtual", 7) == 0) {
         clock_virtual = true;
-        virtual_tick = e[7] == ':' ? (uint32_t)strtoul(e + 8, nullptr, 10) % TICKS_PER_DAY : 0;
+        uint32_t tick = e[7] == ':' ? (uint32_t)strtoul(e + 8, nullptr, 10) % TICKS_PER_DAY : 0;
+        virtual_ns = tick_start_ns(tick);
     }
 }
 
-uint32_t real_ticks()
+uint64_t now_ns() { return clock_virtual ? virtual_ns : local_ns(); }
+
+// The timer interrupt's work: the count in the data area, the flag at midnight.
+void update_bda()
 {
-    struct timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    time_t t = ts.tv_sec;
-    struct tm lt;
-    localtime_r(&t, &lt);
-    double secs = lt.tm_hour * 3600.0 + lt.tm_min * 60.0 + lt.tm_sec + ts.tv_nsec / 1e9;
-    uint32_t ticks = (uint32_t)(secs * TICKS_PER_DAY / 86400.0);
-    return ticks < TICKS_PER_DAY ? ticks : TICKS_PER_DAY - 1;
+    uint32_t tick = tick_of(now_ns());
+    if (tick < last_tick) *pc::host::bda(pc::BDA_MIDNIGHT) = 1;
+    last_tick = tick;
+    memcpy(pc::host::bda(pc::BDA_TICKS), &tick, 4);
+}
+
+void virtual_advance(uint64_t ns)
+{
+    virtual_ns += ns;
+    if (virtual_ns >= DAY_NS) virtual_ns %= DAY_NS;
+}
+
+// Waits for input on the sources for at most `timeout_ns` (0: only looks).
+void wait_sources(uint64_t timeout_ns)
+{
+    struct pollfd fds[MAX_SOURCES];
+    int n = 0;
+    for (int i = 0; i < source_count; i++) fds[n++] = pollfd{sources[i].fd, POLLIN, 0};
+    struct timespec ts = {(time_t)(timeout_ns / 1000000000ull), (long)(timeout_ns % 1000000000ull)};
+    int r = ppoll(n ? fds : nullptr, (nfds_t)n, &ts, nullptr);
+    if (r <= 0) return;
+    for (int i = 0; i < n; i++)
+        if (fds[i].revents) sources[i].ready(fds[i].fd);
 }
 
 } // namespace
@@ -43,21 +115,46 @@ namespace pc {
 uint32_t bios_ticks()
 {
     clock_setup();
-    return clock_virtual ? virtual_tick : real_ticks();
+    update_bda();
+    host::deliver_interrupts();
+    if (host::console_active()) host::console_draw();
+    return far_read32(far_make(BDA_SEG, BDA_TICKS));
 }
 
 void idle()
 {
     clock_setup();
+    if (host::console_active()) host::console_draw();
     if (clock_virtual) {
-        virtual_tick = (virtual_tick + 1) % TICKS_PER_DAY;
+        wait_sources(0);
+        uint32_t tick = tick_of(virtual_ns) + 1;
+        virtual_ns = tick >= TICKS_PER_DAY ? 0 : tick_start_ns(tick);
+    } else {
+        uint64_t now = local_ns();
+        uint32_t next = tick_of(now) + 1;
+        uint64_t due = next >= TICKS_PER_DAY ? DAY_NS : tick_start_ns(next);
+        wait_sources(due - now + TICK_SLACK_NS);
+    }
+    update_bda();
+    host::deliver_interrupts();
+}
+
+void spin(uint16_t iterations)
+{
+    clock_setup();
+    uint64_t cost = iterations * SPIN_NS_PER_TURN;
+    if (clock_virtual) {
+        virtual_advance(cost);
         return;
     }
-    // Sleep until the next tick is due: a waiting program uses no processor.
-    uint32_t now = real_ticks();
-    struct timespec ts = {0, 55 * 1000 * 1000 / 4};
-    for (int i = 0; i < 5 && real_ticks() == now; i++)
-        nanosleep(&ts, nullptr);
+    // The real clock: sleep off the loop's length in pieces of a millisecond or more.
+    uint64_t now = mono_ns();
+    if (spin_due_ns + 1000000 < now) spin_due_ns = now;
+    spin_due_ns += cost;
+    if (spin_due_ns > now + 1000000) {
+        struct timespec ts = {(time_t)(spin_due_ns / 1000000000ull), (long)(spin_due_ns % 1000000000ull)};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {}
+    }
 }
 
 } // namespace pc
@@ -68,19 +165,42 @@ void clock_set_virtual(uint32_t tick)
 {
     clock_ready = true;
     clock_virtual = true;
-    virtual_tick = tick % TICKS_PER_DAY;
+    virtual_ns = tick_start_ns(tick % TICKS_PER_DAY);
+    last_tick = tick % TICKS_PER_DAY;
+    update_bda();
 }
 
 void clock_set_real()
 {
     clock_ready = true;
     clock_virtual = false;
+    last_tick = 0;
+    update_bda();
 }
 
 bool clock_is_virtual()
 {
     clock_setup();
     return clock_virtual;
+}
+
+uint64_t clock_ns()
+{
+    clock_setup();
+    return now_ns();
+}
+
+void idle_add_source(int fd, void (*ready)(int))
+{
+    for (int i = 0; i < source_count; i++)
+        if (sources[i].fd == fd) { sources[i].ready = ready; return; }
+    if (source_count < MAX_SOURCES) sources[source_count++] = Source{fd, ready};
+}
+
+void idle_remove_source(int fd)
+{
+    for (int i = 0; i < source_count; i++)
+        if (sources[i].fd == fd) { sources[i] = sources[--source_count]; return; }
 }
 
 } // namespace pc::host

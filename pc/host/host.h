@@ -50,9 +50,11 @@ bool host_path_of(const char* dos_name, char* out, size_t size);
 } // namespace pc::host
 
 namespace pc::host {
-// The BIOS clock. Real: the host's local time of day. Virtual (tests, DOS_CLOCK=virtual or
-// DOS_CLOCK=virtual:<tick>): the count stands still until the program waits, and each
-// wait moves it on to the next tick at once, so long time-outs take no real time.
+// The BIOS clock. Real: the host's local time of day; an idle wait sleeps until the next
+// tick or until input arrives. Virtual (tests, DOS_CLOCK=virtual or
+// DOS_CLOCK=virtual:<tick>): the count stands still while the program computes; each
+// idle wait moves it on to the next tick at once and busy loops (pc::spin) add their
+// modelled length, so long time-outs take no real time.
 void clock_set_virtual(uint32_t tick);
 void clock_set_real();
 bool clock_is_virtual();

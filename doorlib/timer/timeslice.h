@@ -1,0 +1,16 @@
+// doorlib/timer/timeslice.h: multitasker detection and time-slice release.
+#pragma once
+#include <stdint.h>
+
+enum {
+    MT_NONE = 0,
+    MT_DOUBLEDOS = 2,
+    MT_DESQVIEW = 4,         // DESQview or TopView
+    MT_VERSION_HOST = 6,     // a host that answers the version call differently for AL=99h
+    MT_WINDOWS = 8,          // Windows enhanced mode, or DOS 5 and later
+};
+
+// Gives the rest of the time slice to the multitasker that detection found.
+void release_timeslice();
+// Sets mt_type and the saved vectors, and chooses the body of release_timeslice.
+void detect_multitasker();

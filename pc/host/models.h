@@ -1,0 +1,41 @@
+// pc/host/models.h: what the virtual PC's device models share among themselves.
+#pragma once
+#include <stdint.h>
+#include "pc/hw.h"
+
+namespace pc::host {
+
+// The BIOS data area (segment 40h) of the machine's memory.
+inline uint8_t* bda(uint16_t off) { return machine_memory + 0x400 + off; }
+inline uint16_t bda16(uint16_t off) { uint16_t v; memcpy(&v, bda(off), 2); return v; }
+inline void bda16_set(uint16_t off, uint16_t v) { memcpy(bda(off), &v, 2); }
+
+// Per model: back to power-on state, and its services.
+void video_reset();
+void video_int(Regs* r);              // INT 10h
+uint8_t video_port_in(uint16_t port); // CRT status
+void keyboard_reset();
+void keyboard_int(Regs* r);           // INT 16h
+void printer_reset();
+void printer_int(Regs* r);            // INT 17h
+void speaker_reset();
+uint8_t speaker_port_in(uint16_t port);
+void speaker_port_out(uint16_t port, uint8_t value);
+void mt_reset();
+bool mt_int21(Regs* r);               // the probe and release functions of INT 21h
+void mt_int15(Regs* r);
+void mt_int2f(Regs* r);
+bool mt_video_int(Regs* r);           // INT 10h FEh
+bool mt_host_entry_call(FarPtr handler, Regs* r);
+
+// Hardware interrupts due now are delivered.
+void deliver_interrupts();
+
+// The sysop console on the terminal.
+void console_start_from_env();
+bool console_active();
+void console_poll();                  // take waiting keys from the terminal
+void console_draw();                  // bring the terminal up to date
+int console_fd();
+
+} // namespace pc::host
