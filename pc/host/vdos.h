@@ -5,6 +5,7 @@
 #include <vector>
 #include <memory>
 #include <sys/types.h>
+#include <sys/stat.h>
 #include "pc/dos.h"
 
 namespace pc::vdos {
@@ -52,6 +53,7 @@ struct State {
     Drive drives[NUM_DRIVES];
     uint8_t current = 2;                 // C:
     std::shared_ptr<OpenFile> jft[MAX_HANDLES];
+    bool jft_closed[5] = {};             // a standard handle the program closed stays closed
     DosError err{};
     void* dta = nullptr;
     uint8_t switch_char = '/';
