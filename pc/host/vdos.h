@@ -20,6 +20,7 @@ struct Drive {
     std::string root;                    // host directory, no trailing '/'
     std::string cwd;                     // DOS directory without drive and leading '\', upper case
     int64_t free_cap = -1;               // bytes, or -1
+    uint32_t cluster = 0;                // bytes per cluster when set, else chosen from the size
     bool geometry_known = false;
     uint16_t sectors_per_cluster = 0;
     uint16_t total_clusters = 0;

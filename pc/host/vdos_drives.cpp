@@ -35,7 +35,9 @@ void drive_geometry(uint8_t d)
     if (dr.geometry_known) return;
     HostSpace hs = host_space(dr);
     uint16_t spc = 1;
-    while (spc < 64 && hs.total / ((uint64_t)BYTES_PER_SECTOR * spc) > MAX_CLUSTERS) spc *= 2;
+    if (dr.cluster) spc = (uint16_t)(dr.cluster / BYTES_PER_SECTOR);
+    else
+        while (spc < 64 && hs.total / ((uint64_t)BYTES_PER_SECTOR * spc) > MAX_CLUSTERS) spc *= 2;
     uint64_t cluster = (uint64_t)BYTES_PER_SECTOR * spc;
     uint64_t total = hs.total / cluster;
     dr.sectors_per_cluster = spc;

@@ -128,6 +128,8 @@ void init_from_env(State& s)
         if (v && *v) { s.drives[d].mapped = true; s.drives[d].root = clean_root(v); }
         snprintf(var, sizeof var, "DOS_FREE_%c", 'A' + d);
         if (const char* f = getenv(var)) s.drives[d].free_cap = strtoll(f, nullptr, 10);
+        snprintf(var, sizeof var, "DOS_CLUSTER_%c", 'A' + d);
+        if (const char* c = getenv(var)) pc::host::set_cluster(d + 'A', (uint32_t)strtoul(c, nullptr, 10));
     }
     if (const char* v = getenv("DOS_SWITCHAR"); v && *v) s.switch_char = (uint8_t)*v;
     if (const char* v = getenv("DOS_VERSION"); v && *v) {
@@ -262,6 +264,16 @@ void set_free_cap(char drive, int64_t bytes)
     dr.free_cap = bytes;
     dr.geometry_known = false;
     dr.free_clusters = -1;
+}
+
+void set_cluster(char drive, uint32_t bytes)
+{
+    int d = (drive | 0x20) - 'a';
+    if (d < 0 || d >= NUM_DRIVES) return;
+    // A power of two from one to 64 sectors of 512 bytes, as FAT allows.
+    bool ok = bytes >= 512 && bytes <= 32768 && (bytes & (bytes - 1)) == 0;
+    st().drives[d].cluster = ok ? bytes : 0;
+    st().drives[d].geometry_known = false;
 }
 
 void set_switch_char(char c) { st().switch_char = (uint8_t)c; }
