@@ -41,9 +41,13 @@ TEST_F(VdosTest, FindMatchesWildcardsAndAttributeMasks)
 
     DosFindRec rec;
     ASSERT_EQ(0, find_first("GLE1.TXT", &rec, 0));
-    EXPECT_EQ(5u, rec.size);
-    EXPECT_EQ(0, rec.attrib);
-    EXPECT_NE(0, rec.date);
+    // The record is packed: copy its fields out before comparing them.
+    uint32_t size = rec.size;
+    uint16_t date = rec.date;
+    uint8_t attrib = rec.attrib;
+    EXPECT_EQ(5u, size);
+    EXPECT_EQ(0, attrib);
+    EXPECT_NE(0, date);
 }
 
 TEST_F(VdosTest, SubdirectoriesListDotEntriesAndNestedSearchesKeepTheirPlace)
