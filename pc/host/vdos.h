@@ -38,6 +38,7 @@ struct OpenFile {
     uint8_t share = 0;                   // 0 compatibility .. 4 deny none (after the read-only rule)
     uint8_t drive = 0;                   // 0 = A:
     std::string dos_name;                // full DOS path, upper case
+    std::string host;                    // host path at the open
     bool device = false;                 // a character device: no sharing, no space accounting
 };
 
@@ -119,6 +120,15 @@ void dir_forget_all();
 // archive from the extended attribute user.dos.attrib, directory from its type.
 uint8_t host_attrib(const std::string& host_path, const struct stat& sb);
 void pack_time(time_t t, uint16_t* dos_time, uint16_t* dos_date);
+
+// Sharing: does opening a file with `access` and `share` conflict with its open handles here
+// or in another process (`fd` a new descriptor of the file)? Is it open in another process?
+// share_update() after a handle on the file was made or closed (`fd_closed`: a descriptor
+// of the file was closed, which dropped the process's locks on it).
+bool share_conflict(const struct stat& sb, int fd, uint8_t access, uint8_t share);
+bool open_elsewhere(int fd);
+void share_update(dev_t dev, ino_t ino, bool fd_closed);
+void share_forget_all();
 
 // Critical errors (what INT 24h would see). Returns the DOS error code to report (83 after Fail).
 int critical(uint8_t drive, uint8_t crit_code, bool writing);

@@ -48,45 +48,32 @@ int free_slot(State& s)
     return -1;
 }
 
-// What each sharing mode denies to others: bit 0 reading, bit 1 writing.
-int denied(uint8_t share)
-{
-    switch (share) {
-    case 1: return 3;   // deny all
-    case 2: return 2;   // deny write
-    case 3: return 1;   // deny read
-    default: return 0;  // deny none (compatibility is handled apart)
-    }
-}
-
-int wants(uint8_t access) { return access == 0 ? 1 : access == 1 ? 2 : 3; }
-
-// SHARE's rule for a new open of a file that is already open: compatibility mode goes only
-// with compatibility mode (all handles here belong to one process); the sharing modes go
-// together when neither side's access is denied by the other's mode.
-bool share_conflict(const struct stat& sb, uint8_t access, uint8_t share)
-{
-    for (auto& h : st().jft) {
-        if (!h || h->device || h->dev != sb.st_dev || h->ino != sb.st_ino) continue;
-        bool new_compat = share == 0, old_compat = h->share == 0;
-        if (new_compat || old_compat) {
-            if (new_compat && old_compat) continue;
-            return true;
-        }
-        if (denied(h->share) & wants(access)) return true;
-        if (denied(share) & wants(h->access)) return true;
-    }
-    return false;
-}
-
-int open_host(State& s, const Resolved& r, uint8_t access, uint8_t share, int flags)
+// Opens the host file behind a handle. Every descriptor can read, whatever the DOS access
+// (DOS checks that itself), so that it can hold the sharing locks. The sharing check runs
+// on the new descriptor before anything is changed: a create truncates only afterwards.
+int open_host(State& s, const Resolved& r, uint8_t access, uint8_t share, bool create)
 {
     int slot = free_slot(s);
     if (slot < 0) return fail(DE_TOO_MANY_OPEN);
-    int fd = open(r.host.c_str(), flags | O_CLOEXEC, 0644);
+    int flags = (access == 0 ? O_RDONLY : O_RDWR) | O_CLOEXEC | (create ? O_CREAT : 0);
+    int fd = open(r.host.c_str(), flags, 0644);
+    if (fd < 0 && access == 1 && errno == EACCES) fd = open(r.host.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return fail(errno == EACCES || errno == EISDIR ? DE_ACCESS_DENIED : DE_NOT_FOUND);
     struct stat sb = r.sb;
     if (!r.exists) fstat(fd, &sb);
+    if (r.exists && share_conflict(sb, fd, access, share)) {
+        close(fd);
+        share_update(sb.st_dev, sb.st_ino, true);
+        return fail(DE_SHARING);
+    }
+    if (create && r.exists) {
+        if (space_tracked(r.drive)) space_release(r.drive, sb.st_size, 0);
+        if (ftruncate(fd, 0) != 0) {
+            close(fd);
+            share_update(sb.st_dev, sb.st_ino, true);
+            return fail(DE_ACCESS_DENIED);
+        }
+    }
     auto f = std::make_shared<OpenFile>();
     f->fd = fd;
     f->refs = 1;
@@ -96,7 +83,9 @@ int open_host(State& s, const Resolved& r, uint8_t access, uint8_t share, int fl
     f->share = share;
     f->drive = r.drive;
     f->dos_name = r.dos;
+    f->host = r.host;
     s.jft[slot] = f;
+    share_update(f->dev, f->ino, false);
     succeed();
     return slot;
 }
@@ -130,9 +119,7 @@ int dos_open(const char* name, uint8_t mode)
     if (read_only && access != 0) return fail(DE_ACCESS_DENIED);
     // A read-only file opened for reading in compatibility mode is shared as deny-write.
     uint8_t eff = share == 0 && access == 0 && read_only ? 2 : share;
-    if (share_conflict(sb, access, eff)) return fail(DE_SHARING);
-    int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
-    return open_host(s, r, access, eff, flags);
+    return open_host(s, r, access, eff, false);
 }
 
 int dos_create(const char* name, uint16_t attrib)
@@ -148,13 +135,11 @@ int dos_create(const char* name, uint16_t attrib)
     if (r.exists) {
         const struct stat& sb = r.sb;
         if (!(sb.st_mode & S_IWUSR)) return fail(DE_ACCESS_DENIED);
-        if (share_conflict(sb, 2, 0)) return fail(DE_SHARING);
-        if (space_tracked(r.drive)) space_release(r.drive, sb.st_size, 0);
     } else {
         r.host = r.host_dir + "/" + dos_last;
         made = true;
     }
-    int h = open_host(s, r, 2, 0, O_RDWR | O_CREAT | O_TRUNC);
+    int h = open_host(s, r, 2, 0, true);
     if (h < 0) return -1;
     if (made) dir_added(r.host_dir, dos_last, dos_last, DT_REG);
     // The attribute: read-only through the permission bits, the rest as an extended attribute.
@@ -172,7 +157,10 @@ int dos_close(int handle)
     auto f = s.jft[handle];
     s.jft[handle].reset();
     if (handle < 5) s.jft_closed[handle] = true;
-    if (--f->refs == 0 && f->fd > 2) close(f->fd);
+    if (--f->refs == 0 && f->fd > 2) {
+        close(f->fd);
+        if (!f->device) share_update(f->dev, f->ino, true);
+    }
     succeed();
     return 0;
 }
@@ -293,6 +281,10 @@ int dos_delete(const char* name)
     // SHARE refuses to delete a file that is open.
     for (auto& h : st().jft)
         if (h && !h->device && h->dev == sb.st_dev && h->ino == sb.st_ino) return fail(DE_SHARING);
+    int probe = open(r.host.c_str(), O_RDONLY | O_CLOEXEC);
+    bool busy = probe >= 0 && open_elsewhere(probe);
+    if (probe >= 0) close(probe);
+    if (busy) return fail(DE_SHARING);
     if (unlink(r.host.c_str()) != 0) return fail(DE_ACCESS_DENIED);
     if (space_tracked(r.drive)) space_release(r.drive, sb.st_size, 0);
     dir_removed(r.host_dir, r.parts.back());
