@@ -352,10 +352,18 @@ TEST_F(RecordTest, AppendCutsTheEndMarkAndWritesAfterTheText)
 {
     put("LOG.TXT", "line one\r\n\x1a");
     FileRec rec = {};
-    ASSERT_EQ(file_open("C:\\LOG.TXT", FO_WRITE | FO_APPEND | FO_DENY_WRITE, &rec), 0);
+    ASSERT_EQ(file_open("C:\\LOG.TXT", FO_READWRITE | FO_APPEND | FO_DENY_WRITE, &rec), 0);
     EXPECT_EQ(file_write("line two\r\n", 10, &rec), 0);
     EXPECT_EQ(file_close(&rec), 0);
     EXPECT_EQ(get("C:\\LOG.TXT"), "line one\r\nline two\r\n");
+
+    // Finding the mark needs a read: with write access alone it stays, and the new
+    // text goes after it.
+    put("W.TXT", "text\x1a");
+    ASSERT_EQ(file_open("C:\\W.TXT", FO_WRITE | FO_APPEND, &rec), 0);
+    EXPECT_EQ(file_write("more", 4, &rec), 0);
+    EXPECT_EQ(file_close(&rec), 0);
+    EXPECT_EQ(get("C:\\W.TXT"), "text\x1amore");
 
     ASSERT_EQ(file_open("C:\\NEW.LOG", FO_WRITE | FO_APPEND, &rec), 0);
     EXPECT_EQ(file_write("first", 5, &rec), 0);

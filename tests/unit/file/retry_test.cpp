@@ -106,7 +106,9 @@ TEST_F(RetryTest, FinalFailuresGiveUpAtOnce)
         EXPECT_EQ(c.run(), -1) << c.label;
         EXPECT_EQ(ticks() - t0, 0u) << c.label;
         EXPECT_EQ(err_info.code, c.code) << c.label;
-        if (c.action != 0) EXPECT_EQ(err_info.action, c.action) << c.label;
+        if (c.action != 0) {
+            EXPECT_EQ(err_info.action, c.action) << c.label;
+        }
     }
 }
 
@@ -191,26 +193,34 @@ TEST_F(RetryTest, HandlerCountsTriesAndStartsTheLongWaitAtTheEighth)
     EXPECT_EQ(file_error_retry(20, "C:\\A.TXT", "Opening"), 21);
 }
 
+// Bodies of the child processes below: each ends with exit code 3 if the door end
+// did not end it first.
+static void open_until_too_many()
+{
+    int opened = 0;
+    while (fh_open("C:\\A.TXT", 0x40) >= 0 && opened < 100) opened++;
+    if (err_info.code != pc::DE_TOO_MANY_OPEN) exit(2);
+    fh_open_retry("C:\\A.TXT", 0x40);
+    exit(3);
+}
+
+static void too_many_with_retry_allowed()
+{
+    err_info = {pc::DE_TOO_MANY_OPEN, 1, 2, 1};
+    if (file_error_retry(6, "C:\\A.TXT", "Reading") != 7) exit(2);
+    err_info = {pc::DE_TOO_MANY_OPEN, 1, 2, 1};
+    file_error_retry(7, "C:\\A.TXT", "Reading");
+    exit(3);
+}
+
 TEST_F(RetryTest, TooManyOpenFilesEndsTheProgram)
 {
     put("A.TXT", "abc");
-    EXPECT_EXIT({
-        int opened = 0;
-        while (fh_open("C:\\A.TXT", 0x40) >= 0 && opened < 100) opened++;
-        if (err_info.code != pc::DE_TOO_MANY_OPEN) exit(2);
-        fh_open_retry("C:\\A.TXT", 0x40);
-        exit(3);
-    }, ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(open_until_too_many(), ::testing::ExitedWithCode(0), "");
 }
 
 // Even where DOS would allow a retry, the report after the eighth try ends the program.
 TEST_F(RetryTest, TooManyOpenFilesEndsTheProgramAtTheReport)
 {
-    EXPECT_EXIT({
-        err_info = {pc::DE_TOO_MANY_OPEN, 1, 2, 1};
-        if (file_error_retry(6, "C:\\A.TXT", "Reading") != 7) exit(2);
-        err_info = {pc::DE_TOO_MANY_OPEN, 1, 2, 1};
-        file_error_retry(7, "C:\\A.TXT", "Reading");
-        exit(3);
-    }, ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(too_many_with_retry_allowed(), ::testing::ExitedWithCode(0), "");
 }
