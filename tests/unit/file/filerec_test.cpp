@@ -48,6 +48,13 @@ TEST_F(RecordTest, OpenForWritingKeepsAnExistingFile)
     EXPECT_EQ(file_write("ab", 2, &rec), 0);
     EXPECT_EQ(file_close(&rec), 0);
     EXPECT_EQ(get("C:\\OLD.TXT"), "ab23456789");
+
+    // A passing failure of the plain open does not make an existing file look missing.
+    pc::host::fault_share("C:\\OLD.TXT", 1);
+    ASSERT_EQ(file_open("C:\\OLD.TXT", FO_WRITE, &rec), 0);
+    EXPECT_EQ(file_write("X", 1, &rec), 0);
+    EXPECT_EQ(file_close(&rec), 0);
+    EXPECT_EQ(get("C:\\OLD.TXT"), "Xb23456789");
 }
 
 TEST_F(RecordTest, CreateReplacesAnExistingFileWithANormalOne)
@@ -80,6 +87,8 @@ TEST_F(RecordTest, CloseTwice)
 
 // Each case: file size, buffer size, bytes asked per call, and the results of the calls.
 struct RefillCase { const char* label; size_t file; uint16_t buffer; uint16_t ask; std::vector<int> results; };
+
+static void PrintTo(const RefillCase& c, std::ostream* os) { *os << c.label; }
 
 // 70000 bytes in 1024-byte pieces through a 32 KB buffer: 68 whole pieces, 368 bytes, end.
 static std::vector<int> gleaner_results()

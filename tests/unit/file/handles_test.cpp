@@ -253,6 +253,8 @@ struct AppendCase {
     std::string after;      // the file after the open and a write of "+"
 };
 
+static void PrintTo(const AppendCase& c, std::ostream* os) { *os << c.label; }
+
 class AppendTest : public FileLayerTest, public ::testing::WithParamInterface<AppendCase> {};
 
 TEST_P(AppendTest, CutsTrailingEndOfFileMarks)

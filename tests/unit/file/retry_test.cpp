@@ -10,6 +10,8 @@ using RetryTest = FileLayerTest;
 // slot 4, started with file_retry_seconds, has not gone negative.
 struct LongWaitCase { uint8_t seconds; int attempts; uint32_t ticks; };
 
+static void PrintTo(const LongWaitCase& c, std::ostream* os) { *os << (int)c.seconds << " s"; }
+
 class RetryLongWait : public FileLayerTest, public ::testing::WithParamInterface<LongWaitCase> {};
 
 TEST_P(RetryLongWait, SharingViolationThatNeverClears)
@@ -146,6 +148,31 @@ TEST_F(RetryTest, DriveNotReadyIsWaitedOut)
     int h = fh_open_retry("C:\\A.TXT", 0x40);
     EXPECT_GE(h, 0);
     EXPECT_EQ(ticks() - t0, 8u);
+}
+
+// A drive that stays not ready fails through the critical-error handler's Fail answer:
+// what the handler noted decides the code and whether it is retried. Without one (as
+// in GLEANER) both notes are 0: "Write protect fault", retried.
+TEST_F(RetryTest, DriveThatStaysNotReady)
+{
+    struct Case { uint8_t crit_code, crit_action; uint16_t code; uint32_t ticks; };
+    const Case cases[] = {
+        {0, 0, 19, 8 * 4 + 19 + 22},
+        {2, 2, 21, 8 * 4 + 19 + 22},
+        {2, 4, 21, 0},
+    };
+    put("A.TXT", "abc");
+    for (const Case& c : cases) {
+        pc::host::fault_not_ready('C', -1);
+        critical_code = c.crit_code;
+        critical_action = c.crit_action;
+        uint32_t t0 = ticks();
+        EXPECT_EQ(fh_open_retry("C:\\A.TXT", 0x40), -1);
+        EXPECT_EQ(err_info.code, c.code);
+        EXPECT_EQ(err_info.action, c.crit_action);
+        EXPECT_EQ(ticks() - t0, c.ticks) << (int)c.crit_code << "/" << (int)c.crit_action;
+        pc::host::fault_not_ready('C', 0);
+    }
 }
 
 // A call failed through the critical-error handler's Fail answer arrives as code 83 and
