@@ -82,6 +82,7 @@ struct Resolved {
     std::string host;                    // host path of the object ("" when it does not exist)
     bool exists = false;
     bool is_dir = false;
+    struct stat sb {};                   // the object's status when it exists
 };
 
 // Resolves `name`. Last component may hold wildcards when `wild` (it is then not looked up).
@@ -105,8 +106,8 @@ struct DirEntry {
     std::string host;                    // host name
     unsigned char type;                  // d_type
 };
-// Looks `dos_name` up in `host_dir`; fills `host_name` and returns true when it exists.
-bool dir_lookup(const std::string& host_dir, const std::string& dos_name, std::string& host_name);
+// Looks `dos_name` up in `host_dir`; fills `found` and returns true when it exists.
+bool dir_lookup(const std::string& host_dir, const std::string& dos_name, DirEntry& found);
 // The entries of a directory, in name order; null when it cannot be read.
 const std::vector<DirEntry>* dir_entries(const std::string& host_dir);
 // Tells the index that this process added or removed an entry.

@@ -85,8 +85,8 @@ int open_host(State& s, const Resolved& r, uint8_t access, uint8_t share, int fl
     if (slot < 0) return fail(DE_TOO_MANY_OPEN);
     int fd = open(r.host.c_str(), flags | O_CLOEXEC, 0644);
     if (fd < 0) return fail(errno == EACCES || errno == EISDIR ? DE_ACCESS_DENIED : DE_NOT_FOUND);
-    struct stat sb;
-    fstat(fd, &sb);
+    struct stat sb = r.sb;
+    if (!r.exists) fstat(fd, &sb);
     auto f = std::make_shared<OpenFile>();
     f->fd = fd;
     f->refs = 1;
@@ -125,8 +125,7 @@ int dos_open(const char* name, uint8_t mode)
     if (!r.exists) return fail(DE_NOT_FOUND);
     if (r.is_dir) return fail(DE_ACCESS_DENIED);
     if (fault_fires(pc::host::FAULT_SHARE, r.dos, 0, 0)) return fail(DE_SHARING);
-    struct stat sb;
-    if (stat(r.host.c_str(), &sb) != 0) return fail(DE_NOT_FOUND);
+    const struct stat& sb = r.sb;
     bool read_only = !(sb.st_mode & S_IWUSR);
     if (read_only && access != 0) return fail(DE_ACCESS_DENIED);
     // A read-only file opened for reading in compatibility mode is shared as deny-write.
@@ -147,8 +146,7 @@ int dos_create(const char* name, uint16_t attrib)
     std::string dos_last = r.parts.back();
     bool made = false;
     if (r.exists) {
-        struct stat sb;
-        if (stat(r.host.c_str(), &sb) != 0) return fail(DE_ACCESS_DENIED);
+        const struct stat& sb = r.sb;
         if (!(sb.st_mode & S_IWUSR)) return fail(DE_ACCESS_DENIED);
         if (share_conflict(sb, 2, 0)) return fail(DE_SHARING);
         if (space_tracked(r.drive)) space_release(r.drive, sb.st_size, 0);
@@ -161,7 +159,8 @@ int dos_create(const char* name, uint16_t attrib)
     if (made) dir_added(r.host_dir, dos_last, dos_last, DT_REG);
     // The attribute: read-only through the permission bits, the rest as an extended attribute.
     unsigned char x = attrib & (DA_HIDDEN | DA_SYSTEM | DA_ARCHIVE);
-    setxattr(r.host.c_str(), "user.dos.attrib", &x, 1, 0);
+    if (x) setxattr(r.host.c_str(), "user.dos.attrib", &x, 1, 0);
+    else if (!made) removexattr(r.host.c_str(), "user.dos.attrib");
     if (attrib & DA_READONLY) fchmod(s.jft[h]->fd, 0444);
     return h;
 }
@@ -196,10 +195,12 @@ int dos_read(int handle, void* buf, uint16_t count)
     if (!f) return fail(DE_BAD_HANDLE);
     if (f->access == 1) return fail(DE_ACCESS_DENIED);
     if (!f->device) {
-        off_t pos = lseek(f->fd, 0, SEEK_CUR);
         if (drive_access(f->drive) != 0) return fail(DE_FAIL_INT24);
-        if (fault_fires(pc::host::FAULT_READ, f->dos_name, pos, pos + count))
-            return fail((uint16_t)critical(f->drive, 11, false));
+        if (!st().faults.empty()) {
+            off_t pos = lseek(f->fd, 0, SEEK_CUR);
+            if (fault_fires(pc::host::FAULT_READ, f->dos_name, pos, pos + count))
+                return fail((uint16_t)critical(f->drive, 11, false));
+        }
     }
     ssize_t n;
     do n = read(f->fd, buf, count); while (n < 0 && errno == EINTR);
@@ -218,22 +219,23 @@ int dos_write(int handle, const void* buf, uint16_t count)
         succeed();
         return n < 0 ? 0 : (int)n;
     }
-    off_t pos = lseek(f->fd, 0, SEEK_CUR);
     if (drive_access(f->drive) != 0) return fail(DE_FAIL_INT24);
+    bool tracked = space_tracked(f->drive);
+    off_t pos = tracked || count == 0 || !st().faults.empty() ? lseek(f->fd, 0, SEEK_CUR) : 0;
     if (fault_fires(pc::host::FAULT_WRITE, f->dos_name, pos, pos + count))
         return fail((uint16_t)critical(f->drive, 10, true));
-    int64_t size = file_size(f->fd);
+    int64_t size = tracked ? file_size(f->fd) : 0;
     if (count == 0) {
         // A write of nothing sets the file's length to the current position.
         if (ftruncate(f->fd, pos) != 0) return fail((uint16_t)critical(f->drive, 10, true));
-        if (space_tracked(f->drive)) {
+        if (tracked) {
             if (pos < size) space_release(f->drive, size, pos);
             else space_take(f->drive, size, pos, 0);
         }
         succeed();
         return 0;
     }
-    int64_t fits = space_tracked(f->drive) ? space_take(f->drive, size, pos, count) : count;
+    int64_t fits = tracked ? space_take(f->drive, size, pos, count) : count;
     ssize_t n = 0;
     if (fits > 0) {
         do n = write(f->fd, buf, (size_t)fits); while (n < 0 && errno == EINTR);
@@ -286,8 +288,7 @@ int dos_delete(const char* name)
     if (int e = resolve(name, r)) return fail((uint16_t)e);
     if (!r.exists) return fail(DE_NOT_FOUND);
     if (r.is_dir) return fail(DE_ACCESS_DENIED);
-    struct stat sb;
-    if (stat(r.host.c_str(), &sb) != 0) return fail(DE_NOT_FOUND);
+    const struct stat& sb = r.sb;
     if (!(sb.st_mode & S_IWUSR)) return fail(DE_ACCESS_DENIED);
     // SHARE refuses to delete a file that is open.
     for (auto& h : st().jft)
@@ -304,10 +305,8 @@ int dos_get_attrib(const char* name)
     Resolved r;
     if (int e = resolve(name, r)) return fail((uint16_t)e);
     if (!r.exists) return fail(DE_NOT_FOUND);
-    struct stat sb;
-    if (stat(r.host.c_str(), &sb) != 0) return fail(DE_NOT_FOUND);
     succeed();
-    return host_attrib(r.host, sb);
+    return host_attrib(r.host, r.sb);
 }
 
 int dos_set_attrib(const char* name, uint8_t attrib)
