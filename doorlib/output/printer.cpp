@@ -1,0 +1,39 @@
+// doorlib/output/printer.cpp: the printer writer of the caller log.
+#include "doorlib/output/printer.h"
+#include "doorlib/doorstate.h"
+#include "doorlib/file/fileio.h"
+#include "doorlib/timer/countdown.h"
+#include "doorlib/timer/timeslice.h"
+#include "pc/hw.h"
+
+constexpr uint8_t PS_OUT_OF_PAPER = 0x20;
+constexpr uint8_t PS_NOT_BUSY = 0x80;
+constexpr int32_t PRINTER_WAIT = 182;       // ten seconds
+
+static uint8_t printer_status()
+{
+    pc::Regs r{};
+    r.ax = 0x0200;
+    r.dx = (uint16_t)(door.printer_port - 1);
+    pc::soft_int(0x17, &r);
+    return pc::reg_hi(r.ax);
+}
+
+static bool wait_not_busy()
+{
+    timer_set(4, PRINTER_WAIT);
+    for (;;) {
+        if (printer_status() & PS_NOT_BUSY) return true;
+        if (timer_remaining(4) < 0) return false;
+        release_timeslice();
+        release_timeslice();
+    }
+}
+
+int printer_write(const void* bytes, uint16_t count)
+{
+    uint8_t status = printer_status();
+    if (status & PS_OUT_OF_PAPER) return -1;
+    if (!(status & PS_NOT_BUSY) && !wait_not_busy()) return -1;
+    return fh_write(door.printer_handle, bytes, count) == (int)count ? 0 : -1;
+}
