@@ -86,29 +86,6 @@ void scroll(Regs* r, bool up)
 
 uint16_t cursor_off(int page) { return (uint16_t)(0x50 + 2 * (page & 7)); }
 
-void teletype(uint8_t ch)
-{
-    uint16_t pos = bda16(0x50);
-    int col = pos & 0xFF, row = pos >> 8;
-    switch (ch) {
-    case '\r': col = 0; break;
-    case '\n': row++; break;
-    case '\b': if (col > 0) col--; break;
-    case '\a': break;
-    default:
-        cell_at(col, row)[0] = ch;
-        if (++col == COLS) { col = 0; row++; }
-    }
-    if (row == text_rows) {
-        Regs s{};
-        s.ax = 0x0601; s.bx = (uint16_t)(cell_at(0, text_rows - 1)[1] << 8);
-        s.dx = (uint16_t)(((text_rows - 1) << 8) | (COLS - 1));
-        scroll(&s, true);
-        row = text_rows - 1;
-    }
-    bda16_set(0x50, (uint16_t)((row << 8) | col));
-}
-
 void ega_info(Regs* r)
 {
     if (reg_lo(r->bx) != 0x10) return;
@@ -208,35 +185,11 @@ void video_int(Regs* r)
     uint8_t ah = reg_hi(r->ax);
     function_calls[ah]++;
     switch (ah) {
-    case 0x00:
-        video_set_mode(reg_lo(r->ax) & 0x7F);
-        memset(bda(0x50), 0, 16);
-        set_cursor_shape_default();
-        if (!(reg_lo(r->ax) & 0x80)) blank_buffer(buffer_seg());
-        break;
     case 0x01: bda16_set(0x60, r->cx); break;
     case 0x02: bda16_set(cursor_off(reg_hi(r->bx)), r->dx); break;
     case 0x03: r->dx = bda16(cursor_off(reg_hi(r->bx))); r->cx = bda16(0x60); break;
-    case 0x05: *bda(0x62) = reg_lo(r->ax) & 7; break;
     case 0x06: scroll(r, true); break;
     case 0x07: scroll(r, false); break;
-    case 0x08: {
-        uint16_t pos = bda16(0x50);
-        const uint8_t* p = cell_at(pos & 0xFF, pos >> 8);
-        r->ax = reg_make(p[1], p[0]);
-        break;
-    }
-    case 0x09: {
-        uint16_t pos = bda16(0x50);
-        int at = (pos >> 8) * COLS + (pos & 0xFF);
-        for (int i = 0; i < r->cx && at + i < text_rows * COLS; i++) {
-            uint8_t* p = cell_at(0, 0) + (at + i) * 2;
-            p[0] = reg_lo(r->ax);
-            p[1] = reg_lo(r->bx);
-        }
-        break;
-    }
-    case 0x0E: teletype(reg_lo(r->ax)); break;
     case 0x0F: r->ax = reg_make(COLS, mode()); r->bx = reg_make(*bda(0x62), reg_lo(r->bx)); break;
     case 0x12: ega_info(r); break;
     case 0x1A: display_combination(r); break;

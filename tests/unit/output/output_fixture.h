@@ -1,0 +1,57 @@
+// tests/unit/output/output_fixture.h: a door with its local screen ready: VGA colour text
+// buffer, 25-row scrolling area, virtual clock, and the caller's side captured.
+#pragma once
+#include <gtest/gtest.h>
+#include <string>
+#include "doorlib/doorstate.h"
+#include "doorlib/output/video.h"
+#include "doorlib/serial/port_send.h"
+#include "pc/far.h"
+#include "pc/host/host.h"
+#include "pc/host/machine.h"
+
+class OutputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pc::host::machine_reset();
+        pc::host::clock_set_virtual(1000);
+        door = {};
+        video_init_state();
+        door.video_ptr = pc::far_make(0xB800, 0);
+        door.screen_rows = 25;
+        video_set_rows(25);
+        sent();
+    }
+
+    // The row's characters with trailing blanks removed.
+    static std::string row(int r)
+    {
+        char text[81];
+        pc::host::video_row_text(r, text);
+        std::string s(text);
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        return s;
+    }
+    static uint8_t attr_at(int col, int r) { return (uint8_t)(pc::host::video_cell(col, r) >> 8); }
+    static char char_at(int col, int r) { return (char)pc::host::video_cell(col, r); }
+
+    // What the caller received since the last call.
+    static std::string sent()
+    {
+        char buf[4096];
+        uint16_t n = port_sent_take(buf, sizeof buf);
+        return std::string(buf, n);
+    }
+
+    // A remote caller on the serial line, with the door's output enabled.
+    static void open_door_remote(bool ansi)
+    {
+        door.display_on = 1;
+        door.port_state = 2;
+        door.ansi_ok = ansi;
+        door.graphics = ansi;
+        door.abort_allowed = 1;
+        door.page_length = 23;
+    }
+};
