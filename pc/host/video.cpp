@@ -90,15 +90,15 @@ void ega_info(Regs* r)
 {
     if (reg_lo(r->bx) != 0x10) return;
     if (adapter != VA_EGA && adapter != VA_VGA) return;
-    r->bx = reg_make(mono_mode() ? 1 : 0, 3);          // BH colour/mono, BL 256 KB
-    r->cx = reg_make(0, mono_mode() ? 0x0B : 0x09);    // feature bits, switch setting
+    r->bx = reg_make(mono_monitor ? 1 : 0, 3);         // BH colour/mono, BL 256 KB
+    r->cx = reg_make(0, mono_monitor ? 0x0B : 0x09);   // feature bits, switch setting
 }
 
 int display_code()
 {
     if (dcc_override >= 0) return dcc_override;
-    if (adapter == VA_VGA) return mono_mode() ? 0x07 : 0x08;
-    if (adapter == VA_MCGA) return mono_mode() ? 0x0B : 0x0C;
+    if (adapter == VA_VGA) return mono_monitor ? 0x07 : 0x08;
+    if (adapter == VA_MCGA) return mono_monitor ? 0x0B : 0x0C;
     return -1;
 }
 
