@@ -68,12 +68,12 @@ bool speaker_sounding();
 
 // ---- multitasker probes ---------------------------------------------------------
 enum {
-    MT_DOUBLEDOS,       // INT 21h E4h answers AL = value
-    MT_DESQVIEW,        // INT 21h 2B01h "DESQ" answers AL = value (not FFh)
-    MT_TOPVIEW,         // INT 15h 1022h answers BX = value
-    MT_VERSION_HOST,    // INT 21h 3099h answers AX differently; the host entry is set
-    MT_WINDOWS,         // INT 2Fh 1600h answers AL = value
-    MT_PROBES
+    MTP_DOUBLEDOS,       // INT 21h E4h answers AL = value
+    MTP_DESQVIEW,        // INT 21h 2B01h "DESQ" answers AL = value (not FFh)
+    MTP_TOPVIEW,         // INT 15h 1022h answers BX = value
+    MTP_VERSION_HOST,    // INT 21h 3099h answers AX differently; the host entry is set
+    MTP_WINDOWS,         // INT 2Fh 1600h answers AL = value
+    MTP_COUNT
 };
 void mt_answer(int probe, uint16_t value);
 // Release calls the hosts received: 0 DoubleDOS EE02h, 1 INT 15h 1000h, 2 the version

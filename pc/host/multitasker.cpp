@@ -13,8 +13,8 @@ namespace pc::host {
 
 namespace {
 
-bool answering[MT_PROBES];
-uint16_t answer[MT_PROBES];
+bool answering[MTP_COUNT];
+uint16_t answer[MTP_COUNT];
 int release_calls[4];
 
 // DOS's own data: the InDOS flag, with the far pointer 18h bytes before it that the
@@ -32,15 +32,15 @@ void release(int kind)
 void write_host_entry()
 {
     FarPtr at = far_make(DOS_DATA_SEG, INDOS_OFF - 0x18);
-    uint32_t v = answering[MT_VERSION_HOST] ? ((uint32_t)HOST_ENTRY_SEG << 16 | HOST_ENTRY_OFF) : 0;
+    uint32_t v = answering[MTP_VERSION_HOST] ? ((uint32_t)HOST_ENTRY_SEG << 16 | HOST_ENTRY_OFF) : 0;
     memcpy(at.p, &v, 4);
 }
 
 void version(Regs* r)
 {
     uint16_t v = pc::dos_version();
-    bool host = answering[MT_VERSION_HOST] && reg_lo(r->ax) == 0x99;
-    r->ax = host ? answer[MT_VERSION_HOST] : v;
+    bool host = answering[MTP_VERSION_HOST] && reg_lo(r->ax) == 0x99;
+    r->ax = host ? answer[MTP_VERSION_HOST] : v;
     r->bx = 0;
     r->cx = 0;
 }
@@ -49,17 +49,17 @@ void version(Regs* r)
 
 void mt_reset()
 {
-    for (int i = 0; i < MT_PROBES; i++) { answering[i] = false; answer[i] = 0; }
+    for (int i = 0; i < MTP_COUNT; i++) { answering[i] = false; answer[i] = 0; }
     for (int& n : release_calls) n = 0;
     write_host_entry();
 }
 
 void mt_answer(int probe, uint16_t value)
 {
-    if (probe < 0 || probe >= MT_PROBES) return;
+    if (probe < 0 || probe >= MTP_COUNT) return;
     answering[probe] = true;
     answer[probe] = value;
-    if (probe == MT_VERSION_HOST) write_host_entry();
+    if (probe == MTP_VERSION_HOST) write_host_entry();
 }
 
 int mt_release_calls(int kind) { return kind >= 0 && kind < 4 ? release_calls[kind] : 0; }
@@ -69,15 +69,15 @@ bool mt_int21(Regs* r)
 {
     switch (reg_hi(r->ax)) {
     case 0xE4:
-        r->ax = reg_make(0xE4, answering[MT_DOUBLEDOS] ? (uint8_t)answer[MT_DOUBLEDOS] : 0);
+        r->ax = reg_make(0xE4, answering[MTP_DOUBLEDOS] ? (uint8_t)answer[MTP_DOUBLEDOS] : 0);
         return true;
     case 0xEE:
         release(0);
         return true;
     case 0x2B:
         if (reg_lo(r->ax) != 0x01) return false;
-        if (answering[MT_DESQVIEW] && r->cx == 0x4445 && r->dx == 0x5351) {
-            r->ax = reg_make(0x2B, (uint8_t)answer[MT_DESQVIEW]);
+        if (answering[MTP_DESQVIEW] && r->cx == 0x4445 && r->dx == 0x5351) {
+            r->ax = reg_make(0x2B, (uint8_t)answer[MTP_DESQVIEW]);
             r->bx = 0x0200;                   // the version, 2.00
         } else {
             r->ax = reg_make(0x2B, 0xFF);     // DOS refuses the impossible date
@@ -98,7 +98,7 @@ bool mt_int21(Regs* r)
 void mt_int15(Regs* r)
 {
     if (r->ax == 0x1022) {
-        if (answering[MT_TOPVIEW]) r->bx = answer[MT_TOPVIEW];
+        if (answering[MTP_TOPVIEW]) r->bx = answer[MTP_TOPVIEW];
         else r->flags |= RF_CARRY;
     } else if (r->ax == 0x1000) {
         release(1);
@@ -112,7 +112,7 @@ void mt_int2f(Regs* r)
 {
     if (r->ax == 0x1600) {
         // Without Windows the multiplex call comes back with AL = 0.
-        r->ax = answering[MT_WINDOWS] ? reg_make(0x16, (uint8_t)answer[MT_WINDOWS]) : 0x0000;
+        r->ax = answering[MTP_WINDOWS] ? reg_make(0x16, (uint8_t)answer[MTP_WINDOWS]) : 0x0000;
     } else if (r->ax == 0x1680) {
         release(3);
         r->ax = 0x0000;
@@ -122,7 +122,7 @@ void mt_int2f(Regs* r)
 bool mt_video_int(Regs* r)
 {
     if (reg_hi(r->ax) != 0xFE) return false;
-    if (answering[MT_DESQVIEW] || answering[MT_TOPVIEW]) {
+    if (answering[MTP_DESQVIEW] || answering[MTP_TOPVIEW]) {
         r->es = SHADOW_SEG;
         r->di = 0;
     }
@@ -131,7 +131,7 @@ bool mt_video_int(Regs* r)
 
 bool mt_host_entry_call(FarPtr handler, Regs* r)
 {
-    if (!far_eq(handler, far_make(HOST_ENTRY_SEG, HOST_ENTRY_OFF)) || !answering[MT_VERSION_HOST]) return false;
+    if (!far_eq(handler, far_make(HOST_ENTRY_SEG, HOST_ENTRY_OFF)) || !answering[MTP_VERSION_HOST]) return false;
     if (r->ax == 0x0703 && r->bx == 0x0002) release(2);
     return true;
 }
