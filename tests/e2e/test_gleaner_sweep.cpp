@@ -302,3 +302,17 @@ TEST_F(GleanerTest, DirectoriesBeyondDosLimitAreSkipped)
     EXPECT_EQ(0, r.code);
     EXPECT_EQ("Copied: C:\\DIRNAME0\\GLESHALL.TXT\t--> E:\\\nNumber of Files Copied: 1\n", r.out);
 }
+
+TEST_F(GleanerTest, DriveThatIsNotReadyIsPassedOver)
+{
+    drive('C');
+    drive('D');
+    drive('E');
+    put("C:\\GLE1.TXT", "one");
+    put("D:\\GLE2.TXT", "two");
+    env["DOS_FAULT_NOTREADY"] = "D";
+    RunResult r = run({"gle*.*", "E:\\"});
+    EXPECT_EQ(0, r.code);
+    EXPECT_EQ("Copied: C:\\GLE1.TXT\t--> E:\\\nNumber of Files Copied: 1\n", r.out);
+    EXPECT_EQ("", r.err);
+}
