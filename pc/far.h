@@ -59,6 +59,22 @@ inline void far_put_chars(FarPtr dst, const char* text, uint16_t n, uint8_t attr
     while (n--) *d++ = (uint16_t)(a | (uint8_t)*text++);
 }
 
+// Cells from `text` until `max` are stored or a byte with a non-zero `stop` entry comes;
+// returns the number stored.
+inline uint16_t far_put_chars_until(FarPtr dst, const uint8_t* text, uint16_t max, uint8_t attr, const uint8_t* stop)
+{
+    far_load_fs(far_seg(dst));
+    fs16 d = (fs16)(uintptr_t)far_off(dst);
+    uint16_t a = (uint16_t)attr << 8;
+    uint16_t n = 0;
+    for (; n < max; n++) {
+        uint8_t c = text[n];
+        if (stop[c]) break;
+        d[n] = (uint16_t)(a | c);
+    }
+    return n;
+}
+
 // Overlapping moves are safe in either direction.
 inline void far_move(FarPtr dst, FarPtr src, uint16_t bytes)
 {
@@ -131,6 +147,22 @@ inline void far_put_chars(FarPtr dst, const char* text, uint16_t n, uint8_t attr
 {
     uint8_t* d = dst.p;
     for (uint16_t i = 0; i < n; i++) { d[0] = (uint8_t)text[i]; d[1] = attr; d += 2; }
+}
+
+// Cells from `text` until `max` are stored or a byte with a non-zero `stop` entry comes;
+// returns the number stored.
+inline uint16_t far_put_chars_until(FarPtr dst, const uint8_t* text, uint16_t max, uint8_t attr, const uint8_t* stop)
+{
+    uint8_t* d = dst.p;
+    uint16_t a = (uint16_t)(attr << 8);
+    uint16_t n = 0;
+    for (; n < max; n++) {
+        uint8_t c = text[n];
+        if (stop[c]) break;
+        uint16_t cell = (uint16_t)(a | c);
+        memcpy(d + 2 * n, &cell, 2);
+    }
+    return n;
 }
 
 inline void far_move(FarPtr dst, FarPtr src, uint16_t bytes) { memmove(dst.p, src.p, bytes); }

@@ -110,19 +110,24 @@ static void wrap()
     line_feed();
 }
 
-// Shows `n` bytes at the cursor, which stays on the row: the caller wraps.
-static void show(const uint8_t* text, int n)
+// Shows the characters at `text` up to the next control or the end of the row; the
+// cursor stays on the row (the caller wraps). Returns the bytes shown.
+static int show_run(const uint8_t* text)
 {
+    int room = VIDEO_COLS - video.cur_col;
+    if (room <= 0) return 0;
     FarPtr at = cell_address(video.cur_col, video.cur_row);
+    int n = 0;
     if (door.snow_check) {
-        for (int i = 0; i < n; i++) {
+        for (; n < room && byte_class.of[text[n]] == B_SHOW; n++) {
             wait_retrace();
-            pc::far_write16(pc::far_add(at, (uint16_t)(i * 2)), (uint16_t)(video.cur_attr << 8 | text[i]));
+            pc::far_write16(pc::far_add(at, (uint16_t)(n * 2)), (uint16_t)(video.cur_attr << 8 | text[n]));
         }
     } else {
-        pc::far_put_chars(at, (const char*)text, (uint16_t)n, video.cur_attr);
+        n = pc::far_put_chars_until(at, text, (uint16_t)room, video.cur_attr, byte_class.of);
     }
     video.cur_col = (uint8_t)(video.cur_col + n);
+    return n;
 }
 
 // A decimal parameter; true when there were digits. Large values saturate.
@@ -242,11 +247,7 @@ void video_write(const char* text)
     for (;;) {
         uint8_t kind = byte_class.of[*p];
         if (kind == B_SHOW) {
-            const uint8_t* q = p;
-            int room = VIDEO_COLS - video.cur_col;
-            while (room > 0 && byte_class.of[*q] == B_SHOW) { q++; room--; }
-            show(p, (int)(q - p));
-            p = q;
+            p += show_run(p);
             if (video.cur_col > LAST_COL) wrap();
             continue;
         }
