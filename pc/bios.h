@@ -15,8 +15,8 @@ constexpr uint32_t TICKS_PER_DAY = 1573040;   // 1800B0h, where the BIOS wraps a
 uint32_t bios_ticks();
 
 // Gives the processor away until something may have changed: the next timer tick or
-// pending input. A waiting loop calls it once per pass. On DOS the processor simply
-// goes on polling; on the host the program sleeps.
+// pending input. A waiting loop calls it once per pass. On DOS the processor halts
+// until the next interrupt; on the host the program sleeps.
 void idle();
 
 } // namespace pc

@@ -30,81 +30,97 @@ inline uint16_t far_off(FarPtr p) { return (uint16_t)p.v; }
 inline FarPtr far_add(FarPtr p, uint16_t bytes) { return far_make(far_seg(p), (uint16_t)(far_off(p) + bytes)); }
 inline bool far_eq(FarPtr a, FarPtr b) { return a.v == b.v; }
 
-inline void far_load_fs(uint16_t seg) { asm volatile("movw %0, %%fs" : : "r"(seg) : "memory"); }
+// FS holds the segment of the access; the compiler never uses FS itself.
+inline void far_fs(uint16_t seg) { asm volatile("movw %w0, %%fs" : : "r"(seg) : "memory"); }
+inline uint8_t fs_read8(uint16_t off)
+{
+    uint8_t v;
+    asm volatile("movb %%fs:(%k1), %0" : "=q"(v) : "r"((uint32_t)off) : "memory");
+    return v;
+}
+inline uint16_t fs_read16(uint16_t off)
+{
+    uint16_t v;
+    asm volatile("movw %%fs:(%k1), %0" : "=r"(v) : "r"((uint32_t)off) : "memory");
+    return v;
+}
+inline void fs_write16(uint16_t off, uint16_t v)
+{
+    asm volatile("movw %w1, %%fs:(%k0)" : : "r"((uint32_t)off), "r"(v) : "memory");
+}
 
-typedef volatile uint8_t __seg_fs* fs8;
-typedef volatile uint16_t __seg_fs* fs16;
-typedef volatile uint32_t __seg_fs* fs32;
-
-inline uint8_t far_read8(FarPtr p) { far_load_fs(far_seg(p)); return *(fs8)(uintptr_t)far_off(p); }
-inline uint16_t far_read16(FarPtr p) { far_load_fs(far_seg(p)); return *(fs16)(uintptr_t)far_off(p); }
+inline uint8_t far_read8(FarPtr p) { far_fs(far_seg(p)); return fs_read8(far_off(p)); }
+inline uint16_t far_read16(FarPtr p) { far_fs(far_seg(p)); return fs_read16(far_off(p)); }
 // One 32-bit load: a timer interrupt cannot change one half between two reads.
-inline uint32_t far_read32(FarPtr p) { far_load_fs(far_seg(p)); return *(fs32)(uintptr_t)far_off(p); }
-inline void far_write8(FarPtr p, uint8_t v) { far_load_fs(far_seg(p)); *(fs8)(uintptr_t)far_off(p) = v; }
-inline void far_write16(FarPtr p, uint16_t v) { far_load_fs(far_seg(p)); *(fs16)(uintptr_t)far_off(p) = v; }
+inline uint32_t far_read32(FarPtr p)
+{
+    far_fs(far_seg(p));
+    uint32_t v;
+    asm volatile("movl %%fs:(%k1), %0" : "=r"(v) : "r"((uint32_t)far_off(p)) : "memory");
+    return v;
+}
+inline void far_write8(FarPtr p, uint8_t v)
+{
+    far_fs(far_seg(p));
+    asm volatile("movb %b1, %%fs:(%k0)" : : "r"((uint32_t)far_off(p)), "q"(v) : "memory");
+}
+inline void far_write16(FarPtr p, uint16_t v) { far_fs(far_seg(p)); fs_write16(far_off(p), v); }
 
 inline void far_fill16(FarPtr dst, uint16_t word, uint16_t count)
 {
-    far_load_fs(far_seg(dst));
-    fs16 d = (fs16)(uintptr_t)far_off(dst);
-    while (count--) *d++ = word;
+    uint32_t di = far_off(dst), cx = count, ax = word;
+    asm volatile("pushw %%es\n\tmovw %w3, %%es\n\tcld\n\trep stosw\n\tpopw %%es"
+                 : "+D"(di), "+c"(cx) : "a"(ax), "r"(far_seg(dst)) : "memory");
 }
 
 // Cells of character and attribute from `n` bytes of text.
 inline void far_put_chars(FarPtr dst, const char* text, uint16_t n, uint8_t attr)
 {
-    far_load_fs(far_seg(dst));
-    fs16 d = (fs16)(uintptr_t)far_off(dst);
-    uint16_t a = (uint16_t)attr << 8;
-    while (n--) *d++ = (uint16_t)(a | (uint8_t)*text++);
+    far_fs(far_seg(dst));
+    uint16_t off = far_off(dst), a = (uint16_t)(attr << 8);
+    for (uint16_t i = 0; i < n; i++, off = (uint16_t)(off + 2)) fs_write16(off, (uint16_t)(a | (uint8_t)text[i]));
 }
 
 // Cells from `text` until `max` are stored or a byte with a non-zero `stop` entry comes;
 // returns the number stored.
 inline uint16_t far_put_chars_until(FarPtr dst, const uint8_t* text, uint16_t max, uint8_t attr, const uint8_t* stop)
 {
-    far_load_fs(far_seg(dst));
-    fs16 d = (fs16)(uintptr_t)far_off(dst);
-    uint16_t a = (uint16_t)attr << 8;
-    uint16_t n = 0;
-    for (; n < max; n++) {
-        uint8_t c = text[n];
-        if (stop[c]) break;
-        d[n] = (uint16_t)(a | c);
-    }
+    far_fs(far_seg(dst));
+    uint16_t off = far_off(dst), a = (uint16_t)(attr << 8), n = 0;
+    for (; n < max && !stop[text[n]]; n++, off = (uint16_t)(off + 2)) fs_write16(off, (uint16_t)(a | text[n]));
     return n;
 }
 
 // Overlapping moves are safe in either direction.
 inline void far_move(FarPtr dst, FarPtr src, uint16_t bytes)
 {
-    uint16_t ds = far_seg(dst), ss = far_seg(src), dof = far_off(dst), sof = far_off(src);
-    if (ds != ss || dof <= sof) {
-        for (uint16_t i = 0; i < bytes; i++) {
-            far_load_fs(ss); uint8_t b = *(fs8)(uintptr_t)(uint16_t)(sof + i);
-            far_load_fs(ds); *(fs8)(uintptr_t)(uint16_t)(dof + i) = b;
-        }
-    } else {
-        far_load_fs(ds);
-        for (uint16_t i = bytes; i-- > 0;)
-            *(fs8)(uintptr_t)(uint16_t)(dof + i) = *(fs8)(uintptr_t)(uint16_t)(sof + i);
-    }
+    if (bytes == 0) return;
+    uint32_t si = far_off(src), di = far_off(dst), cx = bytes;
+    bool backward = far_seg(dst) == far_seg(src) && di > si;
+    if (backward) { si += bytes - 1; di += bytes - 1; }
+    asm volatile("pushw %%ds\n\tpushw %%es\n\t"
+                 "movw %w3, %%es\n\tmovw %w4, %%ds\n\t"
+                 "testb %5, %5\n\tjz 1f\n\tstd\n"
+                 "1:\trep movsb\n\tcld\n\t"
+                 "popw %%es\n\tpopw %%ds"
+                 : "+S"(si), "+D"(di), "+c"(cx)
+                 : "r"(far_seg(dst)), "r"(far_seg(src)), "q"(backward)
+                 : "memory", "cc");
 }
 
 inline void far_to_near(void* dst, FarPtr src, uint16_t bytes)
 {
-    far_load_fs(far_seg(src));
-    fs8 s = (fs8)(uintptr_t)far_off(src);
+    far_fs(far_seg(src));
     uint8_t* d = (uint8_t*)dst;
-    while (bytes--) *d++ = *s++;
+    for (uint16_t i = 0; i < bytes; i++) d[i] = fs_read8((uint16_t)(far_off(src) + i));
 }
 
 inline void near_to_far(FarPtr dst, const void* src, uint16_t bytes)
 {
-    far_load_fs(far_seg(dst));
-    fs8 d = (fs8)(uintptr_t)far_off(dst);
+    far_fs(far_seg(dst));
     const uint8_t* s = (const uint8_t*)src;
-    while (bytes--) *d++ = *s++;
+    for (uint16_t i = 0; i < bytes; i++)
+        asm volatile("movb %b1, %%fs:(%k0)" : : "r"((uint32_t)(uint16_t)(far_off(dst) + i)), "q"(s[i]) : "memory");
 }
 
 #else // the host build
