@@ -21,17 +21,25 @@ protected:
 
     void SetUp() override
     {
-        OutputTest::SetUp();
         vt_api = vterm_api();
         if (!vt_api) GTEST_SKIP() << "libvterm is not installed (Debian package libvterm-dev)";
-        vt = vt_api->new_(25, 80);
-        vt_api->set_utf8(vt, 0);
-        screen = vt_api->obtain_screen(vt);
-        vt_api->screen_reset(screen, 1);
+        fresh();
     }
     void TearDown() override
     {
         if (vt) vt_api->free_(vt);
+        vt = nullptr;
+    }
+
+    // Both screens blank, both cursors home.
+    void fresh()
+    {
+        TearDown();
+        OutputTest::SetUp();
+        vt = vt_api->new_(25, 80);
+        vt_api->set_utf8(vt, 0);
+        screen = vt_api->obtain_screen(vt);
+        vt_api->screen_reset(screen, 1);
     }
 
     // The first difference between the two screens, or "".
@@ -73,14 +81,11 @@ protected:
 TEST_F(VtermComparison, SameCellsOnRandomTexts)
 {
     for (uint32_t seed = 1; seed <= 300; seed++) {
-        SetUp();
+        fresh();
         std::string text;
         AnsiScript(seed).make(text, 2000);
         vt_api->input_write(vt, text.data(), text.size());
-        std::string diff = difference();
-        ASSERT_EQ(diff, "") << "seed " << seed;
-        TearDown();
-        vt = nullptr;
+        ASSERT_EQ(difference(), "") << "seed " << seed;
     }
 }
 
@@ -101,12 +106,10 @@ TEST_F(VtermComparison, SameCellsOnTheEdges)
         "a\bb\b\b\bc",                               // backspace stops at column 0
     };
     for (const char* text : cases) {
-        SetUp();
+        fresh();
         video_write(text);
         vt_api->input_write(vt, text, strlen(text));
         EXPECT_EQ(difference(), "") << text;
-        TearDown();
-        vt = nullptr;
     }
 }
 

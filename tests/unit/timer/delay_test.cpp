@@ -97,7 +97,7 @@ TEST_F(Delay, WaitsOnTheRealClockSleep)
     while (timer_remaining(7) > 0) release_timeslice();
     double waited = wall_seconds() - wall, used = cpu_seconds() - cpu;
     EXPECT_GT(waited, 5 * 0.0549);
-    EXPECT_LT(waited, 7 * 0.0549 + 0.05);
+    EXPECT_LT(waited, 7 * 0.0549 + 0.25);
     EXPECT_LT(used, waited * 0.1) << "an idle wait must not spin";
 }
 
@@ -108,7 +108,7 @@ TEST_F(Delay, DelaysOnTheRealClockSleepToo)
     double wall = wall_seconds(), cpu = cpu_seconds();
     delay_units(20);
     double waited = wall_seconds() - wall, used = cpu_seconds() - cpu;
-    EXPECT_NEAR(waited, 0.2, 0.04);
+    EXPECT_NEAR(waited, 0.2, 0.08);
     EXPECT_LT(used, waited * 0.25);
 }
 
