@@ -4,6 +4,7 @@
 //   DOS_DRIVE_<L>=<dir>   maps drive L: (A to Z) to a host directory; C: is the host's
 //                         working directory unless DOS_DRIVE_C is set (empty: no C:)
 //   DOS_FREE_<L>=<bytes>  caps the free space of drive L:
+//   DOS_CLUSTER_<L>=<bytes> fixes drive L:'s cluster size (512 to 32768, a power of two)
 //   DOS_FAULT_SHARE, DOS_FAULT_READ, DOS_FAULT_WRITE, DOS_FAULT_NOTREADY: faults (README)
 //   DOS_SWITCHAR=<c>      the switch character (default '/')
 //   DOS_VERSION=<maj.min> the DOS version reported (default 5.0)
@@ -27,6 +28,7 @@ void set_drive(char drive, const char* host_dir);
 void set_current(char drive, const char* dos_dir);
 // Caps drive `drive`'s free space at `bytes`; a negative value removes the cap.
 void set_free_cap(char drive, int64_t bytes);
+void set_cluster(char drive, uint32_t bytes);
 void set_switch_char(char c);
 void set_version(uint8_t major, uint8_t minor);
 // Limits the near heap to `bytes` in all (blocks in use count against it); 0 = no limit.

@@ -5,6 +5,7 @@
 #include <vector>
 #include <memory>
 #include <sys/types.h>
+#include <sys/stat.h>
 #include "pc/dos.h"
 
 namespace pc::vdos {
@@ -19,6 +20,7 @@ struct Drive {
     std::string root;                    // host directory, no trailing '/'
     std::string cwd;                     // DOS directory without drive and leading '\', upper case
     int64_t free_cap = -1;               // bytes, or -1
+    uint32_t cluster = 0;                // bytes per cluster when set, else chosen from the size
     bool geometry_known = false;
     uint16_t sectors_per_cluster = 0;
     uint16_t total_clusters = 0;
@@ -52,6 +54,7 @@ struct State {
     Drive drives[NUM_DRIVES];
     uint8_t current = 2;                 // C:
     std::shared_ptr<OpenFile> jft[MAX_HANDLES];
+    bool jft_closed[5] = {};             // a standard handle the program closed stays closed
     DosError err{};
     void* dta = nullptr;
     uint8_t switch_char = '/';

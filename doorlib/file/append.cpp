@@ -1,0 +1,35 @@
+// doorlib/file/append.cpp: opening a text file for appending, cut at its trailing Ctrl-Z.
+#include "doorlib/file/fileio.h"
+#include <string.h>
+
+static const uint8_t CTRL_Z = 0x1A;
+static const int32_t APPEND_BLOCK = 256;
+
+// Walks back from `end` in 256-byte blocks: the last block is cut at its first Ctrl-Z,
+// and blocks that begin with one are dropped whole. Returns where the text ends.
+static int32_t text_end(int handle, int32_t end)
+{
+    uint8_t block[APPEND_BLOCK];
+    while (end > 0) {
+        int32_t chunk = end < APPEND_BLOCK ? end : APPEND_BLOCK;
+        fh_seek(handle, end - chunk, 0);
+        int got = fh_read(handle, block, (uint16_t)chunk);
+        if (got < 1) break;
+        const uint8_t* mark = (const uint8_t*)memchr(block, CTRL_Z, (size_t)got);
+        if (mark == nullptr) break;
+        if (mark != block) return end - chunk + (int32_t)(mark - block);
+        end -= got;
+    }
+    return end;
+}
+
+int fh_open_append(const char* name, uint8_t dos_mode)
+{
+    int handle = fh_attributes(name) == 0xFF ? fh_create(name, dos_mode, 0)
+                                             : fh_open(name, dos_mode);
+    if (handle == -1) return -1;
+    int32_t end = text_end(handle, fh_seek(handle, 0, 2));
+    fh_seek(handle, end, 0);
+    fh_write(handle, "", 0);   // a write of 0 bytes cuts the file here
+    return handle;
+}

@@ -1,0 +1,82 @@
+// doorlib/file/errhandler.cpp: the file error handler: retry or give up, report, door end.
+//
+// A passing failure (DOS suggests a retry) is tried eight times, 4 ticks apart; after
+// the eighth the failure is reported and retried about every 22 ticks until the long
+// wait of file_retry_seconds on slot 4 has run out. Anything else is reported at once.
+#include "doorlib/file/fileio.h"
+#include "doorlib/doorstate.h"
+#include "doorlib/serial/portwait.h"
+#include "doorlib/services/door_end.h"
+#include "doorlib/timer/countdown.h"
+#include "pc/bios.h"
+#include "pc/dos.h"
+#include <stdio.h>
+
+uint8_t critical_code;
+uint8_t critical_action;
+
+static const int QUICK_TRIES = 8;
+static const int32_t QUICK_PAUSE = 4;
+static const int32_t LONG_PAUSE = 18;
+
+int file_error_retry(int tries, const char* name, const char* operation)
+{
+    if (err_info.code == EC_FAIL_INT24) {
+        // DOS failed the call after the critical-error handler answered Fail.
+        err_info.code = (uint16_t)(critical_code + 19);
+        err_info.action = critical_action;
+    }
+    if (err_info.action > 2) {
+        file_error_report(name, operation, 0);
+        return -1;
+    }
+    port_wait_ticks(QUICK_PAUSE);
+    tries++;
+    if (tries < QUICK_TRIES) return tries;
+    if (tries == QUICK_TRIES) {
+        // Still to come with the prompt records: notice 356 before the long wait.
+        timer_set(4, (int32_t)door.file_retry_seconds * 182 / 10);
+        file_error_report(name, operation, 1);
+        return tries;
+    }
+    port_wait_ticks(LONG_PAUSE);
+    // Still to come with the console output: a line end before giving up.
+    if (timer_remaining(4) < 0) return -1;
+    return tries;
+}
+
+// About one second; an abort ends the long retry wait as well.
+static void report_wait()
+{
+    timer_set(3, 18);
+    while (timer_remaining(3) >= 0) {
+        pc::idle();
+        if (door.abort_flag) {
+            timer_set(4, -1);
+            break;
+        }
+    }
+}
+
+// Least form: the screen output, the prompt records, the key check and the caller log
+// do not exist yet, so a report is only its wait and the door end of too many open
+// files. Still to come: "." before the wait and the key check in it, with a line end
+// after it; for code 2 the name as @OPTEXT@ and prompt 326 (shown to the sysop, only
+// logged for others); for code 39 prompt 37 and the error line in the log; for other
+// codes the error line on the screen (for the sysop, or a code above 2) and in the log,
+// each guarded by error_report_busy; for code 4 "MaxHandle = %d" with last_handle in
+// the log before the door end.
+void file_error_report(const char* name, const char* operation, uint8_t wait_first)
+{
+    (void)name;
+    (void)operation;
+    if (wait_first) report_wait();
+    if (err_info.code == pc::DE_TOO_MANY_OPEN) door_end();
+}
+
+void file_error_line(char* out, size_t size, const char* name, const char* operation)
+{
+    snprintf(out, size, "(%d:%d:%d:%d) Error %s File %s (%s)", err_info.code,
+             err_info.err_class, err_info.locus, err_info.action, operation, name,
+             file_error_text(nullptr));
+}

@@ -1,0 +1,144 @@
+// pc/host/crt.cpp: the run-time library functions with DOS meaning, on the virtual DOS.
+#include "pc/crt.h"
+#include "pc/host/vdos.h"
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+#include <ctype.h>
+
+namespace pc {
+
+static void put_part(char* out, const char* from, size_t len, size_t size)
+{
+    if (!out) return;
+    if (len > size - 1) len = size - 1;
+    memcpy(out, from, len);
+    out[len] = '\0';
+}
+
+int split_path(const char* path, char* drive, char* dir, char* name, char* ext)
+{
+    int flags = 0;
+    const char* p = path;
+    size_t len = strlen(p);
+    if (len >= 2 && p[1] == ':') {
+        put_part(drive, p, 2, MAX_DRIVE);
+        flags |= SP_DRIVE;
+        p += 2;
+        len -= 2;
+    } else {
+        put_part(drive, "", 0, MAX_DRIVE);
+    }
+    const char* last_sep = nullptr;
+    for (const char* q = p; *q; q++)
+        if (*q == '\\' || *q == '/') last_sep = q;
+    const char* file = last_sep ? last_sep + 1 : p;
+    if (last_sep) flags |= SP_DIRECTORY;
+    put_part(dir, p, (size_t)(file - p), MAX_DIR);
+    const char* dot = strrchr(file, '.');
+    if (dot && (strcmp(file, ".") == 0 || strcmp(file, "..") == 0)) dot = nullptr;
+    size_t name_len = dot ? (size_t)(dot - file) : strlen(file);
+    put_part(name, file, name_len, MAX_FNAME);
+    put_part(ext, dot ? dot : "", dot ? strlen(dot) : 0, MAX_EXT);
+    if (name_len) flags |= SP_FILENAME;
+    if (dot) flags |= SP_EXTENSION;
+    if (strpbrk(file, "*?")) flags |= SP_WILDCARDS;
+    return flags;
+}
+
+char* full_path(char* buf, const char* path, size_t size)
+{
+    using namespace pc::vdos;
+    State& s = st();
+    uint8_t d = s.current;
+    const char* p = path;
+    if (p[0] && p[1] == ':') {
+        int letter = toupper((unsigned char)p[0]);
+        if (letter < 'A' || letter > 'Z') return nullptr;
+        d = (uint8_t)(letter - 'A');
+        p += 2;
+    }
+    if (!s.drives[d].mapped) return nullptr;
+    std::string out(1, (char)('A' + d));
+    out += ":";
+    if (*p != '\\' && *p != '/' && !s.drives[d].cwd.empty()) out += "\\" + s.drives[d].cwd;
+    // Components are upper-cased; "." and ".." are resolved as text.
+    std::string comp;
+    auto flush = [&]() {
+        if (comp == "..") {
+            size_t cut = out.rfind('\\');
+            if (cut != std::string::npos && cut >= 2) out.resize(cut);
+        } else if (!comp.empty() && comp != ".") {
+            out += "\\" + comp;
+        }
+        comp.clear();
+    };
+    for (; *p; p++) {
+        if (*p == '\\' || *p == '/') flush();
+        else comp += (char)toupper((unsigned char)*p);
+    }
+    flush();
+    if (out.size() == 2) out += "\\";
+    if (out.size() + 1 > size) return nullptr;
+    memcpy(buf, out.c_str(), out.size() + 1);
+    return buf;
+}
+
+int str_icmp(const char* a, const char* b)
+{
+    for (;; a++, b++) {
+        int ca = toupper((unsigned char)*a), cb = toupper((unsigned char)*b);
+        if (ca != cb || ca == 0) return ca - cb;
+    }
+}
+
+int remove_file(const char* name)
+{
+    if (dos_delete(name) == 0) return 0;
+    DosError e;
+    dos_ext_error(&e);
+    errno = e.code == DE_NOT_FOUND || e.code == DE_PATH_NOT_FOUND ? ENOENT : EACCES;
+    return -1;
+}
+
+int find_first(const char* spec, DosFindRec* rec, uint16_t attrib)
+{
+    void* saved = dos_get_dta();
+    dos_set_dta(rec);
+    int r = dos_find_first(spec, attrib);
+    dos_set_dta(saved);
+    return r;
+}
+
+int find_next(DosFindRec* rec)
+{
+    void* saved = dos_get_dta();
+    dos_set_dta(rec);
+    int r = dos_find_next();
+    dos_set_dta(saved);
+    return r;
+}
+
+// Each block carries its size in front so that the heap's use can be counted.
+void* near_alloc(uint16_t size)
+{
+    using namespace pc::vdos;
+    State& s = st();
+    if (size == 0) return nullptr;
+    if (s.heap_limit && s.heap_used + size > s.heap_limit) return nullptr;
+    size_t* block = (size_t*)malloc(sizeof(size_t) * 2 + size);
+    if (!block) return nullptr;
+    block[0] = size;
+    s.heap_used += size;
+    return block + 2;
+}
+
+void near_free(void* p)
+{
+    if (!p) return;
+    size_t* block = (size_t*)p - 2;
+    pc::vdos::st().heap_used -= block[0];
+    free(block);
+}
+
+} // namespace pc

@@ -1,0 +1,332 @@
+// pc/host/vdos_files.cpp: the virtual DOS's handle services, with sharing modes enforced.
+#include "pc/host/vdos.h"
+#include "pc/host/host.h"
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <dirent.h>
+#include <sys/xattr.h>
+
+namespace pc::vdos {
+
+namespace {
+
+constexpr int FIRST_FILE_HANDLE = 5;   // 0-4: standard input, output, error, AUX, PRN
+
+std::shared_ptr<OpenFile> standard(int h)
+{
+    auto f = std::make_shared<OpenFile>();
+    f->device = true;
+    f->access = 2;
+    f->refs = 1;
+    f->fd = h <= 2 ? h : open("/dev/null", O_RDWR | O_CLOEXEC);
+    f->dos_name = h == 3 ? "AUX" : h == 4 ? "PRN" : "CON";
+    return f;
+}
+
+void ensure_standard(State& s)
+{
+    for (int h = 0; h < FIRST_FILE_HANDLE; h++)
+        if (!s.jft[h] && !s.jft_closed[h]) s.jft[h] = standard(h);
+}
+
+OpenFile* handle_file(int h)
+{
+    State& s = st();
+    ensure_standard(s);
+    if (h < 0 || h >= MAX_HANDLES || !s.jft[h]) return nullptr;
+    return s.jft[h].get();
+}
+
+int free_slot(State& s)
+{
+    ensure_standard(s);
+    for (int h = 0; h < MAX_HANDLES; h++)
+        if (!s.jft[h]) return h;
+    return -1;
+}
+
+// What each sharing mode denies to others: bit 0 reading, bit 1 writing.
+int denied(uint8_t share)
+{
+    switch (share) {
+    case 1: return 3;   // deny all
+    case 2: return 2;   // deny write
+    case 3: return 1;   // deny read
+    default: return 0;  // deny none (compatibility is handled apart)
+    }
+}
+
+int wants(uint8_t access) { return access == 0 ? 1 : access == 1 ? 2 : 3; }
+
+// SHARE's rule for a new open of a file that is already open: compatibility mode goes only
+// with compatibility mode (all handles here belong to one process); the sharing modes go
+// together when neither side's access is denied by the other's mode.
+bool share_conflict(const struct stat& sb, uint8_t access, uint8_t share)
+{
+    for (auto& h : st().jft) {
+        if (!h || h->device || h->dev != sb.st_dev || h->ino != sb.st_ino) continue;
+        bool new_compat = share == 0, old_compat = h->share == 0;
+        if (new_compat || old_compat) {
+            if (new_compat && old_compat) continue;
+            return true;
+        }
+        if (denied(h->share) & wants(access)) return true;
+        if (denied(share) & wants(h->access)) return true;
+    }
+    return false;
+}
+
+int open_host(State& s, const Resolved& r, uint8_t access, uint8_t share, int flags)
+{
+    int slot = free_slot(s);
+    if (slot < 0) return fail(DE_TOO_MANY_OPEN);
+    int fd = open(r.host.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0) return fail(errno == EACCES || errno == EISDIR ? DE_ACCESS_DENIED : DE_NOT_FOUND);
+    struct stat sb;
+    fstat(fd, &sb);
+    auto f = std::make_shared<OpenFile>();
+    f->fd = fd;
+    f->refs = 1;
+    f->dev = sb.st_dev;
+    f->ino = sb.st_ino;
+    f->access = access;
+    f->share = share;
+    f->drive = r.drive;
+    f->dos_name = r.dos;
+    s.jft[slot] = f;
+    succeed();
+    return slot;
+}
+
+int64_t file_size(int fd)
+{
+    struct stat sb;
+    return fstat(fd, &sb) == 0 ? (int64_t)sb.st_size : 0;
+}
+
+} // namespace
+
+} // namespace pc::vdos
+
+namespace pc {
+
+using namespace pc::vdos;
+
+int dos_open(const char* name, uint8_t mode)
+{
+    State& s = st();
+    uint8_t access = mode & 3, share = (mode >> 4) & 7;
+    if (access > 2 || share > 4) return fail(DE_BAD_ACCESS);
+    Resolved r;
+    if (int e = resolve(name, r)) return fail((uint16_t)e);
+    if (!r.exists) return fail(DE_NOT_FOUND);
+    if (r.is_dir) return fail(DE_ACCESS_DENIED);
+    if (fault_fires(pc::host::FAULT_SHARE, r.dos, 0, 0)) return fail(DE_SHARING);
+    struct stat sb;
+    if (stat(r.host.c_str(), &sb) != 0) return fail(DE_NOT_FOUND);
+    bool read_only = !(sb.st_mode & S_IWUSR);
+    if (read_only && access != 0) return fail(DE_ACCESS_DENIED);
+    // A read-only file opened for reading in compatibility mode is shared as deny-write.
+    uint8_t eff = share == 0 && access == 0 && read_only ? 2 : share;
+    if (share_conflict(sb, access, eff)) return fail(DE_SHARING);
+    int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
+    return open_host(s, r, access, eff, flags);
+}
+
+int dos_create(const char* name, uint16_t attrib)
+{
+    State& s = st();
+    Resolved r;
+    if (int e = resolve(name, r)) return fail((uint16_t)e == DE_NOT_FOUND ? DE_PATH_NOT_FOUND : (uint16_t)e);
+    if (r.is_dir) return fail(DE_ACCESS_DENIED);
+    if (fault_fires(pc::host::FAULT_SHARE, r.dos, 0, 0)) return fail(DE_SHARING);
+    if (free_slot(s) < 0) return fail(DE_TOO_MANY_OPEN);
+    std::string dos_last = r.parts.back();
+    bool made = false;
+    if (r.exists) {
+        struct stat sb;
+        if (stat(r.host.c_str(), &sb) != 0) return fail(DE_ACCESS_DENIED);
+        if (!(sb.st_mode & S_IWUSR)) return fail(DE_ACCESS_DENIED);
+        if (share_conflict(sb, 2, 0)) return fail(DE_SHARING);
+        if (space_tracked(r.drive)) space_release(r.drive, sb.st_size, 0);
+    } else {
+        r.host = r.host_dir + "/" + dos_last;
+        made = true;
+    }
+    int h = open_host(s, r, 2, 0, O_RDWR | O_CREAT | O_TRUNC);
+    if (h < 0) return -1;
+    if (made) dir_added(r.host_dir, dos_last, dos_last, DT_REG);
+    // The attribute: read-only through the permission bits, the rest as an extended attribute.
+    unsigned char x = attrib & (DA_HIDDEN | DA_SYSTEM | DA_ARCHIVE);
+    setxattr(r.host.c_str(), "user.dos.attrib", &x, 1, 0);
+    if (attrib & DA_READONLY) fchmod(s.jft[h]->fd, 0444);
+    return h;
+}
+
+int dos_close(int handle)
+{
+    State& s = st();
+    if (!handle_file(handle)) return fail(DE_BAD_HANDLE);
+    auto f = s.jft[handle];
+    s.jft[handle].reset();
+    if (handle < 5) s.jft_closed[handle] = true;
+    if (--f->refs == 0 && f->fd > 2) close(f->fd);
+    succeed();
+    return 0;
+}
+
+int dos_dup(int handle)
+{
+    State& s = st();
+    if (!handle_file(handle)) return fail(DE_BAD_HANDLE);
+    int slot = free_slot(s);
+    if (slot < 0) return fail(DE_TOO_MANY_OPEN);
+    s.jft[slot] = s.jft[handle];
+    s.jft[slot]->refs++;
+    succeed();
+    return slot;
+}
+
+int dos_read(int handle, void* buf, uint16_t count)
+{
+    OpenFile* f = handle_file(handle);
+    if (!f) return fail(DE_BAD_HANDLE);
+    if (f->access == 1) return fail(DE_ACCESS_DENIED);
+    if (!f->device) {
+        off_t pos = lseek(f->fd, 0, SEEK_CUR);
+        if (drive_access(f->drive) != 0) return fail(DE_FAIL_INT24);
+        if (fault_fires(pc::host::FAULT_READ, f->dos_name, pos, pos + count))
+            return fail((uint16_t)critical(f->drive, 11, false));
+    }
+    ssize_t n;
+    do n = read(f->fd, buf, count); while (n < 0 && errno == EINTR);
+    if (n < 0) return fail((uint16_t)critical(f->drive, 11, false));
+    succeed();
+    return (int)n;
+}
+
+int dos_write(int handle, const void* buf, uint16_t count)
+{
+    OpenFile* f = handle_file(handle);
+    if (!f) return fail(DE_BAD_HANDLE);
+    if (f->access == 0) return fail(DE_ACCESS_DENIED);
+    if (f->device) {
+        ssize_t n = count ? write(f->fd, buf, count) : 0;
+        succeed();
+        return n < 0 ? 0 : (int)n;
+    }
+    off_t pos = lseek(f->fd, 0, SEEK_CUR);
+    if (drive_access(f->drive) != 0) return fail(DE_FAIL_INT24);
+    if (fault_fires(pc::host::FAULT_WRITE, f->dos_name, pos, pos + count))
+        return fail((uint16_t)critical(f->drive, 10, true));
+    int64_t size = file_size(f->fd);
+    if (count == 0) {
+        // A write of nothing sets the file's length to the current position.
+        if (ftruncate(f->fd, pos) != 0) return fail((uint16_t)critical(f->drive, 10, true));
+        if (space_tracked(f->drive)) {
+            if (pos < size) space_release(f->drive, size, pos);
+            else space_take(f->drive, size, pos, 0);
+        }
+        succeed();
+        return 0;
+    }
+    int64_t fits = space_tracked(f->drive) ? space_take(f->drive, size, pos, count) : count;
+    ssize_t n = 0;
+    if (fits > 0) {
+        do n = write(f->fd, buf, (size_t)fits); while (n < 0 && errno == EINTR);
+    }
+    if (n < 0) {
+        // The host disk is full: DOS writes what fits and reports the shorter count.
+        if (errno == ENOSPC || errno == EDQUOT) n = 0;
+        else return fail((uint16_t)critical(f->drive, 10, true));
+    }
+    succeed();
+    return (int)n;
+}
+
+int32_t dos_seek(int handle, int32_t offset, uint8_t origin)
+{
+    OpenFile* f = handle_file(handle);
+    if (!f) return fail(DE_BAD_HANDLE);
+    if (origin > 2) return fail(1);
+    if (f->device) { succeed(); return 0; }
+    int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
+    off_t r = lseek(f->fd, offset, whence);
+    // DOS takes the pointer as an unsigned 32-bit value: before the start wraps around.
+    if (r < 0) {
+        off_t base = origin == 0 ? 0 : origin == 1 ? lseek(f->fd, 0, SEEK_CUR) : (off_t)file_size(f->fd);
+        uint32_t pos = (uint32_t)(base + offset);
+        r = lseek(f->fd, (off_t)pos, SEEK_SET);
+        if (r < 0) return fail(1);
+    }
+    succeed();
+    return (int32_t)(uint32_t)r;
+}
+
+int dos_commit(int handle)
+{
+    OpenFile* f = handle_file(handle);
+    if (!f) return fail(DE_BAD_HANDLE);
+    if (!f->device) fdatasync(f->fd);
+    succeed();
+    return 0;
+}
+
+void dos_ext_error(DosError* out)
+{
+    *out = st().err;
+}
+
+int dos_delete(const char* name)
+{
+    Resolved r;
+    if (int e = resolve(name, r)) return fail((uint16_t)e);
+    if (!r.exists) return fail(DE_NOT_FOUND);
+    if (r.is_dir) return fail(DE_ACCESS_DENIED);
+    struct stat sb;
+    if (stat(r.host.c_str(), &sb) != 0) return fail(DE_NOT_FOUND);
+    if (!(sb.st_mode & S_IWUSR)) return fail(DE_ACCESS_DENIED);
+    // SHARE refuses to delete a file that is open.
+    for (auto& h : st().jft)
+        if (h && !h->device && h->dev == sb.st_dev && h->ino == sb.st_ino) return fail(DE_SHARING);
+    if (unlink(r.host.c_str()) != 0) return fail(DE_ACCESS_DENIED);
+    if (space_tracked(r.drive)) space_release(r.drive, sb.st_size, 0);
+    dir_removed(r.host_dir, r.parts.back());
+    succeed();
+    return 0;
+}
+
+int dos_get_attrib(const char* name)
+{
+    Resolved r;
+    if (int e = resolve(name, r)) return fail((uint16_t)e);
+    if (!r.exists) return fail(DE_NOT_FOUND);
+    struct stat sb;
+    if (stat(r.host.c_str(), &sb) != 0) return fail(DE_NOT_FOUND);
+    succeed();
+    return host_attrib(r.host, sb);
+}
+
+int dos_set_attrib(const char* name, uint8_t attrib)
+{
+    Resolved r;
+    if (int e = resolve(name, r)) return fail((uint16_t)e);
+    if (!r.exists) return fail(DE_NOT_FOUND);
+    if (attrib & (DA_DIR | DA_LABEL)) return fail(DE_ACCESS_DENIED);
+    struct stat sb;
+    if (stat(r.host.c_str(), &sb) != 0) return fail(DE_NOT_FOUND);
+    unsigned char x = attrib & (DA_HIDDEN | DA_SYSTEM | DA_ARCHIVE);
+    if (setxattr(r.host.c_str(), "user.dos.attrib", &x, 1, 0) != 0 && x != 0) return fail(DE_ACCESS_DENIED);
+    if (!r.is_dir) {
+        mode_t m = sb.st_mode & 07777;
+        m = attrib & DA_READONLY ? m & ~(mode_t)0222 : m | S_IWUSR;
+        chmod(r.host.c_str(), m);
+    }
+    succeed();
+    return 0;
+}
+
+} // namespace pc

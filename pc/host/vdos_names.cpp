@@ -1,0 +1,333 @@
+// pc/host/vdos_names.cpp: DOS names, their resolution to host paths, and the directory index.
+#include "pc/host/vdos.h"
+#include <dirent.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <time.h>
+#include <algorithm>
+#include <list>
+#include <unordered_map>
+
+namespace pc::vdos {
+
+namespace {
+
+// Characters DOS accepts in a file name besides letters and digits.
+bool name_char(unsigned char c)
+{
+    if (c >= 'A' && c <= 'Z') return true;
+    if (c >= 'a' && c <= 'z') return true;
+    if (c >= '0' && c <= '9') return true;
+    return strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != 0;
+}
+
+} // namespace
+
+bool dos_component(const std::string& in, std::string& out, bool wild)
+{
+    std::string base, ext;
+    bool in_ext = false;
+    for (unsigned char c : in) {
+        if (c == '.' && !in_ext) { in_ext = true; continue; }
+        bool ok = name_char(c) || (wild && (c == '*' || c == '?'));
+        if (!ok) return false;
+        char u = (char)toupper(c);
+        // DOS cuts an over-long base name or extension instead of refusing it.
+        if (in_ext) { if (ext.size() < 3) ext += u; }
+        else if (base.size() < 8) base += u;
+    }
+    if (base.empty()) return false;
+    out = ext.empty() ? base : base + "." + ext;
+    return true;
+}
+
+bool visible_name(const char* host_name, std::string& out)
+{
+    size_t len = strlen(host_name);
+    const char* dot = strchr(host_name, '.');
+    size_t base = dot ? (size_t)(dot - host_name) : len;
+    size_t ext = dot ? len - base - 1 : 0;
+    if (base < 1 || base > 8 || ext > 3 || (dot && ext == 0)) return false;
+    for (size_t i = 0; i < len; i++)
+        if (host_name + i != dot && !name_char((unsigned char)host_name[i])) return false;
+    out.assign(host_name, len);
+    for (char& c : out) c = (char)toupper((unsigned char)c);
+    return true;
+}
+
+void fcb_form(const std::string& name, char out[11])
+{
+    memset(out, ' ', 11);
+    size_t dot = name.find('.');
+    std::string base = name.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    for (size_t i = 0; i < base.size() && i < 8; i++) {
+        if (base[i] == '*') { for (size_t k = i; k < 8; k++) out[k] = '?'; break; }
+        out[i] = base[i];
+    }
+    for (size_t i = 0; i < ext.size() && i < 3; i++) {
+        if (ext[i] == '*') { for (size_t k = i; k < 3; k++) out[8 + k] = '?'; break; }
+        out[8 + i] = ext[i];
+    }
+}
+
+bool fcb_match(const char pattern[11], const char name[11])
+{
+    for (int i = 0; i < 11; i++)
+        if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+    return true;
+}
+
+// ---- directory index ----------------------------------------------------------------
+//
+// DOS names are case-insensitive; host names are not. Each directory that DOS looks into
+// gets an index from DOS name to host name, built once and kept while the directory does
+// not change behind our back (its modification time and inode are checked on each use).
+// Changes this process makes are applied to the index directly. A few directories are kept.
+
+namespace {
+
+struct DirIndex {
+    std::string host_dir;
+    struct timespec mtime{};
+    ino_t ino = 0;
+    std::vector<DirEntry> entries;                     // name order
+    std::unordered_map<std::string, size_t> by_name;   // DOS name -> entries index
+};
+
+constexpr size_t INDEX_CACHE = 8;
+std::list<DirIndex> cache;   // most recent first
+
+bool load(DirIndex& ix)
+{
+    DIR* d = opendir(ix.host_dir.c_str());
+    if (!d) return false;
+    ix.entries.clear();
+    ix.by_name.clear();
+    std::vector<DirEntry> found;
+    while (struct dirent* e = readdir(d)) {
+        std::string dos;
+        if (!visible_name(e->d_name, dos)) continue;
+        found.push_back(DirEntry{dos, e->d_name, e->d_type});
+    }
+    closedir(d);
+    // Two host names that differ only in case stand for one DOS name: the first in byte
+    // order is the one DOS sees.
+    std::sort(found.begin(), found.end(), [](const DirEntry& a, const DirEntry& b) {
+        return a.dos != b.dos ? a.dos < b.dos : a.host < b.host;
+    });
+    for (DirEntry& e : found) {
+        if (!ix.entries.empty() && ix.entries.back().dos == e.dos) continue;
+        ix.entries.push_back(std::move(e));
+    }
+    for (size_t i = 0; i < ix.entries.size(); i++) ix.by_name[ix.entries[i].dos] = i;
+    return true;
+}
+
+bool stamp(DirIndex& ix, struct timespec* mtime, ino_t* ino)
+{
+    struct stat sb;
+    if (stat(ix.host_dir.c_str(), &sb) != 0) return false;
+    *mtime = sb.st_mtim;
+    *ino = sb.st_ino;
+    return true;
+}
+
+DirIndex* index_of(const std::string& host_dir)
+{
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+        if (it->host_dir != host_dir) continue;
+        if (it != cache.begin()) cache.splice(cache.begin(), cache, it);
+        DirIndex& ix = cache.front();
+        struct timespec m;
+        ino_t ino;
+        if (!stamp(ix, &m, &ino)) { cache.pop_front(); return nullptr; }
+        if (m.tv_sec != ix.mtime.tv_sec || m.tv_nsec != ix.mtime.tv_nsec || ino != ix.ino) {
+            if (!load(ix)) { cache.pop_front(); return nullptr; }
+            ix.mtime = m;
+            ix.ino = ino;
+        }
+        return &ix;
+    }
+    DirIndex ix;
+    ix.host_dir = host_dir;
+    if (!stamp(ix, &ix.mtime, &ix.ino) || !load(ix)) return nullptr;
+    cache.push_front(std::move(ix));
+    if (cache.size() > INDEX_CACHE) cache.pop_back();
+    return &cache.front();
+}
+
+DirIndex* cached(const std::string& host_dir)
+{
+    for (DirIndex& ix : cache)
+        if (ix.host_dir == host_dir) return &ix;
+    return nullptr;
+}
+
+} // namespace
+
+bool dir_lookup(const std::string& host_dir, const std::string& dos_name, std::string& host_name)
+{
+    DirIndex* ix = index_of(host_dir);
+    if (!ix) return false;
+    auto it = ix->by_name.find(dos_name);
+    if (it == ix->by_name.end()) return false;
+    host_name = ix->entries[it->second].host;
+    return true;
+}
+
+const std::vector<DirEntry>* dir_entries(const std::string& host_dir)
+{
+    DirIndex* ix = index_of(host_dir);
+    return ix ? &ix->entries : nullptr;
+}
+
+void dir_added(const std::string& host_dir, const std::string& dos_name, const std::string& host_name,
+               unsigned char type)
+{
+    DirIndex* ix = cached(host_dir);
+    if (!ix) return;
+    if (!ix->by_name.count(dos_name)) {
+        DirEntry e{dos_name, host_name, type};
+        auto pos = std::lower_bound(ix->entries.begin(), ix->entries.end(), e,
+                                    [](const DirEntry& a, const DirEntry& b) { return a.dos < b.dos; });
+        ix->entries.insert(pos, e);
+        ix->by_name.clear();
+        for (size_t i = 0; i < ix->entries.size(); i++) ix->by_name[ix->entries[i].dos] = i;
+    }
+    stamp(*ix, &ix->mtime, &ix->ino);
+}
+
+void dir_removed(const std::string& host_dir, const std::string& dos_name)
+{
+    DirIndex* ix = cached(host_dir);
+    if (!ix) return;
+    auto it = ix->by_name.find(dos_name);
+    if (it != ix->by_name.end()) {
+        ix->entries.erase(ix->entries.begin() + (long)it->second);
+        ix->by_name.clear();
+        for (size_t i = 0; i < ix->entries.size(); i++) ix->by_name[ix->entries[i].dos] = i;
+    }
+    stamp(*ix, &ix->mtime, &ix->ino);
+}
+
+void dir_forget_all()
+{
+    cache.clear();
+}
+
+// ---- resolution ---------------------------------------------------------------------
+
+int resolve(const char* name, Resolved& out, bool wild)
+{
+    State& s = st();
+    out = Resolved();
+    const char* p = name;
+    uint8_t d = s.current;
+    if (p[0] && p[1] == ':') {
+        int letter = toupper((unsigned char)p[0]);
+        if (letter < 'A' || letter > 'Z') return 15;
+        d = (uint8_t)(letter - 'A');
+        p += 2;
+    }
+    if (int e = drive_access(d)) return e;
+    out.drive = d;
+    std::vector<std::string>& parts = out.parts;
+    bool absolute = *p == '\\' || *p == '/';
+    if (!absolute) {
+        const std::string& cwd = s.drives[d].cwd;
+        size_t i = 0;
+        while (i < cwd.size()) {
+            size_t j = cwd.find('\\', i);
+            if (j == std::string::npos) j = cwd.size();
+            parts.push_back(cwd.substr(i, j - i));
+            i = j + 1;
+        }
+    }
+    if (*p == '\0') return 3;
+    // Split on both separators; "." stays, ".." climbs, an empty component is refused.
+    std::string rest = absolute ? p + 1 : p;
+    std::vector<std::string> comps;
+    size_t i = 0;
+    while (true) {
+        size_t j = rest.find_first_of("\\/", i);
+        comps.push_back(rest.substr(i, j == std::string::npos ? std::string::npos : j - i));
+        if (j == std::string::npos) break;
+        i = j + 1;
+    }
+    if (comps.size() == 1 && comps[0].empty()) {
+        // The root itself.
+        out.dos = std::string(1, (char)('A' + d)) + ":\\";
+        out.host = out.host_dir = s.drives[d].root;
+        out.exists = out.is_dir = true;
+        return 0;
+    }
+    for (size_t k = 0; k < comps.size(); k++) {
+        const std::string& c = comps[k];
+        bool last = k + 1 == comps.size();
+        if (c == ".") continue;
+        if (c == "..") {
+            if (parts.empty()) return 3;
+            parts.pop_back();
+            continue;
+        }
+        std::string dc;
+        if (c.empty() || !dos_component(c, dc, wild && last)) return last ? 2 : 3;
+        parts.push_back(dc);
+    }
+    out.dos = std::string(1, (char)('A' + d)) + ":";
+    for (const std::string& c : parts) out.dos += "\\" + c;
+    if (parts.empty()) {
+        out.dos += "\\";
+        out.host = out.host_dir = s.drives[d].root;
+        out.exists = out.is_dir = true;
+        return 0;
+    }
+    // The directory part must fit DOS's 64-byte current-directory form.
+    size_t dir_len = out.dos.size() - 3 - parts.back().size();
+    if (dir_len > (size_t)MAX_CWD + 1) return 3;
+    std::string host = s.drives[d].root;
+    for (size_t k = 0; k + 1 < parts.size(); k++) {
+        std::string hn;
+        if (!dir_lookup(host, parts[k], hn)) return 3;
+        host += "/" + hn;
+        struct stat sb;
+        if (stat(host.c_str(), &sb) != 0 || !S_ISDIR(sb.st_mode)) return 3;
+    }
+    out.host_dir = host;
+    if (wild && parts.back().find_first_of("*?") != std::string::npos) return 0;
+    std::string hn;
+    if (dir_lookup(host, parts.back(), hn)) {
+        out.host = host + "/" + hn;
+        struct stat sb;
+        if (stat(out.host.c_str(), &sb) == 0) {
+            out.exists = true;
+            out.is_dir = S_ISDIR(sb.st_mode);
+        }
+    }
+    return 0;
+}
+
+uint8_t host_attrib(const std::string& host_path, const struct stat& sb)
+{
+    uint8_t a = 0;
+    unsigned char x = 0;
+    if (getxattr(host_path.c_str(), "user.dos.attrib", &x, 1) == 1)
+        a = x & (DA_HIDDEN | DA_SYSTEM | DA_ARCHIVE);
+    if (S_ISDIR(sb.st_mode)) a |= DA_DIR;
+    else if (!(sb.st_mode & S_IWUSR)) a |= DA_READONLY;
+    return a;
+}
+
+void pack_time(time_t t, uint16_t* dos_time, uint16_t* dos_date)
+{
+    struct tm lt;
+    localtime_r(&t, &lt);
+    if (lt.tm_year < 80) { *dos_time = 0; *dos_date = (0 << 9) | (1 << 5) | 1; return; }
+    if (lt.tm_year > 207) lt.tm_year = 207;
+    *dos_time = (uint16_t)((lt.tm_hour << 11) | (lt.tm_min << 5) | (lt.tm_sec / 2));
+    *dos_date = (uint16_t)(((lt.tm_year - 80) << 9) | ((lt.tm_mon + 1) << 5) | lt.tm_mday);
+}
+
+} // namespace pc::vdos

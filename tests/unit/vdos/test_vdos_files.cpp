@@ -1,0 +1,231 @@
+// Handle services of the virtual DOS: names, sharing modes, errors, deletion, faults.
+#include "vdos_fixture.h"
+#include <string.h>
+#include <vector>
+
+using namespace pc;
+
+TEST_F(VdosTest, NamesAreCaseInsensitiveAndOnly83NamesAreVisible)
+{
+    mkdir_host("Sub");
+    write_host("Sub/ReadMe.txt", "hello");
+    write_host("Sub/longfilename.text", "x");
+    char buf[16] = {};
+    int h = dos_open("c:\\SUB\\readme.TXT", 0x40);
+    ASSERT_GE(h, 5);
+    EXPECT_EQ(5, dos_read(h, buf, sizeof buf));
+    EXPECT_STREQ("hello", buf);
+    EXPECT_EQ(0, dos_close(h));
+    // A host name that is no 8.3 name cannot be reached; DOS cuts the asked name instead.
+    EXPECT_EQ(-1, dos_open("C:\\SUB\\LONGFILENAME.TEXT", 0));
+    EXPECT_EQ(DE_NOT_FOUND, last_error().code);
+    EXPECT_EQ(-1, dos_open("C:\\NOWHERE\\X.TXT", 0));
+    EXPECT_EQ(DE_PATH_NOT_FOUND, last_error().code);
+    EXPECT_EQ(-1, dos_open("Q:\\X.TXT", 0));
+    EXPECT_EQ(DE_BAD_DRIVE, last_error().code);
+}
+
+TEST_F(VdosTest, CreateMakesUpperCaseNameAndTruncatesExisting)
+{
+    int h = dos_create("c:\\new.dat", 0);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(3, dos_write(h, "abc", 3));
+    dos_close(h);
+    EXPECT_EQ("abc", read_host("NEW.DAT"));
+    write_host("old.txt", "a long old text");
+    h = dos_create("OLD.TXT", 0);
+    ASSERT_GE(h, 0);
+    dos_close(h);
+    EXPECT_EQ("", read_host("old.txt"));
+    EXPECT_FALSE(exists_host("OLD.TXT"));
+}
+
+TEST_F(VdosTest, ExtendedErrorsCarryDosClassActionAndLocus)
+{
+    struct Case { const char* what; int (*call)(); uint16_t code; uint8_t cls, action, locus; };
+    write_host("A.TXT", "x");
+    int h = dos_open("A.TXT", 0x12);   // write, deny all
+    ASSERT_GE(h, 0);
+    const Case cases[] = {
+        {"missing file", [] { return dos_open("MISSING.TXT", 0); }, 2, 8, 3, 2},
+        {"missing path", [] { return dos_open("NO\\A.TXT", 0); }, 3, 8, 3, 2},
+        {"sharing violation", [] { return dos_open("A.TXT", 0x40); }, 32, 10, 2, 2},
+        {"bad handle", [] { return dos_read(19, nullptr, 1); }, 6, 7, 4, 1},
+        {"bad access code", [] { return dos_open("A.TXT", 0x03); }, 12, 7, 4, 1},
+        {"directory opened", [] { return dos_open("C:\\", 0); }, 5, 3, 3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(-1, c.call());
+        DosError e = last_error();
+        EXPECT_EQ(c.code, e.code);
+        EXPECT_EQ(c.cls, e.err_class);
+        EXPECT_EQ(c.action, e.action);
+        EXPECT_EQ(c.locus, e.locus);
+    }
+    dos_close(h);
+}
+
+// First open's mode, second open's mode, whether the second succeeds.
+struct ShareCase { uint8_t first, second; bool ok; };
+class VdosShare : public VdosTest, public ::testing::WithParamInterface<ShareCase> {};
+
+TEST_P(VdosShare, SharingModesFollowShare)
+{
+    write_host("S.DAT", "data");
+    ShareCase c = GetParam();
+    int a = dos_open("S.DAT", c.first);
+    ASSERT_GE(a, 0);
+    int b = dos_open("S.DAT", c.second);
+    if (c.ok) {
+        EXPECT_GE(b, 0);
+    } else {
+        EXPECT_EQ(-1, b);
+        EXPECT_EQ(DE_SHARING, last_error().code);
+    }
+    if (b >= 0) dos_close(b);
+    dos_close(a);
+    // Once the first handle is closed the second mode always gets in.
+    b = dos_open("S.DAT", c.second);
+    EXPECT_GE(b, 0);
+    dos_close(b);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, VdosShare, ::testing::Values(
+    ShareCase{0x40, 0x40, true},    // deny none, read + deny none, read
+    ShareCase{0x41, 0x42, true},    // deny none writers
+    ShareCase{0x20, 0x40, true},    // deny write reader + deny none reader
+    ShareCase{0x20, 0x41, false},   // deny write + a writer
+    ShareCase{0x41, 0x20, false},   // a writer + deny write
+    ShareCase{0x10, 0x40, false},   // deny all
+    ShareCase{0x30, 0x40, false},   // deny read + a reader
+    ShareCase{0x30, 0x41, true},    // deny read + a writer
+    ShareCase{0x00, 0x02, true},    // compatibility with compatibility
+    ShareCase{0x40, 0x01, false},   // deny none + compatibility (create of a copy's source)
+    ShareCase{0x01, 0x40, false}));
+
+TEST_F(VdosTest, CreateOfAnOpenSourceIsRefusedNotTruncated)
+{
+    write_host("SRC.TXT", "precious");
+    int src = dos_open("C:\\SRC.TXT", 0x40);
+    ASSERT_GE(src, 0);
+    EXPECT_EQ(-1, dos_create("C:\\.\\src.txt", 0));
+    EXPECT_EQ(DE_SHARING, last_error().code);
+    dos_close(src);
+    EXPECT_EQ("precious", read_host("SRC.TXT"));
+}
+
+TEST_F(VdosTest, ReadOnlyFilesRefuseWritingAndDeletion)
+{
+    write_host("RO.TXT", "x");
+    chmod(host("RO.TXT").c_str(), 0444);
+    EXPECT_EQ(-1, dos_open("RO.TXT", 0x01));
+    EXPECT_EQ(DE_ACCESS_DENIED, last_error().code);
+    EXPECT_EQ(-1, dos_delete("RO.TXT"));
+    EXPECT_EQ(DE_ACCESS_DENIED, last_error().code);
+    EXPECT_TRUE(exists_host("RO.TXT"));
+    EXPECT_EQ(DA_READONLY, dos_get_attrib("RO.TXT"));
+    write_host("RW.TXT", "x");
+    EXPECT_EQ(0, dos_delete("rw.txt"));
+    EXPECT_FALSE(exists_host("RW.TXT"));
+    EXPECT_EQ(-1, dos_delete("rw.txt"));
+    EXPECT_EQ(DE_NOT_FOUND, last_error().code);
+}
+
+TEST_F(VdosTest, TwentyHandlesThenTooManyOpenFiles)
+{
+    write_host("F.TXT", "x");
+    std::vector<int> hs;
+    for (int i = 5; i < 20; i++) {
+        int h = dos_open("F.TXT", 0x40);
+        ASSERT_EQ(i, h);
+        hs.push_back(h);
+    }
+    EXPECT_EQ(-1, dos_open("F.TXT", 0x40));
+    DosError e = last_error();
+    EXPECT_EQ(DE_TOO_MANY_OPEN, e.code);
+    EXPECT_EQ(1, e.err_class);
+    for (int h : hs) dos_close(h);
+    EXPECT_EQ(-1, dos_close(hs[0]));
+    EXPECT_EQ(DE_BAD_HANDLE, last_error().code);
+}
+
+TEST_F(VdosTest, DupSharesTheFilePointer)
+{
+    write_host("D.TXT", "abcdef");
+    int a = dos_open("D.TXT", 0x42);
+    int b = dos_dup(a);
+    ASSERT_GE(b, 0);
+    char c[3] = {};
+    EXPECT_EQ(2, dos_read(a, c, 2));
+    EXPECT_EQ(2, dos_seek(b, 0, 1));
+    EXPECT_EQ(6, dos_seek(b, 0, 2));
+    dos_close(a);
+    EXPECT_EQ(0, dos_seek(b, 0, 0));
+    EXPECT_EQ(2, dos_read(b, c, 2));
+    EXPECT_STREQ("ab", c);
+    dos_close(b);
+}
+
+TEST_F(VdosTest, WriteOfZeroBytesCutsTheFile)
+{
+    write_host("T.TXT", "0123456789");
+    int h = dos_open("T.TXT", 0x02);
+    EXPECT_EQ(4, dos_seek(h, 4, 0));
+    EXPECT_EQ(0, dos_write(h, "", 0));
+    dos_close(h);
+    EXPECT_EQ("0123", read_host("T.TXT"));
+}
+
+TEST_F(VdosTest, SharingFaultFailsTheGivenNumberOfOpens)
+{
+    write_host("LOCKED.DAT", "x");
+    pc::host::fault_share("LOCKED.DAT", 2);
+    EXPECT_EQ(-1, dos_open("C:\\LOCKED.DAT", 0x40));
+    EXPECT_EQ(DE_SHARING, last_error().code);
+    EXPECT_EQ(-1, dos_open("locked.dat", 0x40));
+    int h = dos_open("LOCKED.DAT", 0x40);
+    EXPECT_GE(h, 0);
+    dos_close(h);
+}
+
+TEST_F(VdosTest, ReadAndWriteFaultsHitTransfersPastTheirOffset)
+{
+    write_host("R.DAT", std::string(300, 'r'));
+    pc::host::fault_read("C:\\R.DAT", 200, 1);
+    int h = dos_open("R.DAT", 0x40);
+    char buf[300];
+    EXPECT_EQ(100, dos_read(h, buf, 100));
+    EXPECT_EQ(-1, dos_read(h, buf, 200));
+    EXPECT_EQ(DE_FAIL_INT24, last_error().code);
+    EXPECT_EQ(200, dos_read(h, buf, 200));   // the fault was for one transfer only
+    dos_close(h);
+
+    pc::host::fault_write("W.DAT", 10, -1);
+    h = dos_create("W.DAT", 0);
+    EXPECT_EQ(10, dos_write(h, "0123456789", 10));
+    EXPECT_EQ(-1, dos_write(h, "x", 1));
+    EXPECT_EQ(-1, dos_write(h, "x", 1));
+    dos_close(h);
+}
+
+TEST_F(VdosTest, DriveNotReadyFailsThroughTheCriticalErrorPath)
+{
+    write_host("A.TXT", "x");
+    pc::host::fault_not_ready('C', 1);
+    EXPECT_EQ(-1, dos_open("A.TXT", 0x40));
+    EXPECT_EQ(DE_FAIL_INT24, last_error().code);
+    int h = dos_open("A.TXT", 0x40);
+    EXPECT_GE(h, 0);
+    dos_close(h);
+}
+
+TEST_F(VdosTest, FaultListsParseAndRejectNonsense)
+{
+    EXPECT_TRUE(pc::host::parse_faults(pc::host::FAULT_SHARE, "C:\\A.TXT*3;B.TXT"));
+    EXPECT_TRUE(pc::host::parse_faults(pc::host::FAULT_READ, "X.DAT@1024*2"));
+    EXPECT_TRUE(pc::host::parse_faults(pc::host::FAULT_NOTREADY, "E:*5"));
+    EXPECT_FALSE(pc::host::parse_faults(pc::host::FAULT_READ, "X.DAT@abc"));
+    EXPECT_FALSE(pc::host::parse_faults(pc::host::FAULT_NOTREADY, "EE"));
+    EXPECT_FALSE(pc::host::parse_faults(pc::host::FAULT_SHARE, "*3"));
+}
