@@ -85,7 +85,8 @@ int split_path(const char* path, char* drive, char* dir, char* name, char* ext)
     return flags;
 }
 
-// Works on a local path of MAX_PATH * 2 bytes and copies out the result when it fits.
+// Names come out in upper case, as DOS keeps them. Works on a local path of MAX_PATH * 2
+// bytes and copies out the result when it fits.
 char* full_path(char* buf, const char* path, size_t size)
 {
     char work[MAX_PATH * 2];
@@ -127,8 +128,7 @@ char* full_path(char* buf, const char* path, size_t size)
         }
         if (len + 1 + n + 1 > sizeof work) return nullptr;
         if (len > 3) work[len++] = '\\';
-        memcpy(work + len, start, n);
-        len += n;
+        for (size_t i = 0; i < n; i++) work[len++] = upper(start[i]);
         work[len] = 0;
     }
     if (len + 1 > size) return nullptr;
