@@ -44,12 +44,16 @@ int main(int argc, char** argv)
     }
     char args[128] = "";
     for (int i = 5; i < argc; i++) {
-        if (strlen(args) + strlen(argv[i]) + 2 > 125) {
+        if (strlen(args) + strlen(argv[i]) + 3 > 125) {
             fprintf(stderr, "DOSRUN: arguments too long\n");
             return 255;
         }
+        // A word with blanks was quoted on DOSRUN's own command line: quote it again.
+        bool quote = strchr(argv[i], ' ') != nullptr;
         if (i > 5) strcat(args, " ");
+        if (quote) strcat(args, "\"");
         strcat(args, argv[i]);
+        if (quote) strcat(args, "\"");
     }
     int out = create(argv[1]), err = create(argv[2]), rec = create(argv[3]);
     if (out < 0 || err < 0 || rec < 0) return 255;
