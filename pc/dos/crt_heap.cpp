@@ -62,9 +62,8 @@ namespace pc {
 
 void* near_alloc(uint16_t size)
 {
-    if (!heap_first || size > 0xFFF0) return nullptr;
+    if (!heap_first || size == 0 || size > 0xFFF0) return nullptr;
     uint16_t want = (uint16_t)((size + 3) & ~1u);
-    if (want < 4) want = 4;
     for (uint16_t* b = heap_first; *b; b = next_block(b)) {
         if (*b & USED) continue;
         merge_free_run(b);
