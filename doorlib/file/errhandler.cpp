@@ -45,7 +45,8 @@ int file_error_retry(int tries, const char* name, const char* operation)
     return tries;
 }
 
-// About one second; an abort ends the long retry wait as well.
+// About one second; an abort ends the long retry wait as well. Least form: pc::idle
+// stands where the time-slice release and the key check will be.
 static void report_wait()
 {
     timer_set(3, 18);

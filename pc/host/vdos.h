@@ -38,6 +38,7 @@ struct OpenFile {
     uint8_t share = 0;                   // 0 compatibility .. 4 deny none (after the read-only rule)
     uint8_t drive = 0;                   // 0 = A:
     std::string dos_name;                // full DOS path, upper case
+    std::string host;                    // host path at the open
     bool device = false;                 // a character device: no sharing, no space accounting
 };
 
@@ -82,6 +83,7 @@ struct Resolved {
     std::string host;                    // host path of the object ("" when it does not exist)
     bool exists = false;
     bool is_dir = false;
+    struct stat sb {};                   // the object's status when it exists
 };
 
 // Resolves `name`. Last component may hold wildcards when `wild` (it is then not looked up).
@@ -105,8 +107,8 @@ struct DirEntry {
     std::string host;                    // host name
     unsigned char type;                  // d_type
 };
-// Looks `dos_name` up in `host_dir`; fills `host_name` and returns true when it exists.
-bool dir_lookup(const std::string& host_dir, const std::string& dos_name, std::string& host_name);
+// Looks `dos_name` up in `host_dir`; fills `found` and returns true when it exists.
+bool dir_lookup(const std::string& host_dir, const std::string& dos_name, DirEntry& found);
 // The entries of a directory, in name order; null when it cannot be read.
 const std::vector<DirEntry>* dir_entries(const std::string& host_dir);
 // Tells the index that this process added or removed an entry.
@@ -118,6 +120,15 @@ void dir_forget_all();
 // archive from the extended attribute user.dos.attrib, directory from its type.
 uint8_t host_attrib(const std::string& host_path, const struct stat& sb);
 void pack_time(time_t t, uint16_t* dos_time, uint16_t* dos_date);
+
+// Sharing: does opening a file with `access` and `share` conflict with its open handles here
+// or in another process (`fd` a new descriptor of the file)? Is it open in another process?
+// share_update() after a handle on the file was made or closed (`fd_closed`: a descriptor
+// of the file was closed, which dropped the process's locks on it).
+bool share_conflict(const struct stat& sb, int fd, uint8_t access, uint8_t share);
+bool open_elsewhere(int fd);
+void share_update(dev_t dev, ino_t ino, bool fd_closed);
+void share_forget_all();
 
 // Critical errors (what INT 24h would see). Returns the DOS error code to report (83 after Fail).
 int critical(uint8_t drive, uint8_t crit_code, bool writing);

@@ -48,45 +48,32 @@ int free_slot(State& s)
     return -1;
 }
 
-// What each sharing mode denies to others: bit 0 reading, bit 1 writing.
-int denied(uint8_t share)
-{
-    switch (share) {
-    case 1: return 3;   // deny all
-    case 2: return 2;   // deny write
-    case 3: return 1;   // deny read
-    default: return 0;  // deny none (compatibility is handled apart)
-    }
-}
-
-int wants(uint8_t access) { return access == 0 ? 1 : access == 1 ? 2 : 3; }
-
-// SHARE's rule for a new open of a file that is already open: compatibility mode goes only
-// with compatibility mode (all handles here belong to one process); the sharing modes go
-// together when neither side's access is denied by the other's mode.
-bool share_conflict(const struct stat& sb, uint8_t access, uint8_t share)
-{
-    for (auto& h : st().jft) {
-        if (!h || h->device || h->dev != sb.st_dev || h->ino != sb.st_ino) continue;
-        bool new_compat = share == 0, old_compat = h->share == 0;
-        if (new_compat || old_compat) {
-            if (new_compat && old_compat) continue;
-            return true;
-        }
-        if (denied(h->share) & wants(access)) return true;
-        if (denied(share) & wants(h->access)) return true;
-    }
-    return false;
-}
-
-int open_host(State& s, const Resolved& r, uint8_t access, uint8_t share, int flags)
+// Opens the host file behind a handle. Every descriptor can read, whatever the DOS access
+// (DOS checks that itself), so that it can hold the sharing locks. The sharing check runs
+// on the new descriptor before anything is changed: a create truncates only afterwards.
+int open_host(State& s, const Resolved& r, uint8_t access, uint8_t share, bool create)
 {
     int slot = free_slot(s);
     if (slot < 0) return fail(DE_TOO_MANY_OPEN);
-    int fd = open(r.host.c_str(), flags | O_CLOEXEC, 0644);
+    int flags = (access == 0 ? O_RDONLY : O_RDWR) | O_CLOEXEC | (create ? O_CREAT : 0);
+    int fd = open(r.host.c_str(), flags, 0644);
+    if (fd < 0 && access == 1 && errno == EACCES) fd = open(r.host.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return fail(errno == EACCES || errno == EISDIR ? DE_ACCESS_DENIED : DE_NOT_FOUND);
-    struct stat sb;
-    fstat(fd, &sb);
+    struct stat sb = r.sb;
+    if (!r.exists) fstat(fd, &sb);
+    if (r.exists && share_conflict(sb, fd, access, share)) {
+        close(fd);
+        share_update(sb.st_dev, sb.st_ino, true);
+        return fail(DE_SHARING);
+    }
+    if (create && r.exists) {
+        if (space_tracked(r.drive)) space_release(r.drive, sb.st_size, 0);
+        if (ftruncate(fd, 0) != 0) {
+            close(fd);
+            share_update(sb.st_dev, sb.st_ino, true);
+            return fail(DE_ACCESS_DENIED);
+        }
+    }
     auto f = std::make_shared<OpenFile>();
     f->fd = fd;
     f->refs = 1;
@@ -96,7 +83,9 @@ int open_host(State& s, const Resolved& r, uint8_t access, uint8_t share, int fl
     f->share = share;
     f->drive = r.drive;
     f->dos_name = r.dos;
+    f->host = r.host;
     s.jft[slot] = f;
+    share_update(f->dev, f->ino, false);
     succeed();
     return slot;
 }
@@ -125,15 +114,12 @@ int dos_open(const char* name, uint8_t mode)
     if (!r.exists) return fail(DE_NOT_FOUND);
     if (r.is_dir) return fail(DE_ACCESS_DENIED);
     if (fault_fires(pc::host::FAULT_SHARE, r.dos, 0, 0)) return fail(DE_SHARING);
-    struct stat sb;
-    if (stat(r.host.c_str(), &sb) != 0) return fail(DE_NOT_FOUND);
+    const struct stat& sb = r.sb;
     bool read_only = !(sb.st_mode & S_IWUSR);
     if (read_only && access != 0) return fail(DE_ACCESS_DENIED);
     // A read-only file opened for reading in compatibility mode is shared as deny-write.
     uint8_t eff = share == 0 && access == 0 && read_only ? 2 : share;
-    if (share_conflict(sb, access, eff)) return fail(DE_SHARING);
-    int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
-    return open_host(s, r, access, eff, flags);
+    return open_host(s, r, access, eff, false);
 }
 
 int dos_create(const char* name, uint16_t attrib)
@@ -147,21 +133,19 @@ int dos_create(const char* name, uint16_t attrib)
     std::string dos_last = r.parts.back();
     bool made = false;
     if (r.exists) {
-        struct stat sb;
-        if (stat(r.host.c_str(), &sb) != 0) return fail(DE_ACCESS_DENIED);
+        const struct stat& sb = r.sb;
         if (!(sb.st_mode & S_IWUSR)) return fail(DE_ACCESS_DENIED);
-        if (share_conflict(sb, 2, 0)) return fail(DE_SHARING);
-        if (space_tracked(r.drive)) space_release(r.drive, sb.st_size, 0);
     } else {
         r.host = r.host_dir + "/" + dos_last;
         made = true;
     }
-    int h = open_host(s, r, 2, 0, O_RDWR | O_CREAT | O_TRUNC);
+    int h = open_host(s, r, 2, 0, true);
     if (h < 0) return -1;
     if (made) dir_added(r.host_dir, dos_last, dos_last, DT_REG);
     // The attribute: read-only through the permission bits, the rest as an extended attribute.
     unsigned char x = attrib & (DA_HIDDEN | DA_SYSTEM | DA_ARCHIVE);
-    setxattr(r.host.c_str(), "user.dos.attrib", &x, 1, 0);
+    if (x) setxattr(r.host.c_str(), "user.dos.attrib", &x, 1, 0);
+    else if (!made) removexattr(r.host.c_str(), "user.dos.attrib");
     if (attrib & DA_READONLY) fchmod(s.jft[h]->fd, 0444);
     return h;
 }
@@ -173,7 +157,10 @@ int dos_close(int handle)
     auto f = s.jft[handle];
     s.jft[handle].reset();
     if (handle < 5) s.jft_closed[handle] = true;
-    if (--f->refs == 0 && f->fd > 2) close(f->fd);
+    if (--f->refs == 0 && f->fd > 2) {
+        close(f->fd);
+        if (!f->device) share_update(f->dev, f->ino, true);
+    }
     succeed();
     return 0;
 }
@@ -196,10 +183,12 @@ int dos_read(int handle, void* buf, uint16_t count)
     if (!f) return fail(DE_BAD_HANDLE);
     if (f->access == 1) return fail(DE_ACCESS_DENIED);
     if (!f->device) {
-        off_t pos = lseek(f->fd, 0, SEEK_CUR);
         if (drive_access(f->drive) != 0) return fail(DE_FAIL_INT24);
-        if (fault_fires(pc::host::FAULT_READ, f->dos_name, pos, pos + count))
-            return fail((uint16_t)critical(f->drive, 11, false));
+        if (!st().faults.empty()) {
+            off_t pos = lseek(f->fd, 0, SEEK_CUR);
+            if (fault_fires(pc::host::FAULT_READ, f->dos_name, pos, pos + count))
+                return fail((uint16_t)critical(f->drive, 11, false));
+        }
     }
     ssize_t n;
     do n = read(f->fd, buf, count); while (n < 0 && errno == EINTR);
@@ -218,22 +207,23 @@ int dos_write(int handle, const void* buf, uint16_t count)
         succeed();
         return n < 0 ? 0 : (int)n;
     }
-    off_t pos = lseek(f->fd, 0, SEEK_CUR);
     if (drive_access(f->drive) != 0) return fail(DE_FAIL_INT24);
+    bool tracked = space_tracked(f->drive);
+    off_t pos = tracked || count == 0 || !st().faults.empty() ? lseek(f->fd, 0, SEEK_CUR) : 0;
     if (fault_fires(pc::host::FAULT_WRITE, f->dos_name, pos, pos + count))
         return fail((uint16_t)critical(f->drive, 10, true));
-    int64_t size = file_size(f->fd);
+    int64_t size = tracked ? file_size(f->fd) : 0;
     if (count == 0) {
         // A write of nothing sets the file's length to the current position.
         if (ftruncate(f->fd, pos) != 0) return fail((uint16_t)critical(f->drive, 10, true));
-        if (space_tracked(f->drive)) {
+        if (tracked) {
             if (pos < size) space_release(f->drive, size, pos);
             else space_take(f->drive, size, pos, 0);
         }
         succeed();
         return 0;
     }
-    int64_t fits = space_tracked(f->drive) ? space_take(f->drive, size, pos, count) : count;
+    int64_t fits = tracked ? space_take(f->drive, size, pos, count) : count;
     ssize_t n = 0;
     if (fits > 0) {
         do n = write(f->fd, buf, (size_t)fits); while (n < 0 && errno == EINTR);
@@ -286,12 +276,15 @@ int dos_delete(const char* name)
     if (int e = resolve(name, r)) return fail((uint16_t)e);
     if (!r.exists) return fail(DE_NOT_FOUND);
     if (r.is_dir) return fail(DE_ACCESS_DENIED);
-    struct stat sb;
-    if (stat(r.host.c_str(), &sb) != 0) return fail(DE_NOT_FOUND);
+    const struct stat& sb = r.sb;
     if (!(sb.st_mode & S_IWUSR)) return fail(DE_ACCESS_DENIED);
     // SHARE refuses to delete a file that is open.
     for (auto& h : st().jft)
         if (h && !h->device && h->dev == sb.st_dev && h->ino == sb.st_ino) return fail(DE_SHARING);
+    int probe = open(r.host.c_str(), O_RDONLY | O_CLOEXEC);
+    bool busy = probe >= 0 && open_elsewhere(probe);
+    if (probe >= 0) close(probe);
+    if (busy) return fail(DE_SHARING);
     if (unlink(r.host.c_str()) != 0) return fail(DE_ACCESS_DENIED);
     if (space_tracked(r.drive)) space_release(r.drive, sb.st_size, 0);
     dir_removed(r.host_dir, r.parts.back());
@@ -304,10 +297,8 @@ int dos_get_attrib(const char* name)
     Resolved r;
     if (int e = resolve(name, r)) return fail((uint16_t)e);
     if (!r.exists) return fail(DE_NOT_FOUND);
-    struct stat sb;
-    if (stat(r.host.c_str(), &sb) != 0) return fail(DE_NOT_FOUND);
     succeed();
-    return host_attrib(r.host, sb);
+    return host_attrib(r.host, r.sb);
 }
 
 int dos_set_attrib(const char* name, uint8_t attrib)

@@ -7,6 +7,7 @@
 #include <time.h>
 #include <algorithm>
 #include <list>
+#include <map>
 #include <unordered_map>
 
 namespace pc::vdos {
@@ -92,9 +93,15 @@ struct DirIndex {
     std::string host_dir;
     struct timespec mtime{};
     ino_t ino = 0;
-    std::vector<DirEntry> entries;                     // name order
-    std::unordered_map<std::string, size_t> by_name;   // DOS name -> entries index
+    std::map<std::string, DirEntry> by_name;   // DOS name -> entry, in name order
+    std::vector<DirEntry> listing;             // the same in a vector, made when asked for
+    bool listing_ok = false;
 };
+
+// The host directories of recently used DOS directories. An entry is trusted while the
+// host directory is still there; a directory index checks it on every lookup anyway.
+std::unordered_map<std::string, std::string> dir_paths;
+constexpr size_t DIR_PATHS_MAX = 256;
 
 constexpr size_t INDEX_CACHE = 8;
 std::list<DirIndex> cache;   // most recent first
@@ -103,25 +110,18 @@ bool load(DirIndex& ix)
 {
     DIR* d = opendir(ix.host_dir.c_str());
     if (!d) return false;
-    ix.entries.clear();
     ix.by_name.clear();
-    std::vector<DirEntry> found;
+    ix.listing_ok = false;
     while (struct dirent* e = readdir(d)) {
         std::string dos;
         if (!visible_name(e->d_name, dos)) continue;
-        found.push_back(DirEntry{dos, e->d_name, e->d_type});
+        // Two host names that differ only in case stand for one DOS name: the first in
+        // byte order is the one DOS sees.
+        auto it = ix.by_name.find(dos);
+        if (it != ix.by_name.end() && it->second.host < e->d_name) continue;
+        ix.by_name[dos] = DirEntry{dos, e->d_name, e->d_type};
     }
     closedir(d);
-    // Two host names that differ only in case stand for one DOS name: the first in byte
-    // order is the one DOS sees.
-    std::sort(found.begin(), found.end(), [](const DirEntry& a, const DirEntry& b) {
-        return a.dos != b.dos ? a.dos < b.dos : a.host < b.host;
-    });
-    for (DirEntry& e : found) {
-        if (!ix.entries.empty() && ix.entries.back().dos == e.dos) continue;
-        ix.entries.push_back(std::move(e));
-    }
-    for (size_t i = 0; i < ix.entries.size(); i++) ix.by_name[ix.entries[i].dos] = i;
     return true;
 }
 
@@ -167,20 +167,26 @@ DirIndex* cached(const std::string& host_dir)
 
 } // namespace
 
-bool dir_lookup(const std::string& host_dir, const std::string& dos_name, std::string& host_name)
+bool dir_lookup(const std::string& host_dir, const std::string& dos_name, DirEntry& found)
 {
     DirIndex* ix = index_of(host_dir);
     if (!ix) return false;
     auto it = ix->by_name.find(dos_name);
     if (it == ix->by_name.end()) return false;
-    host_name = ix->entries[it->second].host;
+    found = it->second;
     return true;
 }
 
 const std::vector<DirEntry>* dir_entries(const std::string& host_dir)
 {
     DirIndex* ix = index_of(host_dir);
-    return ix ? &ix->entries : nullptr;
+    if (!ix) return nullptr;
+    if (!ix->listing_ok) {
+        ix->listing.clear();
+        for (auto& [name, e] : ix->by_name) ix->listing.push_back(e);
+        ix->listing_ok = true;
+    }
+    return &ix->listing;
 }
 
 void dir_added(const std::string& host_dir, const std::string& dos_name, const std::string& host_name,
@@ -188,14 +194,7 @@ void dir_added(const std::string& host_dir, const std::string& dos_name, const s
 {
     DirIndex* ix = cached(host_dir);
     if (!ix) return;
-    if (!ix->by_name.count(dos_name)) {
-        DirEntry e{dos_name, host_name, type};
-        auto pos = std::lower_bound(ix->entries.begin(), ix->entries.end(), e,
-                                    [](const DirEntry& a, const DirEntry& b) { return a.dos < b.dos; });
-        ix->entries.insert(pos, e);
-        ix->by_name.clear();
-        for (size_t i = 0; i < ix->entries.size(); i++) ix->by_name[ix->entries[i].dos] = i;
-    }
+    if (ix->by_name.emplace(dos_name, DirEntry{dos_name, host_name, type}).second) ix->listing_ok = false;
     stamp(*ix, &ix->mtime, &ix->ino);
 }
 
@@ -203,21 +202,44 @@ void dir_removed(const std::string& host_dir, const std::string& dos_name)
 {
     DirIndex* ix = cached(host_dir);
     if (!ix) return;
-    auto it = ix->by_name.find(dos_name);
-    if (it != ix->by_name.end()) {
-        ix->entries.erase(ix->entries.begin() + (long)it->second);
-        ix->by_name.clear();
-        for (size_t i = 0; i < ix->entries.size(); i++) ix->by_name[ix->entries[i].dos] = i;
-    }
+    if (ix->by_name.erase(dos_name)) ix->listing_ok = false;
     stamp(*ix, &ix->mtime, &ix->ino);
 }
 
 void dir_forget_all()
 {
     cache.clear();
+    dir_paths.clear();
 }
 
 // ---- resolution ---------------------------------------------------------------------
+
+namespace {
+
+bool host_dir_of(uint8_t d, const std::string& dos_dir, const std::vector<std::string>& parts, std::string& host)
+{
+    auto it = dir_paths.find(dos_dir);
+    if (it != dir_paths.end()) {
+        // Checked by the directory index when the caller looks into it.
+        host = it->second;
+        return true;
+    }
+    host = st().drives[d].root;
+    for (size_t k = 0; k + 1 < parts.size(); k++) {
+        DirEntry e;
+        if (!dir_lookup(host, parts[k], e)) return false;
+        host += "/" + e.host;
+        if (e.type != DT_DIR) {
+            struct stat sb;
+            if (stat(host.c_str(), &sb) != 0 || !S_ISDIR(sb.st_mode)) return false;
+        }
+    }
+    if (dir_paths.size() >= DIR_PATHS_MAX) dir_paths.clear();
+    dir_paths[dos_dir] = host;
+    return true;
+}
+
+} // namespace
 
 int resolve(const char* name, Resolved& out, bool wild)
 {
@@ -287,23 +309,23 @@ int resolve(const char* name, Resolved& out, bool wild)
     // The directory part must fit DOS's 64-byte current-directory form.
     size_t dir_len = out.dos.size() - 3 - parts.back().size();
     if (dir_len > (size_t)MAX_CWD + 1) return 3;
-    std::string host = s.drives[d].root;
-    for (size_t k = 0; k + 1 < parts.size(); k++) {
-        std::string hn;
-        if (!dir_lookup(host, parts[k], hn)) return 3;
-        host += "/" + hn;
-        struct stat sb;
-        if (stat(host.c_str(), &sb) != 0 || !S_ISDIR(sb.st_mode)) return 3;
+    std::string dos_dir = out.dos.substr(0, out.dos.size() - parts.back().size() - 1);
+    std::string host;
+    if (!host_dir_of(d, dos_dir, parts, host)) return 3;
+    DirIndex* ix = index_of(host);
+    if (!ix) {
+        // The remembered host directory is gone: find the way again.
+        dir_paths.erase(dos_dir);
+        if (!host_dir_of(d, dos_dir, parts, host) || !(ix = index_of(host))) return 3;
     }
     out.host_dir = host;
     if (wild && parts.back().find_first_of("*?") != std::string::npos) return 0;
-    std::string hn;
-    if (dir_lookup(host, parts.back(), hn)) {
-        out.host = host + "/" + hn;
-        struct stat sb;
-        if (stat(out.host.c_str(), &sb) == 0) {
+    auto it = ix->by_name.find(parts.back());
+    if (it != ix->by_name.end()) {
+        out.host = host + "/" + it->second.host;
+        if (stat(out.host.c_str(), &out.sb) == 0) {
             out.exists = true;
-            out.is_dir = S_ISDIR(sb.st_mode);
+            out.is_dir = S_ISDIR(out.sb.st_mode);
         }
     }
     return 0;

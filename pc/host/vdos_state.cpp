@@ -210,6 +210,7 @@ void close_all(State& s)
         if (h && --h->refs == 0 && h->fd > 2) close(h->fd);
         h.reset();
     }
+    share_forget_all();
 }
 
 } // namespace pc::vdos

@@ -128,3 +128,10 @@ inline const std::string& usage_text()
         "  gleaner /M gle*.* e:\\dl1\n";
     return text;
 }
+
+// Names a parameterised case after its `what` field.
+inline auto case_name = [](const auto& info) {
+    std::string n = info.param.what;
+    for (char& ch : n) if (!isalnum((unsigned char)ch)) ch = '_';
+    return n;
+};

@@ -39,11 +39,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GleanerUsage, ::testing::Values(
     UsageCase{"built names would not fit",
               {"gle*.*", "e:\\aaaaaaaa\\bbbbbbbb\\cccccccc\\dddddddd\\eeeeeeee\\ffffffff\\gggggggg\\hhh"},
               "Target path too long: e:\\aaaaaaaa\\bbbbbbbb\\cccccccc\\dddddddd\\eeeeeeee\\ffffffff\\gggggggg\\hhh\n"}),
-    [](const auto& info) {
-        std::string n = info.param.what;
-        for (char& ch : n) if (!isalnum((unsigned char)ch)) ch = '_';
-        return n;
-    });
+    case_name);
 
 TEST_F(GleanerTest, InvalidLetterFollowedByMStillMoves)
 {
@@ -90,11 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GleanerSwitches, ::testing::Values(
     SwitchCase{"lone switch character", {"/", "gle*.*", "E:\\"}, nullptr, false},
     SwitchCase{"doubled switch character", {"//", "gle*.*", "E:\\"}, nullptr, false},
     SwitchCase{"dash switch character", {"-m", "gle*.*", "E:\\"}, "-", true}),
-    [](const auto& info) {
-        std::string n = info.param.what;
-        for (char& ch : n) if (!isalnum((unsigned char)ch)) ch = '_';
-        return n;
-    });
+    case_name);
 
 TEST_F(GleanerTest, WithDashSwitchesASlashWordIsThePattern)
 {

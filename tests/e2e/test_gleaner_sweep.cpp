@@ -201,11 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GleanerTargetForms, ::testing::Values(
     FormCase{"drive relative", "C:OUT", ""},
     FormCase{"current directory", "c:.", "/OUT"},
     FormCase{"slashes and dots", "C:/./OUT/", ""}),
-    [](const auto& info) {
-        std::string n = info.param.what;
-        for (char& ch : n) if (!isalnum((unsigned char)ch)) ch = '_';
-        return n;
-    });
+    case_name);
 
 TEST_F(GleanerTest, MissingTargetDirectoryEndsTheRun)
 {
@@ -292,11 +288,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GleanerBrokenCopy, ::testing::Values(
     // The budget holds A2, but it needs four clusters of 32 KB and only three are left after A1.
     BreakCase{"disk full", "DOS_FREE_E", "131072", false},
     BreakCase{"disk full in a move", "DOS_FREE_E", "131072", true}),
-    [](const auto& info) {
-        std::string n = info.param.what;
-        for (char& ch : n) if (!isalnum((unsigned char)ch)) ch = '_';
-        return n;
-    });
+    case_name);
 
 TEST_F(GleanerTest, DirectoriesBeyondDosLimitAreSkipped)
 {
@@ -309,4 +301,18 @@ TEST_F(GleanerTest, DirectoriesBeyondDosLimitAreSkipped)
     RunResult r = run({"gle*.*", "E:\\"});
     EXPECT_EQ(0, r.code);
     EXPECT_EQ("Copied: C:\\DIRNAME0\\GLESHALL.TXT\t--> E:\\\nNumber of Files Copied: 1\n", r.out);
+}
+
+TEST_F(GleanerTest, DriveThatIsNotReadyIsPassedOver)
+{
+    drive('C');
+    drive('D');
+    drive('E');
+    put("C:\\GLE1.TXT", "one");
+    put("D:\\GLE2.TXT", "two");
+    env["DOS_FAULT_NOTREADY"] = "D";
+    RunResult r = run({"gle*.*", "E:\\"});
+    EXPECT_EQ(0, r.code);
+    EXPECT_EQ("Copied: C:\\GLE1.TXT\t--> E:\\\nNumber of Files Copied: 1\n", r.out);
+    EXPECT_EQ("", r.err);
 }

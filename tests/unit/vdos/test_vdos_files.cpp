@@ -2,6 +2,7 @@
 #include "vdos_fixture.h"
 #include <string.h>
 #include <vector>
+#include <sys/wait.h>
 
 using namespace pc;
 
@@ -228,4 +229,65 @@ TEST_F(VdosTest, FaultListsParseAndRejectNonsense)
     EXPECT_FALSE(pc::host::parse_faults(pc::host::FAULT_READ, "X.DAT@abc"));
     EXPECT_FALSE(pc::host::parse_faults(pc::host::FAULT_NOTREADY, "EE"));
     EXPECT_FALSE(pc::host::parse_faults(pc::host::FAULT_SHARE, "*3"));
+}
+
+// Another process holds the file open with deny-write: this one may read it but not write,
+// create or delete it, until that process has closed it.
+TEST_F(VdosTest, SharingModesHoldAcrossProcesses)
+{
+    write_host("NODE.DAT", "shared");
+    int ready[2], done[2];
+    ASSERT_EQ(0, pipe(ready));
+    ASSERT_EQ(0, pipe(done));
+    pid_t child = fork();
+    if (child == 0) {
+        pc::host::reset_empty();
+        pc::host::set_drive('C', root.c_str());
+        int h = dos_open("C:\\NODE.DAT", 0x20);
+        char c = h >= 0 ? 'y' : 'n';
+        (void)!write(ready[1], &c, 1);
+        (void)!read(done[0], &c, 1);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(1, read(ready[0], &c, 1));
+    ASSERT_EQ('y', c);
+    EXPECT_EQ(-1, dos_open("NODE.DAT", 0x41));
+    EXPECT_EQ(DE_SHARING, last_error().code);
+    EXPECT_EQ(-1, dos_open("NODE.DAT", 0x02));
+    EXPECT_EQ(-1, dos_create("NODE.DAT", 0));
+    EXPECT_EQ(-1, dos_delete("NODE.DAT"));
+    EXPECT_EQ(DE_SHARING, last_error().code);
+    int h = dos_open("NODE.DAT", 0x40);
+    EXPECT_GE(h, 0);
+    (void)!write(done[1], "x", 1);
+    waitpid(child, nullptr, 0);
+    int w = dos_open("NODE.DAT", 0x41);
+    EXPECT_GE(w, 0);
+    dos_close(w);
+    dos_close(h);
+    EXPECT_EQ("shared", read_host("NODE.DAT"));
+}
+
+// Closing one handle drops every host lock of the process on the file; what the other
+// handles hold must be set again, or another process could write the file.
+TEST_F(VdosTest, ClosingOneHandleKeepsWhatTheOthersHoldAcrossProcesses)
+{
+    write_host("NODE.DAT", "shared");
+    int h = dos_open("NODE.DAT", 0x20);
+    int h2 = dos_open("NODE.DAT", 0x20);
+    ASSERT_GE(h2, 0);
+    dos_close(h2);
+    pid_t child = fork();
+    if (child == 0) {
+        pc::host::reset_empty();
+        pc::host::set_drive('C', root.c_str());
+        bool refused = dos_open("C:\\NODE.DAT", 0x41) == -1 && last_error().code == DE_SHARING;
+        bool reads = dos_open("C:\\NODE.DAT", 0x40) >= 0;
+        _exit(refused && reads ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    dos_close(h);
 }
