@@ -87,6 +87,12 @@ void conversions()
     }
     check(atol(" -17x") == -17 && atoi("99") == 99, "atol and atoi");
     check(strtoul("4294967295", nullptr, 10) == 4294967295UL, "strtoul");
+
+    // 64-bit division goes through the compiler's helpers; volatile keeps it from folding.
+    volatile int64_t big = 1573040LL * 86400 * 3 + 7, neg = -big, ten = 10;
+    volatile uint64_t ubig = 0xFEDCBA9876543210ULL, useven = 7;
+    check(big / ten == 40773196800LL && big % ten == 7 && neg / ten == -40773196800LL && neg % ten == -7 &&
+          ubig / useven == 0x2468ACF13579BE02ULL && ubig % useven == 2, "64-bit division");
 }
 
 void strings()
