@@ -71,17 +71,16 @@ int split_path(const char* path, char* drive, char* dir, char* name, char* ext)
     const char* base = p;
     for (const char* q = p; *q; q++)
         if (is_sep(*q)) base = q + 1;
-    // A last part of "." or ".." names a directory, not a file.
-    if (strcmp(base, ".") == 0 || strcmp(base, "..") == 0) base += strlen(base);
     put_part(dir, MAX_DIR, p, (size_t)(base - p));
     if (base > p) flags |= SP_DIRECTORY;
-    const char* dot = strrchr(base, '.');
+    // "." and ".." are names without an extension.
+    const char* dot = strcmp(base, ".") == 0 || strcmp(base, "..") == 0 ? nullptr : strrchr(base, '.');
     size_t name_len = dot ? (size_t)(dot - base) : strlen(base);
     put_part(name, MAX_FNAME, base, name_len);
     if (name_len) flags |= SP_FILENAME;
     put_part(ext, MAX_EXT, dot ? dot : "", dot ? strlen(dot) : 0);
     if (dot) flags |= SP_EXTENSION;
-    if (strpbrk(path, "*?")) flags |= SP_WILDCARDS;
+    if (strpbrk(base, "*?")) flags |= SP_WILDCARDS;
     return flags;
 }
 

@@ -121,7 +121,8 @@ void paths()
         {"C:\\TOOLS\\GLEANER.EXE", "C:", "\\TOOLS\\", "GLEANER", ".EXE", pc::SP_DRIVE | pc::SP_DIRECTORY | pc::SP_FILENAME | pc::SP_EXTENSION},
         {"GLEANER", "", "", "GLEANER", "", pc::SP_FILENAME},
         {"A:x.*", "A:", "", "x", ".*", pc::SP_DRIVE | pc::SP_FILENAME | pc::SP_EXTENSION | pc::SP_WILDCARDS},
-        {"..\\..", "", "..\\..", "", "", pc::SP_DIRECTORY},
+        {"..\\..", "", "..\\", "..", "", pc::SP_DIRECTORY | pc::SP_FILENAME},
+        {"C:\\A*\\B", "C:", "\\A*\\", "B", "", pc::SP_DRIVE | pc::SP_DIRECTORY | pc::SP_FILENAME},
         {"D:/a.b/c", "D:", "/a.b/", "c", "", pc::SP_DRIVE | pc::SP_DIRECTORY | pc::SP_FILENAME},
         {"VERYLONGNAME.TEXT", "", "", "VERYLONG", ".TEX", pc::SP_FILENAME | pc::SP_EXTENSION},
     };
