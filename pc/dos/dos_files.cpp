@@ -1,4 +1,5 @@
 // pc/dos/dos_files.cpp: the DOS services on files and directories (delete, directories, attributes, search).
+#include <string.h>
 #include "pc/dos.h"
 #include "pc/dos/dos_call.h"
 
@@ -18,10 +19,17 @@ int dos_chdir(const char* path)
     return int21(r) ? -1 : 0;
 }
 
+// MS-DOS writes at most 64 bytes; a DOS that allows longer directories (DOSBox) may write
+// more, so the answer is taken in a larger buffer and refused when it does not fit.
 int dos_getcwd(uint8_t drive, char* buf64)
 {
-    Regs r = {0x4700, 0, 0, drive, near_offset(buf64), 0};
-    return int21(r) ? -1 : 0;
+    char dir[160];
+    Regs r = {0x4700, 0, 0, drive, near_offset(dir), 0};
+    if (int21(r)) return -1;
+    size_t n = strnlen(dir, sizeof dir);
+    if (n > 63) return -1;
+    memcpy(buf64, dir, n + 1);
+    return 0;
 }
 
 int dos_get_attrib(const char* name)

@@ -146,7 +146,7 @@ umb=true
 CONF
   printf '%s\n' "$@" exit >> "$conf"
   HOME="$WORK/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-    timeout 120 dosbox -conf "$conf" > "$WORK/dosbox.log" 2>&1
+    timeout -k 5 120 dosbox -conf "$conf" > "$WORK/dosbox.log" 2>&1
 }
 
 # Host LF line ends as a DOS text stream writes them.

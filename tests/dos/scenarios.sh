@@ -14,6 +14,9 @@
 # - DOSBox deletes a read-only file (on a FAT image as on a mounted directory), where
 #   MS-DOS refuses: the move that keeps a read-only source is the host suite's. Here the
 #   moved sources are hidden and system files.
+# - DOSBox lets a program enter directories whose path is longer than DOS's 64 bytes, so
+#   the walk does not pass them over as on MS-DOS (GLEANER then stops at a file whose
+#   absolute path it cannot form): the host suite covers directories beyond the limit.
 
 SCENARIOS=(
   usage_no_arguments usage_only_a_pattern invalid_switch colon_as_switch target_without_colon
@@ -139,3 +142,4 @@ sc_move_of_hidden_and_system_sources() {
   S_ATTRS=('D:\H.TXT=H' 'D:\HS.TXT=HS' 'D:\S.TXT=S')
   S_ARGS=(/m '*.TXT' 'E:\')
 }
+
