@@ -1,12 +1,13 @@
 # tests/dos/programs.sh: the dos build's own test programs under DOSBox: the run-time
 # library (CRTTEST.EXE), its quick exit, and the startup's refusal of DOS 2.
 
-# Runs PROGRAM ARGS through DOSRUN from C:\SUB of a small C: tree, with a FAT image as
-# D: that holds RH.TXT, read-only and hidden (DOSBox keeps attributes only on images).
+# Runs PROGRAM ARGS through DOSRUN from C:\SUB of a small C: tree (one branch of it deeper
+# than DOS allows), with a FAT image as D: that holds RH.TXT, read-only and hidden
+# (DOSBox keeps attributes only on images).
 run_program() {
   local cdrive="$WORK/programs/c" img="$WORK/programs/d.img"
   rm -rf "$cdrive"
-  mkdir -p "$cdrive/SUB/DEEP"
+  mkdir -p "$cdrive/SUB/DEEP/DIRNAME0/DIRNAME1/DIRNAME2/DIRNAME3/DIRNAME4/DIRNAME5/DIRNAME6"
   rm -f "$TOOLS"/R.* "$img"
   mkfs.fat -C "$img" 1440 >/dev/null
   printf 'x' > "$WORK/programs/RH.TXT"

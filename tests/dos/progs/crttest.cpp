@@ -242,6 +242,14 @@ void dos_services()
     check(pc::dos_chdir("DEEP") == 0 && pc::dos_getcwd(3, cwd) == 0 && strcmp(cwd, "SUB\\DEEP") == 0 &&
           pc::dos_chdir("C:\\SUB") == 0, "chdir");
     check(pc::dos_chdir("NOPE") == -1, "chdir to a missing directory");
+    // DOSBox lets a program into a directory beyond DOS's 64 bytes; its name must not
+    // overrun a 64-byte buffer.
+    struct { char cwd[64]; char guard[16]; } area;
+    memset(&area, '#', sizeof area);
+    bool entered = pc::dos_chdir("DEEP\\DIRNAME0\\DIRNAME1\\DIRNAME2\\DIRNAME3\\DIRNAME4\\DIRNAME5\\DIRNAME6") == 0;
+    check(entered && pc::dos_getcwd(0, area.cwd) == -1 && area.guard[0] == '#' && area.guard[15] == '#',
+          "getcwd refuses a directory beyond 64 bytes");
+    pc::dos_chdir("C:\\SUB");
     uint8_t cur = pc::dos_current_drive();
     check(cur == 2 && pc::dos_select_drive(0) >= 3 && pc::dos_current_drive() == 0, "select drive");
     pc::dos_select_drive(cur);
