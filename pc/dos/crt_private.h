@@ -4,7 +4,6 @@
 #include <stddef.h>
 
 extern char* crt_environ;               // "NAME=VALUE\0...\0", or null
-extern uint16_t crt_environ_size;
 
 void crt_heap_init();
 void crt_streams_init();

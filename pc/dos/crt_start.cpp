@@ -11,7 +11,6 @@ using namespace pc::dosx;
 
 uint16_t crt_psp_segment;
 char* crt_environ;                       // the environment block, copied into the data segment
-uint16_t crt_environ_size;
 
 extern "C" int main(int argc, char** argv);
 extern "C" void (*__init_array_start[])();
@@ -42,7 +41,6 @@ static void copy_environment()
     crt_environ = (char*)pc::near_alloc(size);
     if (crt_environ) {
         far_read(crt_environ, seg, 0, size);
-        crt_environ_size = size;
     }
     uint16_t at = (size == 1 ? 1 : n + 2);
     if (far_peek16(seg, at) == 0) return;
