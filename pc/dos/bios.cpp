@@ -7,9 +7,9 @@ namespace pc {
 // The timer interrupt changes the count; with interrupts off the four bytes are read whole.
 uint32_t bios_ticks()
 {
-    asm volatile("pushfl\n\tcli" ::: "memory");
-    uint32_t t = dosx::far_peek32(0x40, 0x6C);
-    asm volatile("popfl" ::: "memory", "cc");
+    uint32_t t;
+    asm volatile("pushfl\n\tcli\n\tmovw %w1, %%fs\n\tmovl %%fs:0x6C, %0\n\tpopfl"
+                 : "=r"(t) : "r"((uint16_t)0x40) : "memory", "cc");
     return t;
 }
 
