@@ -49,4 +49,11 @@ int find_next(DosFindRec* rec);
 void* near_alloc(uint16_t size);
 void  near_free(void* block);
 
+// The far heap: DOS memory blocks (48h, 49h) outside the data segment. A block is named
+// by its segment (its data starts at offset 0); 0 means none. Sizes are in bytes.
+uint16_t far_heap_alloc(uint32_t size);
+void     far_heap_free(uint16_t segment);
+// The largest block DOS could give now.
+uint32_t far_heap_avail();
+
 } // namespace pc

@@ -1,0 +1,159 @@
+// pc/dos/crt_path.cpp: path splitting, absolute paths, name comparison, removal and directory search.
+#include <errno.h>
+#include <string.h>
+#include "pc/crt.h"
+#include "pc/dos/dos_call.h"
+#include "pc/dos/crt_private.h"
+
+namespace {
+
+bool is_sep(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+char upper(char c)
+{
+    return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c;
+}
+
+// Copies `n` characters of `src` into `dst` of `size` bytes, cut to fit, terminated.
+void put_part(char* dst, size_t size, const char* src, size_t n)
+{
+    if (!dst) return;
+    if (n > size - 1) n = size - 1;
+    memcpy(dst, src, n);
+    dst[n] = 0;
+}
+
+// The whole DTA address, which may lie outside the data segment (the PSP's at start).
+void get_dta(uint16_t* seg, uint16_t* off)
+{
+    uint16_t s, o;
+    asm volatile("pushw %%es\n\tmovb $0x2F, %%ah\n\tint $0x21\n\tmovw %%es, %0\n\tpopw %%es"
+                 : "=r"(s), "=b"(o) : : "eax", "cc");
+    *seg = s;
+    *off = o;
+}
+
+void set_dta(uint16_t seg, uint16_t off)
+{
+    asm volatile("pushw %%ds\n\tmovw %w0, %%ds\n\tmovb $0x1A, %%ah\n\tint $0x21\n\tpopw %%ds"
+                 : : "r"(seg), "d"((uint32_t)off) : "eax", "cc", "memory");
+}
+
+int find_with_dta(pc::DosFindRec* rec, const char* spec, uint16_t attrib, bool first)
+{
+    uint16_t seg, off;
+    get_dta(&seg, &off);
+    pc::dos_set_dta(rec);
+    int r = first ? pc::dos_find_first(spec, attrib) : pc::dos_find_next();
+    if (r < 0) crt_dos_fail();
+    set_dta(seg, off);
+    return r < 0 ? -1 : 0;
+}
+
+} // namespace
+
+namespace pc {
+
+int split_path(const char* path, char* drive, char* dir, char* name, char* ext)
+{
+    int flags = 0;
+    const char* p = path;
+    if (p[0] && p[1] == ':') {
+        put_part(drive, MAX_DRIVE, p, 2);
+        flags |= SP_DRIVE;
+        p += 2;
+    } else {
+        put_part(drive, MAX_DRIVE, p, 0);
+    }
+    const char* base = p;
+    for (const char* q = p; *q; q++)
+        if (is_sep(*q)) base = q + 1;
+    put_part(dir, MAX_DIR, p, (size_t)(base - p));
+    if (base > p) flags |= SP_DIRECTORY;
+    // "." and ".." are names without an extension.
+    const char* dot = strcmp(base, ".") == 0 || strcmp(base, "..") == 0 ? nullptr : strrchr(base, '.');
+    size_t name_len = dot ? (size_t)(dot - base) : strlen(base);
+    put_part(name, MAX_FNAME, base, name_len);
+    if (name_len) flags |= SP_FILENAME;
+    put_part(ext, MAX_EXT, dot ? dot : "", dot ? strlen(dot) : 0);
+    if (dot) flags |= SP_EXTENSION;
+    if (strpbrk(base, "*?")) flags |= SP_WILDCARDS;
+    return flags;
+}
+
+// Names come out in upper case, as DOS keeps them. Works on a local path of MAX_PATH * 2
+// bytes and copies out the result when it fits.
+char* full_path(char* buf, const char* path, size_t size)
+{
+    char work[MAX_PATH * 2];
+    uint8_t drive;
+    const char* p = path;
+    if (p[0] && p[1] == ':') {
+        char c = upper(p[0]);
+        if (c < 'A' || c > 'Z') return nullptr;
+        drive = (uint8_t)(c - 'A' + 1);
+        p += 2;
+    } else {
+        drive = (uint8_t)(dos_current_drive() + 1);
+    }
+    work[0] = (char)('A' + drive - 1);
+    work[1] = ':';
+    work[2] = '\\';
+    work[3] = 0;
+    size_t len = 3;
+    if (!is_sep(*p)) {
+        char cwd[64];
+        if (dos_getcwd(drive, cwd) < 0) return nullptr;
+        len += strlen(cwd);
+        strcpy(work + 3, cwd);
+    } else {
+        if (dos_getcwd(drive, work + 3) < 0) return nullptr;   // the drive must exist
+        work[3] = 0;
+    }
+    while (*p) {
+        while (is_sep(*p)) p++;
+        const char* start = p;
+        while (*p && !is_sep(*p)) p++;
+        size_t n = (size_t)(p - start);
+        if (n == 0 || (n == 1 && start[0] == '.')) continue;
+        if (n == 2 && start[0] == '.' && start[1] == '.') {
+            while (len > 3 && work[len - 1] != '\\') len--;
+            if (len > 3) len--;
+            work[len] = 0;
+            continue;
+        }
+        if (len + 1 + n + 1 > sizeof work) return nullptr;
+        if (len > 3) work[len++] = '\\';
+        for (size_t i = 0; i < n; i++) work[len++] = upper(start[i]);
+        work[len] = 0;
+    }
+    if (len + 1 > size) return nullptr;
+    memcpy(buf, work, len + 1);
+    return buf;
+}
+
+int str_icmp(const char* a, const char* b)
+{
+    while (*a && upper(*a) == upper(*b)) a++, b++;
+    return (unsigned char)upper(*a) - (unsigned char)upper(*b);
+}
+
+int remove_file(const char* name)
+{
+    return dos_delete(name) < 0 ? crt_dos_fail() : 0;
+}
+
+int find_first(const char* spec, DosFindRec* rec, uint16_t attrib)
+{
+    return find_with_dta(rec, spec, attrib, true);
+}
+
+int find_next(DosFindRec* rec)
+{
+    return find_with_dta(rec, nullptr, 0, false);
+}
+
+} // namespace pc

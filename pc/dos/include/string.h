@@ -1,0 +1,33 @@
+/* string.h (dos build): memory and string functions of the run-time library. */
+#pragma once
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+void*  memcpy(void* dst, const void* src, size_t n);
+void*  memmove(void* dst, const void* src, size_t n);
+void*  memset(void* dst, int c, size_t n);
+int    memcmp(const void* a, const void* b, size_t n);
+void*  memchr(const void* s, int c, size_t n);
+size_t strlen(const char* s);
+size_t strnlen(const char* s, size_t max);
+char*  strcpy(char* dst, const char* src);
+char*  strncpy(char* dst, const char* src, size_t n);
+char*  strcat(char* dst, const char* src);
+char*  strncat(char* dst, const char* src, size_t n);
+int    strcmp(const char* a, const char* b);
+int    strncmp(const char* a, const char* b, size_t n);
+char*  strchr(const char* s, int c);
+char*  strrchr(const char* s, int c);
+char*  strstr(const char* hay, const char* needle);
+size_t strspn(const char* s, const char* accept);
+size_t strcspn(const char* s, const char* reject);
+char*  strpbrk(const char* s, const char* accept);
+char*  strtok(char* s, const char* delim);
+char*  strerror(int errnum);
+
+#ifdef __cplusplus
+}
+#endif

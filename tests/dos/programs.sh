@@ -1,0 +1,54 @@
+# tests/dos/programs.sh: the dos build's own test programs under DOSBox: the run-time
+# library (CRTTEST.EXE), its quick exit, and the startup's refusal of DOS 2.
+
+# Runs PROGRAM ARGS through DOSRUN from C:\SUB of a small C: tree (one branch of it deeper
+# than DOS allows), with a FAT image as D: that holds RH.TXT, read-only and hidden
+# (DOSBox keeps attributes only on images).
+run_program() {
+  local cdrive="$WORK/programs/c" img="$WORK/programs/d.img"
+  rm -rf "$cdrive"
+  mkdir -p "$cdrive/SUB/DEEP/DIRNAME0/DIRNAME1/DIRNAME2/DIRNAME3/DIRNAME4/DIRNAME5/DIRNAME6"
+  rm -f "$TOOLS"/R.* "$img"
+  mkfs.fat -C "$img" 1440 >/dev/null
+  printf 'x' > "$WORK/programs/RH.TXT"
+  mcopy -i "$img" "$WORK/programs/RH.TXT" ::/RH.TXT
+  mattrib -i "$img" +r +h ::/RH.TXT
+  dosbox_run "mount a $TOOLS" "mount c $cdrive" "imgmount d $img -t floppy" "c:" 'cd \SUB' \
+    "A:\\DOSRUN.EXE A:\\R.OUT A:\\R.ERR A:\\R.REC A:\\$*" || true
+}
+
+record_field() { sed -n "s/^$1 \\(.*\\)\\r\$/\\1/p" "$TOOLS/R.REC" 2>/dev/null; }
+
+run_programs() {
+  mkdir -p "$WORK/programs"
+  run_program 'CRTTEST.EXE one "two three" four'
+  local summary
+  summary=$(grep -a '^crt: ' "$TOOLS/R.OUT" | tr -d '\r' || true)
+  local tail_want=$'exit-time: second\r\nexit-time: first\r\ndestructor\r'
+  if [ "$(record_field exit)" = 0 ] && [[ $summary == *" 0 failed" ]] &&
+     [ "$(tail -n 3 "$TOOLS/R.OUT")" = "$tail_want" ] &&
+     [ "$(cat "$TOOLS/R.ERR")" = $'Invalid command line option:: Invalid argument\r' ] &&
+     [ -n "$(record_field before)" ] && [ "$(record_field before)" = "$(record_field after)" ]; then
+    ok "run-time library: $summary"
+  else
+    fail "run-time library" "exit $(record_field exit); $(record_field before) / $(record_field after)" \
+      "$(cat -A "$TOOLS/R.OUT" 2>/dev/null)" "stderr: $(cat -A "$TOOLS/R.ERR" 2>/dev/null)"
+  fi
+
+  run_program 'CRTTEST.EXE quick'
+  if [ "$(record_field exit)" = 7 ] && [ -f "$TOOLS/R.OUT" ] && [ ! -s "$TOOLS/R.OUT" ]; then
+    ok "quick exit: code 7, no exit-time list, buffered output not written"
+  else
+    fail "quick exit" "exit $(record_field exit)" "$(cat -A "$TOOLS/R.OUT" 2>/dev/null)"
+  fi
+
+  rm -f "$TOOLS"/V.*
+  dosbox_run "mount a $TOOLS" "a:" "ver set 2 11" 'A:\HELLO.EXE > A:\V.OUT' \
+    'if errorlevel 1 echo refused > A:\V.EL' "ver set 5 0" || true
+  if [ "$(cat "$TOOLS/V.OUT" 2>/dev/null)" = $'This program needs DOS 3.0 or later.\r' ] &&
+     grep -q refused "$TOOLS/V.EL" 2>/dev/null; then
+    ok "startup refuses DOS 2 with a message and exit code 1"
+  else
+    fail "startup under DOS 2" "$(cat -A "$TOOLS/V.OUT" 2>/dev/null)"
+  fi
+}

@@ -1,0 +1,115 @@
+// tools/mzwrite.cpp: writes a DOS MZ executable around the flat image of a dos-build program.
+//
+// The image holds the code segment and, from a paragraph boundary, the initialised part
+// of the data segment. The startup code carries a layout record ("DOSL") that says where
+// the data segment starts and where its BSS ends; from it the header gets the initial
+// SS:SP (top of a 64 KB data segment) and the memory the program needs beyond the image.
+// The program needs no relocations: its code finds its data segment from CS.
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <vector>
+
+namespace {
+
+struct Layout {
+    uint32_t code_size;
+    uint16_t data_paras;
+    uint16_t bss_end;
+    uint16_t stack_size;
+    uint16_t heap_end;
+};
+
+uint16_t get16(const std::vector<uint8_t>& v, size_t at)
+{
+    return (uint16_t)(v[at] | v[at + 1] << 8);
+}
+
+void put16(uint8_t* p, uint32_t v)
+{
+    p[0] = (uint8_t)v;
+    p[1] = (uint8_t)(v >> 8);
+}
+
+bool read_file(const char* name, std::vector<uint8_t>& out)
+{
+    FILE* f = fopen(name, "rb");
+    if (!f) return false;
+    uint8_t buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+    fclose(f);
+    return true;
+}
+
+bool find_layout(const std::vector<uint8_t>& img, Layout& l)
+{
+    for (size_t at = 0; at + 16 <= img.size() && at < 16; at++) {
+        if (memcmp(&img[at], "DOSL", 4) != 0) continue;
+        l.code_size = get16(img, at + 4) | (uint32_t)get16(img, at + 6) << 16;
+        l.data_paras = get16(img, at + 8);
+        l.bss_end = get16(img, at + 10);
+        l.stack_size = get16(img, at + 12);
+        l.heap_end = get16(img, at + 14);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        fprintf(stderr, "usage: mzwrite IMAGE EXE\n");
+        return 2;
+    }
+    std::vector<uint8_t> img;
+    if (!read_file(argv[1], img)) {
+        perror(argv[1]);
+        return 1;
+    }
+    Layout l;
+    if (!find_layout(img, l)) {
+        fprintf(stderr, "mzwrite: %s has no layout record\n", argv[1]);
+        return 1;
+    }
+    uint32_t data_at = (uint32_t)l.data_paras * 16;
+    uint32_t data_size = img.size() > data_at ? (uint32_t)img.size() - data_at : 0;
+    uint32_t bss_size = l.bss_end > data_size ? l.bss_end - data_size : 0;
+    uint32_t heap_size = l.heap_end > l.bss_end ? l.heap_end - l.bss_end : 0;
+    const char* name = strrchr(argv[2], '/') ? strrchr(argv[2], '/') + 1 : argv[2];
+    if (l.code_size > 0x10000 || data_at < l.code_size || data_size + bss_size + l.stack_size > 0x10000 || heap_size == 0) {
+        fprintf(stderr, "mzwrite: %s does not fit the small model: code %u bytes, data %u + BSS %u + stack %u bytes\n",
+                name, l.code_size, data_size, bss_size, l.stack_size);
+        return 1;
+    }
+
+    uint32_t file_size = 32 + (uint32_t)img.size();
+    uint32_t need = data_at + 0x10000;                  // the whole data segment in memory
+    uint32_t extra = (need - (uint32_t)img.size() + 15) / 16;
+    uint8_t h[32] = {'M', 'Z'};
+    put16(h + 2, file_size % 512);
+    put16(h + 4, (file_size + 511) / 512);
+    put16(h + 6, 0);                                    // no relocations
+    put16(h + 8, 2);                                    // header paragraphs
+    put16(h + 10, extra);                               // minimum memory beyond the image
+    put16(h + 12, extra);                               // and no more than that
+    put16(h + 14, l.data_paras);                        // SS, relative to the load segment
+    put16(h + 16, 0);                                   // SP: the top of the 64 KB
+    put16(h + 20, 0);                                   // IP
+    put16(h + 22, 0);                                   // CS
+    put16(h + 24, 0x1C);                                // where relocations would start
+
+    FILE* f = fopen(argv[2], "wb");
+    if (!f || fwrite(h, 1, sizeof h, f) != sizeof h || fwrite(img.data(), 1, img.size(), f) != img.size() || fclose(f) != 0) {
+        perror(argv[2]);
+        return 1;
+    }
+    printf("%s: %u bytes; code %u bytes of 64 KB; data %u bytes of 64 KB "
+           "(initialised %u, BSS %u, stack %u; near heap %u)\n",
+           name, file_size, l.code_size, data_size + bss_size + l.stack_size,
+           data_size, bss_size, l.stack_size, heap_size);
+    return 0;
+}
