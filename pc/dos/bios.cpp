@@ -13,8 +13,8 @@ uint32_t bios_ticks()
     return t;
 }
 
-// Least form, for the dos build's own tests: waits for the next interrupt. The time-slice
-// release to multitaskers of the timers subsystem replaces it.
+// Halts until the next interrupt: the timer tick, a key or the serial port. The release
+// to a multitasker (release_timeslice) comes to this only when none was found.
 void idle()
 {
     asm volatile("sti\n\thlt" ::: "memory");
