@@ -3,10 +3,13 @@
 // into a file (argument 1) and the findings on the standard output.
 #include <stdio.h>
 #include "doorlib/doorstate.h"
+#include "doorlib/output/console.h"
 #include "doorlib/output/display.h"
 #include "doorlib/output/screen.h"
 #include "doorlib/output/video.h"
 #include "doorlib/timer/countdown.h"
+#include "doorlib/timer/delay.h"
+#include "doorlib/timer/time_limit.h"
 #include "doorlib/timer/timeslice.h"
 #include "pc/dos.h"
 #include "pc/far.h"
@@ -22,6 +25,17 @@ int main(int argc, char** argv)
     video_write("\x1b[2J\x1b[H\x1b[1;33;44mGLEANER\x1b[0m on \x1b[32mDOS\x1b[0m\r\n");
     video_write("tab\there\x1b[5;10H\x1b[7mreverse\x1b[0m\x1b[s\x1b[20;1Hbottom\x1b[u!");
     video_write("\x1b[1;79Hwrap\x1b[25;1H\x1b[1;36mlast row\x1b[0m");
+    // The output core for a local caller with graphics: the colour changes locally.
+    door.display_on = 1;
+    door.graphics = 1;
+    door.port_state = 1;
+    video_goto(0, 21);
+    set_color(0x4F);
+    print_str("console");
+    set_color(0x07);
+    new_line();
+    time_limit_set(600, TL_SET);
+    speaker_tone(1000, 1);
     timer_set(7, 3);
     while (timer_remaining(7) > 0) release_timeslice();
     pc::far_to_near(cells, door.video_ptr, SCREEN_BYTES);
@@ -35,6 +49,6 @@ int main(int argc, char** argv)
            (unsigned)door.adapter_type, (unsigned)door.colour_display, (unsigned)pc::far_seg(door.video_ptr),
            (unsigned)door.screen_rows, (unsigned)door.snow_check, (unsigned)door.mt_type,
            door.delay_calibration ? "yes" : "no");
-    printf("cursor %d %d\n", video_get_col(), video_get_row());
+    printf("cursor %d %d minutes %d\n", video_get_col(), video_get_row(), (int)minutes_left());
     return 0;
 }
