@@ -25,8 +25,6 @@ int tty_fd = -1;
 struct termios saved_mode;
 uint16_t shown[MAX_ROWS * COLS];
 bool shown_valid;
-int shown_col = -1, shown_row = -1;
-bool shown_hidden;
 uint64_t last_frame_ns;
 
 // Unicode of the code page 437 characters.
@@ -306,9 +304,6 @@ void console_draw()
     bool hidden = (video_cursor_shape() & 0x2000) != 0 || row >= rows;
     put_goto(col < COLS ? col : COLS - 1, row < rows ? row : rows - 1);
     if (!hidden) out.put("\033[?25h");
-    shown_col = col;
-    shown_row = row;
-    shown_hidden = hidden;
     out.flush();
 }
 

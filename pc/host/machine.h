@@ -16,9 +16,10 @@
 
 namespace pc::host {
 
-// The machine as after power-on: BIOS data area, interrupt vectors, blank VGA colour
-// screen of 25 rows, empty keyboard queue, ready printers, silent speaker, no
-// multitasker answering. The clock is left as it is.
+// The machine as after power-on: BIOS data area, interrupt vectors, a blank screen on
+// the adapter the settings name (VGA colour with 25 rows without them), empty keyboard
+// queue, ready printers, silent speaker, no multitasker answering. The clock is left as
+// it is.
 void machine_reset();
 
 // ---- video ----------------------------------------------------------------------
