@@ -140,11 +140,11 @@ int main(int argc, char** argv)
         else if (c == 'm' || c == 'M') { move_mode = 1; args_ok = true; }
     }
     if (!args_ok || argc - opt_index < 2) show_usage();
-    const char* spec = argv[opt_index];
+    const char* pattern = argv[opt_index];
     const char* target = argv[opt_index + 1];
-    if (strlen(spec) >= sizeof file_spec) refuse("File(s) pattern too long", spec);
+    if (strlen(pattern) >= sizeof file_spec) refuse("File(s) pattern too long", pattern);
     if (strlen(target) >= sizeof target_dir) refuse("Target path too long", target);
-    copy_bounded(file_spec, spec, sizeof file_spec);
+    copy_bounded(file_spec, pattern, sizeof file_spec);
     copy_bounded(target_dir, target, sizeof target_dir);
 
     if (target_dir[1] != ':') show_usage();

@@ -42,7 +42,7 @@ int remove_file(const char* name);
 
 // Find first/next with the record as disk transfer area; the previous transfer area
 // is restored afterwards, so nested searches do not disturb one another. 0 or -1.
-int find_first(const char* spec, DosFindRec* rec, uint16_t attrib);
+int find_first(const char* pattern, DosFindRec* rec, uint16_t attrib);
 int find_next(DosFindRec* rec);
 
 // The near heap: requests can be refused (null), as in a 64 KB data segment.

@@ -80,7 +80,7 @@ int      dos_get_attrib(const char* name);                  // 4300h: attribute 
 int      dos_set_attrib(const char* name, uint8_t attrib);  // 4301h: 0 or -1
 void     dos_set_dta(void* dta);                            // 1Ah
 void*    dos_get_dta();                                     // 2Fh
-int      dos_find_first(const char* spec, uint16_t attrib); // 4Eh, into the DTA: 0 or -1
+int      dos_find_first(const char* pattern, uint16_t attrib); // 4Eh, into the DTA: 0 or -1
 int      dos_find_next();                                   // 4Fh, from the DTA: 0 or -1
 
 // Drives.

@@ -12,7 +12,7 @@ constexpr int FL_SPACE = 0x04;
 constexpr int FL_ALT   = 0x08;
 constexpr int FL_ZERO  = 0x10;
 
-struct Spec {
+struct Conv {
     int flags;
     int width;
     int precision;                      // -1: none given
@@ -43,7 +43,7 @@ void pad(Out& o, char c, int n)
 }
 
 // Writes a field of `len` characters of `body` preceded by `prefix`, padded to the width.
-void field(Out& o, const Spec& sp, const char* prefix, const char* body, int len, int zeros)
+void field(Out& o, const Conv& sp, const char* prefix, const char* body, int len, int zeros)
 {
     int plen = (int)strlen(prefix);
     int fill = sp.width - plen - zeros - len;
@@ -54,7 +54,7 @@ void field(Out& o, const Spec& sp, const char* prefix, const char* body, int len
     if ((sp.flags & FL_LEFT) && fill > 0) pad(o, ' ', fill);
 }
 
-void number(Out& o, const Spec& sp, uint32_t value, bool negative)
+void number(Out& o, const Conv& sp, uint32_t value, bool negative)
 {
     unsigned base = sp.conv == 'o' ? 8 : (sp.conv == 'x' || sp.conv == 'X' || sp.conv == 'p') ? 16 : 10;
     const char* digits = sp.conv == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -81,7 +81,7 @@ void number(Out& o, const Spec& sp, uint32_t value, bool negative)
     field(o, sp, prefix, buf + sizeof buf - len, len, zeros);
 }
 
-const char* parse_spec(const char* f, Spec& sp, va_list& ap, int& length)
+const char* parse_conv(const char* f, Conv& sp, va_list& ap, int& length)
 {
     sp.flags = 0;
     for (;; f++) {
@@ -133,9 +133,9 @@ int crt_format(FormatSink* sink, const char* fmt, va_list ap)
         while (*fmt && *fmt != '%') fmt++;
         put(o, lit, (size_t)(fmt - lit));
         if (!*fmt) break;
-        Spec sp;
+        Conv sp;
         int length;
-        fmt = parse_spec(fmt + 1, sp, args, length);
+        fmt = parse_conv(fmt + 1, sp, args, length);
         if (!*fmt) break;
         fmt++;
         switch (sp.conv) {

@@ -42,12 +42,12 @@ void set_dta(uint16_t seg, uint16_t off)
                  : : "r"(seg), "d"((uint32_t)off) : "eax", "cc", "memory");
 }
 
-int find_with_dta(pc::DosFindRec* rec, const char* spec, uint16_t attrib, bool first)
+int find_with_dta(pc::DosFindRec* rec, const char* pattern, uint16_t attrib, bool first)
 {
     uint16_t seg, off;
     get_dta(&seg, &off);
     pc::dos_set_dta(rec);
-    int r = first ? pc::dos_find_first(spec, attrib) : pc::dos_find_next();
+    int r = first ? pc::dos_find_first(pattern, attrib) : pc::dos_find_next();
     if (r < 0) crt_dos_fail();
     set_dta(seg, off);
     return r < 0 ? -1 : 0;
@@ -146,9 +146,9 @@ int remove_file(const char* name)
     return dos_delete(name) < 0 ? crt_dos_fail() : 0;
 }
 
-int find_first(const char* spec, DosFindRec* rec, uint16_t attrib)
+int find_first(const char* pattern, DosFindRec* rec, uint16_t attrib)
 {
-    return find_with_dta(rec, spec, attrib, true);
+    return find_with_dta(rec, pattern, attrib, true);
 }
 
 int find_next(DosFindRec* rec)

@@ -58,9 +58,9 @@ void* dos_get_dta()
     return (void*)(uintptr_t)(r.bx & 0xFFFF);
 }
 
-int dos_find_first(const char* spec, uint16_t attrib)
+int dos_find_first(const char* pattern, uint16_t attrib)
 {
-    Regs r = {0x4E00, 0, attrib, near_offset(spec), 0, 0};
+    Regs r = {0x4E00, 0, attrib, near_offset(pattern), 0, 0};
     return int21(r) ? -1 : 0;
 }
 

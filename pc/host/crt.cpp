@@ -101,11 +101,11 @@ int remove_file(const char* name)
     return -1;
 }
 
-int find_first(const char* spec, DosFindRec* rec, uint16_t attrib)
+int find_first(const char* pattern, DosFindRec* rec, uint16_t attrib)
 {
     void* saved = dos_get_dta();
     dos_set_dta(rec);
-    int r = dos_find_first(spec, attrib);
+    int r = dos_find_first(pattern, attrib);
     dos_set_dta(saved);
     return r;
 }

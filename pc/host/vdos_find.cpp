@@ -72,12 +72,12 @@ using namespace pc::vdos;
 void dos_set_dta(void* dta) { st().dta = dta; }
 void* dos_get_dta() { return st().dta; }
 
-int dos_find_first(const char* spec, uint16_t attrib)
+int dos_find_first(const char* name, uint16_t attrib)
 {
     DosFindRec* rec = (DosFindRec*)st().dta;
     if (!rec) return fail(1);
     Resolved r;
-    if (int e = resolve(spec, r, true)) return fail(e == DE_NOT_FOUND ? DE_NO_MORE_FILES : (uint16_t)e);
+    if (int e = resolve(name, r, true)) return fail(e == DE_NOT_FOUND ? DE_NO_MORE_FILES : (uint16_t)e);
     if (r.parts.empty()) return fail(DE_NO_MORE_FILES);
     char pattern[11];
     fcb_form(r.parts.back(), pattern);

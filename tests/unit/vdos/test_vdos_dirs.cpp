@@ -5,11 +5,11 @@
 
 using namespace pc;
 
-static std::vector<std::string> find_all(const char* spec, uint16_t attrib)
+static std::vector<std::string> find_all(const char* pattern, uint16_t attrib)
 {
     std::vector<std::string> names;
     DosFindRec rec;
-    for (int r = find_first(spec, &rec, attrib); r == 0; r = find_next(&rec)) names.push_back(rec.name);
+    for (int r = find_first(pattern, &rec, attrib); r == 0; r = find_next(&rec)) names.push_back(rec.name);
     return names;
 }
 
