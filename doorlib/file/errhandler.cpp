@@ -5,6 +5,9 @@
 // wait of file_retry_seconds on slot 4 has run out. Anything else is reported at once.
 #include "doorlib/file/fileio.h"
 #include "doorlib/doorstate.h"
+#include "doorlib/input/key_wait.h"
+#include "doorlib/output/console.h"
+#include "doorlib/timer/timeslice.h"
 #include "doorlib/serial/portwait.h"
 #include "doorlib/services/door_end.h"
 #include "doorlib/timer/countdown.h"
@@ -40,39 +43,51 @@ int file_error_retry(int tries, const char* name, const char* operation)
         return tries;
     }
     port_wait_ticks(LONG_PAUSE);
-    // Still to come with the console output: a line end before giving up.
-    if (timer_remaining(4) < 0) return -1;
+    if (timer_remaining(4) < 0) {
+        new_line();
+        return -1;
+    }
     return tries;
 }
 
-// About one second; an abort ends the long retry wait as well. Least form: pc::idle
-// stands where the time-slice release and the key check will be.
+// About one second, with the keys live; an abort ends the long retry wait as well.
 static void report_wait()
 {
+    print_str(".");
     timer_set(3, 18);
     while (timer_remaining(3) >= 0) {
-        pc::idle();
+        release_timeslice();
+        key_check();
         if (door.abort_flag) {
             timer_set(4, -1);
             break;
         }
     }
+    new_line();
 }
 
-// Least form: the screen output, the prompt records, the key check and the caller log
-// do not exist yet, so a report is only its wait and the door end of too many open
-// files. Still to come: "." before the wait and the key check in it, with a line end
-// after it; for code 2 the name as @OPTEXT@ and prompt 326 (shown to the sysop, only
-// logged for others); for code 39 prompt 37 and the error line in the log; for other
-// codes the error line on the screen (for the sysop, or a code above 2) and in the log,
-// each guarded by error_report_busy; for code 4 "MaxHandle = %d" with last_handle in
-// the log before the door end.
+static uint8_t error_report_busy;   // a report is being made: a failure inside it is not reported again
+
+// Least form: the prompt records and the caller log do not exist yet. Still to come: for
+// code 2 the name as @OPTEXT@ and prompt 326 (shown to the sysop, only logged for
+// others); for code 39 prompt 37 and the error line in the caller log; for the other
+// codes the error line in the caller log, and for code 4 "MaxHandle = %d" with
+// last_handle in the log before the door end.
 void file_error_report(const char* name, const char* operation, uint8_t wait_first)
 {
-    (void)name;
-    (void)operation;
     if (wait_first) report_wait();
-    if (err_info.code == pc::DE_TOO_MANY_OPEN) door_end();
+    uint16_t code = err_info.code;
+    if (code != pc::DE_NOT_FOUND && code != EC_SHORT_WRITE && !error_report_busy) {
+        char line[256];
+        file_error_line(line, sizeof line, name, operation);
+        error_report_busy = 1;
+        if (door.user_record == 1 || code > 2) {
+            new_line();
+            print_line(line);
+        }
+        error_report_busy = 0;
+    }
+    if (code == pc::DE_TOO_MANY_OPEN) door_end();
 }
 
 void file_error_line(char* out, size_t size, const char* name, const char* operation)

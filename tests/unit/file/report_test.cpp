@@ -1,0 +1,67 @@
+// The file error handler's report on the door's screen: the dot of the wait, the error line,
+// and nothing at all while the door's output is closed (GLEANER).
+#include "file_fixture.h"
+#include "doorlib/output/video.h"
+#include "pc/far.h"
+#include "pc/host/machine.h"
+
+namespace {
+
+class ReportTest : public FileLayerTest {
+protected:
+    void SetUp() override
+    {
+        FileLayerTest::SetUp();
+        pc::host::machine_reset();
+        video_init_state();
+        door.video_ptr = pc::far_make(0xB800, 0);
+        door.screen_rows = 25;
+        video_set_rows(25);
+    }
+    static std::string screen()
+    {
+        std::string all;
+        for (int r = 0; r < 25; r++) {
+            char text[81];
+            pc::host::video_row_text(r, text);
+            std::string s(text);
+            while (!s.empty() && s.back() == ' ') s.pop_back();
+            all += s + "\n";
+        }
+        while (all.size() > 1 && all[all.size() - 2] == '\n') all.pop_back();
+        return all;
+    }
+};
+
+TEST_F(ReportTest, SharingViolationThatStaysIsShownWithItsErrorLine)
+{
+    door.display_on = 1;
+    door.page_length = 23;
+    put("LOCKED.DAT", "x");
+    pc::host::fault_share("LOCKED.DAT", -1);
+    EXPECT_EQ(-1, fh_open_retry("C:\\LOCKED.DAT", 0x40));
+    // The dot and the wait's line end, then a line end of its own before the error line.
+    EXPECT_EQ(".\n\n(32:10:2:2) Error Opening File C:\\LOCKED.DAT (Sharing violation)\n", screen());
+}
+
+TEST_F(ReportTest, FinalFailuresOfTheCallerAreNotShownButOthersAre)
+{
+    door.display_on = 1;
+    door.page_length = 23;
+    // A missing file is shown only through its own prompt (still to come); a short write
+    // neither; a failure with a code above 2 is shown at once.
+    EXPECT_EQ(-1, fh_open_retry("C:\\NOPE.DAT", 0x40));
+    EXPECT_EQ("\n", screen());
+    EXPECT_EQ(-1, fh_read_retry(9, nullptr, 1));   // not the layer's handle
+    EXPECT_NE(std::string::npos, screen().find("Error Reading File  (Bad file number)")) << screen();
+}
+
+TEST_F(ReportTest, NothingReachesTheScreenWhileOutputIsClosed)
+{
+    put("LOCKED.DAT", "x");
+    pc::host::fault_share("LOCKED.DAT", -1);
+    EXPECT_EQ(-1, fh_open_retry("C:\\LOCKED.DAT", 0x40));
+    EXPECT_EQ("\n", screen());
+}
+
+} // namespace
