@@ -1,0 +1,56 @@
+// tests/fuzz/fuzz_dos_names.cpp: any name through the virtual DOS's name services, which
+// take names from the command line and from the board's files. Results must be well
+// formed and bounded; nothing may reach outside the drive's host directory.
+#include <stdint.h>
+#include <stddef.h>
+#include <stdlib.h>
+#include <string.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include "pc/crt.h"
+#include "pc/dos.h"
+#include "pc/host/host.h"
+
+static std::string root;
+
+static void setup_once()
+{
+    if (!root.empty()) return;
+    char tmpl[] = "/tmp/fuzz_names_XXXXXX";
+    root = mkdtemp(tmpl);
+    mkdir((root + "/SUB").c_str(), 0755);
+    mkdir((root + "/SUB/Deep").c_str(), 0755);
+    FILE* f = fopen((root + "/SUB/file.txt").c_str(), "w");
+    if (f) fclose(f);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    setup_once();
+    pc::host::reset_empty();
+    pc::host::set_drive('C', root.c_str());
+    pc::host::set_current('C', "\\SUB");
+    std::string name((const char*)data, size);
+    name = name.substr(0, strnlen(name.c_str(), name.size()));
+
+    char full[80];
+    if (pc::full_path(full, name.c_str(), sizeof full)) {
+        size_t len = strlen(full);
+        if (len >= sizeof full || len < 3 || full[1] != ':' || full[2] != '\\') abort();
+    }
+    char host[4096];
+    if (pc::host::host_path_of(name.c_str(), host, sizeof host) &&
+        strncmp(host, root.c_str(), root.size()) != 0)
+        abort();
+    int h = pc::dos_open(name.c_str(), 0x40);
+    if (h >= 0) pc::dos_close(h);
+    pc::DosFindRec rec;
+    for (int r = pc::find_first(name.c_str(), &rec, 0x37), n = 0; r == 0 && n < 10; r = pc::find_next(&rec), n++)
+        if (strnlen(rec.name, sizeof rec.name) >= sizeof rec.name) abort();
+    if (pc::dos_chdir(name.c_str()) == 0) {
+        char cwd[64];
+        if (pc::dos_getcwd(0, cwd) != 0 || strlen(cwd) > 63) abort();
+    }
+    return 0;
+}
