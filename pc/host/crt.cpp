@@ -141,4 +141,39 @@ void near_free(void* p)
     free(block);
 }
 
+// DOS memory blocks, in the conventional memory above the program: segments 2000h to
+// 9FFFh of the virtual PC's first megabyte, given first fit as DOS gives them.
+constexpr uint32_t FAR_FIRST = 0x2000, FAR_END = 0xA000;
+
+uint16_t far_heap_alloc(uint32_t size)
+{
+    auto& blocks = pc::vdos::st().far_blocks;
+    uint32_t paras = (size + 15) >> 4;
+    if (size == 0 || paras > 0xFFFF) return 0;
+    uint32_t at = FAR_FIRST;
+    for (auto& [seg, n] : blocks) {
+        if (seg - at >= paras) break;
+        at = seg + n;
+    }
+    if (at + paras > FAR_END) return 0;
+    blocks[(uint16_t)at] = paras;
+    return (uint16_t)at;
+}
+
+void far_heap_free(uint16_t segment)
+{
+    pc::vdos::st().far_blocks.erase(segment);
+}
+
+uint32_t far_heap_avail()
+{
+    uint32_t at = FAR_FIRST, best = 0;
+    for (auto& [seg, n] : pc::vdos::st().far_blocks) {
+        if (seg - at > best) best = seg - at;
+        at = seg + n;
+    }
+    if (FAR_END - at > best) best = FAR_END - at;
+    return (best > 0xFFFF ? 0xFFFF : best) << 4;
+}
+
 } // namespace pc

@@ -3,6 +3,7 @@
 #include <stdint.h>
 #include <string>
 #include <vector>
+#include <map>
 #include <memory>
 #include <sys/types.h>
 #include <sys/stat.h>
@@ -63,6 +64,7 @@ struct State {
     std::vector<Fault> faults;
     size_t heap_limit = 0;
     size_t heap_used = 0;
+    std::map<uint16_t, uint32_t> far_blocks;   // DOS memory blocks in use: segment -> paragraphs
     std::string state_out;
 };
 

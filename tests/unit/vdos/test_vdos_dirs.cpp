@@ -240,3 +240,22 @@ TEST_F(VdosTest, NearHeapRefusesBeyondItsLimit)
     near_free(c);
     EXPECT_EQ(0u, pc::host::heap_in_use());
 }
+
+TEST_F(VdosTest, FarHeapGivesDosMemoryBlocksFirstFit)
+{
+    uint32_t all = far_heap_avail();
+    EXPECT_EQ(0x80000u, all);   // 512 KB, segments 2000h to 9FFFh
+    EXPECT_EQ(0, far_heap_alloc(0));
+    uint16_t a = far_heap_alloc(4000);     // 250 paragraphs
+    uint16_t b = far_heap_alloc(17);       // 2 paragraphs
+    ASSERT_NE(0, a);
+    ASSERT_NE(0, b);
+    EXPECT_EQ(a + 250, b);
+    far_heap_free(a);
+    uint16_t c = far_heap_alloc(1000);     // fits in the hole a left
+    EXPECT_EQ(a, c);
+    EXPECT_EQ(0, far_heap_alloc(600000));  // more than conventional memory holds
+    far_heap_free(b);
+    far_heap_free(c);
+    EXPECT_EQ(all, far_heap_avail());
+}
