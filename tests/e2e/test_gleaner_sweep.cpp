@@ -316,3 +316,20 @@ TEST_F(GleanerTest, DriveThatIsNotReadyIsPassedOver)
     EXPECT_EQ("Copied: C:\\GLE1.TXT\t--> E:\\\nNumber of Files Copied: 1\n", r.out);
     EXPECT_EQ("", r.err);
 }
+
+// Two drive letters on one host directory: the same file under two names that no text
+// comparison can tell apart. Its create is refused while it is open for reading, so the
+// run ends with an error instead of truncating the file.
+TEST_F(GleanerTest, AnAliasOfTheSourceIsRefusedNotTruncated)
+{
+    drive('C');
+    std::string shared = drive('D');
+    drives['E'] = shared;
+    put("D:\\GLE.TXT", "precious");
+    env["DOS_CLOCK"] = "virtual";
+    RunResult r = run({"gle*.*", "E:\\"});
+    EXPECT_EQ(1, r.code);
+    EXPECT_EQ(" Can't open Target File for Copying, check directory name\n", r.err);
+    EXPECT_EQ("Number of Files Copied: 0\n", r.out);
+    EXPECT_EQ("precious", get("D:\\GLE.TXT"));
+}
