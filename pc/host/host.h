@@ -9,6 +9,7 @@
 //   DOS_SWITCHAR=<c>      the switch character (default '/')
 //   DOS_VERSION=<maj.min> the DOS version reported (default 5.0)
 //   DOS_HEAP=<bytes>      the near heap's size (default: no limit below 64 KB per block)
+//   DOS_FILES=<n>         entries of DOS's system file table, as FILES= in CONFIG.SYS
 //   DOS_STATE_OUT=<file>  at exit, write the current drive and each drive's directory
 // Tests in one process call reset() between cases and then set what they need.
 #pragma once
@@ -29,6 +30,8 @@ void set_current(char drive, const char* dos_dir);
 // Caps drive `drive`'s free space at `bytes`; a negative value removes the cap.
 void set_free_cap(char drive, int64_t bytes);
 void set_cluster(char drive, uint32_t bytes);
+// Entries of DOS's system file table (FILES=); the standard handles take three. 0: no limit.
+void set_files(int entries);
 void set_switch_char(char c);
 void set_version(uint8_t major, uint8_t minor);
 // Limits the near heap to `bytes` in all (blocks in use count against it); 0 = no limit.

@@ -62,6 +62,7 @@ struct State {
     uint8_t switch_char = '/';
     uint8_t ver_major = 5, ver_minor = 0;
     std::vector<Fault> faults;
+    int files_limit = 0;                 // FILES=: entries of the system file table, 0 = no limit
     size_t heap_limit = 0;
     size_t heap_used = 0;
     std::map<uint16_t, uint32_t> far_blocks;   // DOS memory blocks in use: segment -> paragraphs

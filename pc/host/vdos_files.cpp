@@ -51,10 +51,26 @@ int free_slot(State& s)
 // Opens the host file behind a handle. Every descriptor can read, whatever the DOS access
 // (DOS checks that itself), so that it can hold the sharing locks. The sharing check runs
 // on the new descriptor before anything is changed: a create truncates only afterwards.
+// DOS's system file table holds FILES= entries in all; the standard handles share three
+// (CON, AUX, PRN), and handles made by dup share their file's entry.
+bool files_full(State& s)
+{
+    if (s.files_limit == 0) return false;
+    int used = 3;
+    for (int h = 0; h < MAX_HANDLES; h++) {
+        if (!s.jft[h] || s.jft[h]->device) continue;
+        bool first = true;
+        for (int k = 0; k < h; k++)
+            if (s.jft[k] == s.jft[h]) first = false;
+        used += first;
+    }
+    return used >= s.files_limit;
+}
+
 int open_host(State& s, const Resolved& r, uint8_t access, uint8_t share, bool create)
 {
     int slot = free_slot(s);
-    if (slot < 0) return fail(DE_TOO_MANY_OPEN);
+    if (slot < 0 || files_full(s)) return fail(DE_TOO_MANY_OPEN);
     int flags = (access == 0 ? O_RDONLY : O_RDWR) | O_CLOEXEC | (create ? O_CREAT : 0);
     int fd = open(r.host.c_str(), flags, 0644);
     if (fd < 0 && access == 1 && errno == EACCES) fd = open(r.host.c_str(), O_WRONLY | O_CLOEXEC);
@@ -129,7 +145,7 @@ int dos_create(const char* name, uint16_t attrib)
     if (int e = resolve(name, r)) return fail((uint16_t)e == DE_NOT_FOUND ? DE_PATH_NOT_FOUND : (uint16_t)e);
     if (r.is_dir) return fail(DE_ACCESS_DENIED);
     if (fault_fires(pc::host::FAULT_SHARE, r.dos, 0, 0)) return fail(DE_SHARING);
-    if (free_slot(s) < 0) return fail(DE_TOO_MANY_OPEN);
+    if (free_slot(s) < 0 || files_full(s)) return fail(DE_TOO_MANY_OPEN);
     std::string dos_last = r.parts.back();
     bool made = false;
     if (r.exists) {

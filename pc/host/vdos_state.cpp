@@ -138,6 +138,7 @@ void init_from_env(State& s)
         s.ver_minor = *end == '.' ? (uint8_t)strtoul(end + 1, nullptr, 10) : 0;
     }
     if (const char* v = getenv("DOS_HEAP")) s.heap_limit = strtoull(v, nullptr, 10);
+    if (const char* v = getenv("DOS_FILES")) s.files_limit = atoi(v);
     static const char* const FAULT_VARS[] = {"DOS_FAULT_SHARE", "DOS_FAULT_READ", "DOS_FAULT_WRITE",
                                              "DOS_FAULT_NOTREADY"};
     for (int k = 0; k < 4; k++)
@@ -277,6 +278,7 @@ void set_cluster(char drive, uint32_t bytes)
     st().drives[d].geometry_known = false;
 }
 
+void set_files(int entries) { st().files_limit = entries; }
 void set_switch_char(char c) { st().switch_char = (uint8_t)c; }
 void set_version(uint8_t major, uint8_t minor) { st().ver_major = major; st().ver_minor = minor; }
 void set_heap_limit(size_t bytes) { st().heap_limit = bytes; }

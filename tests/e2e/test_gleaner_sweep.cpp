@@ -333,3 +333,19 @@ TEST_F(GleanerTest, AnAliasOfTheSourceIsRefusedNotTruncated)
     EXPECT_EQ("Number of Files Copied: 0\n", r.out);
     EXPECT_EQ("precious", get("D:\\GLE.TXT"));
 }
+
+// With no file handle left for the target, the file error handler ends the program through
+// the door end: exit code 0 and no count line.
+TEST_F(GleanerTest, NoFreeFileHandleEndsTheProgramThroughTheDoorEnd)
+{
+    drive('C');
+    drive('E');
+    put("C:\\GLE1.TXT", "one");
+    env["DOS_FILES"] = "4";
+    RunResult r = run({"gle*.*", "E:\\"});
+    EXPECT_EQ(0, r.code);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ("one", get("C:\\GLE1.TXT"));
+    EXPECT_FALSE(has("E:\\GLE1.TXT"));
+}

@@ -291,3 +291,22 @@ TEST_F(VdosTest, ClosingOneHandleKeepsWhatTheOthersHoldAcrossProcesses)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     dos_close(h);
 }
+
+TEST_F(VdosTest, FilesSettingLimitsTheSystemFileTable)
+{
+    write_host("F.TXT", "x");
+    pc::host::set_files(5);   // three for the standard handles, two for files
+    int a = dos_open("F.TXT", 0x40);
+    int b = dos_open("F.TXT", 0x40);
+    ASSERT_GE(b, 0);
+    EXPECT_EQ(-1, dos_open("F.TXT", 0x40));
+    EXPECT_EQ(DE_TOO_MANY_OPEN, last_error().code);
+    EXPECT_EQ(-1, dos_create("G.TXT", 0));
+    EXPECT_EQ(DE_TOO_MANY_OPEN, last_error().code);
+    int c = dos_dup(a);   // a duplicate shares its file's entry
+    EXPECT_GE(c, 0);
+    dos_close(b);
+    int d = dos_open("F.TXT", 0x40);
+    EXPECT_GE(d, 0);
+    for (int h : {a, c, d}) dos_close(h);
+}
