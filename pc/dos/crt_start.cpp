@@ -4,6 +4,7 @@
 #include <string.h>
 #include "pc/crt.h"
 #include "pc/dos.h"
+#include "pc/far.h"
 #include "pc/dos/dos_call.h"
 #include "pc/dos/crt_private.h"
 
@@ -33,20 +34,20 @@ static void say_and_quit(const char* text)
 // Copies the environment strings and, after them, the program's own path (DOS 3+).
 static void copy_environment()
 {
-    uint16_t seg = far_peek16(crt_psp_segment, 0x2C);
+    uint16_t seg = pc::far_read16(pc::far_make(crt_psp_segment, 0x2C));
     if (seg == 0) return;
     uint16_t n = 0;
-    while (n < 0x7FFE && !(far_peek8(seg, n) == 0 && far_peek8(seg, n + 1) == 0)) n++;
-    uint16_t size = far_peek8(seg, 0) == 0 ? 1 : n + 2;
+    while (n < 0x7FFE && !(pc::far_read8(pc::far_make(seg, n)) == 0 && pc::far_read8(pc::far_make(seg, n + 1)) == 0)) n++;
+    uint16_t size = pc::far_read8(pc::far_make(seg, 0)) == 0 ? 1 : n + 2;
     crt_environ = (char*)pc::near_alloc(size);
     if (crt_environ) {
-        far_read(crt_environ, seg, 0, size);
+        pc::far_to_near(crt_environ, pc::far_make(seg, 0), size);
     }
     uint16_t at = (size == 1 ? 1 : n + 2);
-    if (far_peek16(seg, at) == 0) return;
+    if (pc::far_read16(pc::far_make(seg, at)) == 0) return;
     at += 2;
     for (uint16_t i = 0; i < sizeof program_path - 1; i++) {
-        char c = (char)far_peek8(seg, at + i);
+        char c = (char)pc::far_read8(pc::far_make(seg, at + i));
         program_path[i] = c;
         if (c == 0) break;
     }
@@ -55,9 +56,9 @@ static void copy_environment()
 // Splits the command tail at blanks and tabs; a double-quoted stretch is one word.
 static int split_tail(char** argv, int max)
 {
-    uint8_t len = far_peek8(crt_psp_segment, 0x80);
+    uint8_t len = pc::far_read8(pc::far_make(crt_psp_segment, 0x80));
     if (len > 126) len = 126;
-    far_read(tail_text, crt_psp_segment, 0x81, len);
+    pc::far_to_near(tail_text, pc::far_make(crt_psp_segment, 0x81), len);
     tail_text[len] = 0;
     int argc = 0;
     char* out = tail_text;

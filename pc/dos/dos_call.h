@@ -46,44 +46,6 @@ inline uint16_t data_segment()
     return s;
 }
 
-inline uint8_t far_peek8(uint16_t seg, uint16_t off)
-{
-    uint8_t v;
-    asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%k2), %0"
-                 : "=q"(v) : "r"(seg), "r"((uint32_t)off) : "memory");
-    return v;
-}
-
-inline uint16_t far_peek16(uint16_t seg, uint16_t off)
-{
-    uint16_t v;
-    asm volatile("movw %w1, %%fs\n\tmovw %%fs:(%k2), %0"
-                 : "=r"(v) : "r"(seg), "r"((uint32_t)off) : "memory");
-    return v;
-}
-
-inline uint32_t far_peek32(uint16_t seg, uint16_t off)
-{
-    uint32_t v;
-    asm volatile("movw %w1, %%fs\n\tmovl %%fs:(%k2), %0"
-                 : "=r"(v) : "r"(seg), "r"((uint32_t)off) : "memory");
-    return v;
-}
-
-inline void far_poke8(uint16_t seg, uint16_t off, uint8_t v)
-{
-    asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%k1)"
-                 : : "r"(seg), "r"((uint32_t)off), "q"(v) : "memory");
-}
-
-// Copies n bytes from seg:off into the data segment.
-inline void far_read(void* dst, uint16_t seg, uint16_t off, uint16_t n)
-{
-    uint32_t d = near_offset(dst), s = off, c = n;
-    asm volatile("movw %w3, %%fs\n\tcld\n\trep movsb %%fs:(%%esi), %%es:(%%edi)"
-                 : "+D"(d), "+S"(s), "+c"(c) : "r"(seg) : "memory");
-}
-
 // Copies n bytes from the data segment to seg:off.
 inline void far_write(uint16_t seg, uint16_t off, const void* src, uint16_t n)
 {

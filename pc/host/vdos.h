@@ -136,8 +136,8 @@ void share_forget_all();
 // Critical errors (what INT 24h would see). Returns the DOS error code to report (83 after Fail).
 int critical(uint8_t drive, uint8_t crit_code, bool writing);
 
-// Faults: does a fault of `kind` fire for this file now? Counts it down when it fires.
-bool fault_fires(int kind, const std::string& dos_name, int64_t from, int64_t to);
+// Faults: does a fault of `kind` fire for this file now (a transfer ending at `to`)? Counts it down when it fires.
+bool fault_fires(int kind, const std::string& dos_name, int64_t to);
 
 // Free-space accounting of a capped drive.
 void drive_geometry(uint8_t d);

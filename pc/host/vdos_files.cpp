@@ -129,7 +129,7 @@ int dos_open(const char* name, uint8_t mode)
     if (int e = resolve(name, r)) return fail((uint16_t)e);
     if (!r.exists) return fail(DE_NOT_FOUND);
     if (r.is_dir) return fail(DE_ACCESS_DENIED);
-    if (fault_fires(pc::host::FAULT_SHARE, r.dos, 0, 0)) return fail(DE_SHARING);
+    if (fault_fires(pc::host::FAULT_SHARE, r.dos, 0)) return fail(DE_SHARING);
     const struct stat& sb = r.sb;
     bool read_only = !(sb.st_mode & S_IWUSR);
     if (read_only && access != 0) return fail(DE_ACCESS_DENIED);
@@ -144,8 +144,7 @@ int dos_create(const char* name, uint16_t attrib)
     Resolved r;
     if (int e = resolve(name, r)) return fail((uint16_t)e == DE_NOT_FOUND ? DE_PATH_NOT_FOUND : (uint16_t)e);
     if (r.is_dir) return fail(DE_ACCESS_DENIED);
-    if (fault_fires(pc::host::FAULT_SHARE, r.dos, 0, 0)) return fail(DE_SHARING);
-    if (free_slot(s) < 0 || files_full(s)) return fail(DE_TOO_MANY_OPEN);
+    if (fault_fires(pc::host::FAULT_SHARE, r.dos, 0)) return fail(DE_SHARING);
     std::string dos_last = r.parts.back();
     bool made = false;
     if (r.exists) {
@@ -202,7 +201,7 @@ int dos_read(int handle, void* buf, uint16_t count)
         if (drive_access(f->drive) != 0) return fail(DE_FAIL_INT24);
         if (!st().faults.empty()) {
             off_t pos = lseek(f->fd, 0, SEEK_CUR);
-            if (fault_fires(pc::host::FAULT_READ, f->dos_name, pos, pos + count))
+            if (fault_fires(pc::host::FAULT_READ, f->dos_name, pos + count))
                 return fail((uint16_t)critical(f->drive, 11, false));
         }
     }
@@ -226,7 +225,7 @@ int dos_write(int handle, const void* buf, uint16_t count)
     if (drive_access(f->drive) != 0) return fail(DE_FAIL_INT24);
     bool tracked = space_tracked(f->drive);
     off_t pos = tracked || count == 0 || !st().faults.empty() ? lseek(f->fd, 0, SEEK_CUR) : 0;
-    if (fault_fires(pc::host::FAULT_WRITE, f->dos_name, pos, pos + count))
+    if (fault_fires(pc::host::FAULT_WRITE, f->dos_name, pos + count))
         return fail((uint16_t)critical(f->drive, 10, true));
     int64_t size = tracked ? file_size(f->fd) : 0;
     if (count == 0) {

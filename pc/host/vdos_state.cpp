@@ -191,7 +191,7 @@ static bool name_matches(const std::string& fault_name, const std::string& dos_n
     return slash != std::string::npos && strcasecmp(fault_name.c_str(), dos_name.c_str() + slash + 1) == 0;
 }
 
-bool fault_fires(int kind, const std::string& dos_name, int64_t from, int64_t to)
+bool fault_fires(int kind, const std::string& dos_name, int64_t to)
 {
     for (Fault& f : st().faults) {
         if (f.kind != kind || f.times == 0 || !name_matches(f.name, dos_name)) continue;
@@ -201,7 +201,6 @@ bool fault_fires(int kind, const std::string& dos_name, int64_t from, int64_t to
         if (f.times > 0) f.times--;
         return true;
     }
-    (void)from;
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <limits.h>
 #include <stdio.h>
+#include "pc/far.h"
 #include <stdlib.h>
 #include <string.h>
 #include "pc/bios.h"
@@ -183,8 +184,8 @@ void heaps()
     uint16_t seg = pc::far_heap_alloc(100000);
     check(avail > 100000 && seg != 0, "far heap gives a DOS block");
     if (seg) {
-        pc::dosx::far_poke8((uint16_t)(seg + 100000 / 16 - 1), 15, 0x5A);
-        check(pc::dosx::far_peek8((uint16_t)(seg + 100000 / 16 - 1), 15) == 0x5A, "far block is usable to its end");
+        pc::far_write8(pc::far_make((uint16_t)(seg + 100000 / 16 - 1), 15), 0x5A);
+        check(pc::far_read8(pc::far_make((uint16_t)(seg + 100000 / 16 - 1), 15)) == 0x5A, "far block is usable to its end");
         check(pc::far_heap_avail() <= avail - 100000, "far heap shrinks");
         pc::far_heap_free(seg);
     }
