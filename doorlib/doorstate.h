@@ -51,6 +51,17 @@ struct DoorState {
     uint8_t file_retry_seconds;   // from the board's configuration; 0 when it was not read
     // caller record
     uint16_t user_record;         // 1: the caller is the sysop
+
+    // prompt texts, macros and text files
+
+    // serial port
+
+    // key wait loop and line editor
+
+    // sysop display, chat and door services
+
+    // door open and the board's files
+
 };
 
 extern DoorState door;
