@@ -39,6 +39,7 @@ struct DoorState {
     // set by the key wait loop, the port layer and the caller record; read by output and timers
     uint16_t port_state;          // 0 no door, 1 local caller, 2 remote caller
     uint8_t carrier_lost;
+    uint8_t stay_on_carrier_loss; // a lost carrier is reported but does not end the door
     uint8_t kbd_timeout_on;
     uint16_t kbd_timeout_ticks;
     uint8_t alarm_on;
@@ -55,6 +56,18 @@ struct DoorState {
     // prompt texts, macros and text files
 
     // serial port
+    uint8_t com_port;             // 1 to 8 from the port name COMn; 0 no port
+    uint8_t data_bits;            // 8, or 7 (even parity)
+    int32_t connect_rate;         // the caller's connect rate, bits per second
+    int32_t port_rate;            // the rate the port is opened at
+    pc::FarPtr comm_buffers;      // receive ring (4096 bytes) and transmit ring (2048)
+    uint8_t port_is_open;
+    // the port's settings from the board's configuration, filled by door open
+    uint8_t cfg_irq;
+    uint16_t cfg_base_port;
+    uint8_t cfg_no_cts_rts;       // CTS/RTS flow control off
+    uint8_t cfg_shared_irq;
+    uint16_t cfg_modem_delay;     // factor of the waits around raising and dropping DTR
 
     // key wait loop and line editor
 

@@ -8,7 +8,7 @@
 #include "doorlib/input/key_wait.h"
 #include "doorlib/output/console.h"
 #include "doorlib/timer/timeslice.h"
-#include "doorlib/serial/portwait.h"
+#include "doorlib/serial/port.h"
 #include "doorlib/services/door_end.h"
 #include "doorlib/timer/countdown.h"
 #include "pc/bios.h"
