@@ -59,8 +59,14 @@ struct DoorState {
     // key wait loop and line editor
 
     // sysop display, chat and door services
+    int16_t caller_log_handle;    // the open caller log; 0 not open
+    char caller_log_path[32];     // the caller log, or its stem on a multi-node board
+    uint8_t caller_log_commit;    // commit each line through a duplicate handle
 
     // door open and the board's files
+    uint8_t network;              // a multi-node board
+    uint16_t node_number;
+    uint8_t printer_on;           // caller log lines are echoed to the printer
 
 };
 
