@@ -22,6 +22,7 @@ uint8_t critical_action;
 static const int QUICK_TRIES = 8;
 static const int32_t QUICK_PAUSE = 4;
 static const int32_t LONG_PAUSE = 18;
+static const int32_t REPORT_WAIT = 18;
 
 int file_error_retry(int tries, const char* name, const char* operation)
 {
@@ -39,12 +40,12 @@ int file_error_retry(int tries, const char* name, const char* operation)
     if (tries < QUICK_TRIES) return tries;
     if (tries == QUICK_TRIES) {
         // Still to come with the prompt records: notice 356 before the long wait.
-        timer_set(4, (int32_t)door.file_retry_seconds * 182 / 10);
+        timer_set(TS_WAIT, secs_to_ticks(door.file_retry_seconds));
         file_error_report(name, operation, 1);
         return tries;
     }
     port_wait_ticks(LONG_PAUSE);
-    if (timer_remaining(4) < 0) {
+    if (timer_remaining(TS_WAIT) < 0) {
         new_line();
         return -1;
     }
@@ -55,12 +56,12 @@ int file_error_retry(int tries, const char* name, const char* operation)
 static void report_wait()
 {
     print_str(".");
-    timer_set(3, 18);
-    while (timer_remaining(3) >= 0) {
+    timer_set(TS_SHORT, REPORT_WAIT);
+    while (timer_remaining(TS_SHORT) >= 0) {
         release_timeslice();
         key_check();
         if (door.abort_flag) {
-            timer_set(4, -1);
+            timer_set(TS_WAIT, -1);
             break;
         }
     }
