@@ -2,7 +2,8 @@
 //
 // A passing failure (DOS suggests a retry) is tried eight times, 4 ticks apart; after
 // the eighth the failure is reported and retried about every 22 ticks until the long
-// wait of file_retry_seconds on slot 4 has run out. Anything else is reported at once.
+// wait of file_retry_seconds on its own slot (TS_FILE_RETRY) has run out. The report
+// made meanwhile may page with the timed more question, which waits on TS_WAIT. Anything else is reported at once.
 #include "doorlib/file/fileio.h"
 #include "doorlib/doorstate.h"
 #include "doorlib/input/key_wait.h"
@@ -38,13 +39,12 @@ int file_error_retry(int tries, const char* name, const char* operation)
     tries++;
     if (tries < QUICK_TRIES) return tries;
     if (tries == QUICK_TRIES) {
-        // Still to come with the prompt records: notice 356 before the long wait.
-        timer_set(TS_WAIT, secs_to_ticks(door.file_retry_seconds));
+        timer_set(TS_FILE_RETRY, secs_to_ticks(door.file_retry_seconds));
         file_error_report(name, operation, 1);
         return tries;
     }
     port_wait_ticks(LONG_PAUSE);
-    if (timer_remaining(TS_WAIT) < 0) {
+    if (timer_remaining(TS_FILE_RETRY) < 0) {
         new_line();
         return -1;
     }
@@ -60,7 +60,7 @@ static void report_wait()
         release_timeslice();
         key_check();
         if (door.abort_flag) {
-            timer_set(TS_WAIT, -1);
+            timer_set(TS_FILE_RETRY, -1);
             break;
         }
     }
@@ -69,11 +69,9 @@ static void report_wait()
 
 static uint8_t error_report_busy;   // a report is being made: a failure inside it is not reported again
 
-// Least form: the prompt records and the caller log do not exist yet. Still to come: for
-// code 2 the name as @OPTEXT@ and prompt 326 (shown to the sysop, only logged for
-// others); for code 39 prompt 37 and the error line in the caller log; for the other
-// codes the error line in the caller log, and for code 4 "MaxHandle = %d" with
-// last_handle in the log before the door end.
+// Shows the error line on the door's screen (a missing file and a short write are not
+// shown; a failure of code 2 or below only to the sysop) and ends the door when DOS has
+// no free handle.
 void file_error_report(const char* name, const char* operation, uint8_t wait_first)
 {
     if (wait_first) report_wait();
