@@ -15,7 +15,7 @@
 
 constexpr int16_t CTRL_K = 11, CTRL_S = 19, CTRL_X = 24;
 // The watchers are called from three minutes (time left) and one minute (inactivity) on.
-constexpr int32_t TIME_LIMIT_WATCH = 3276, INACTIVITY_WATCH = 1092;
+constexpr int32_t TIME_LIMIT_WATCH = 3276, INACTIVITY_WATCH = TICKS_PER_MINUTE;
 
 uint16_t bios_key(int op)
 {
@@ -32,12 +32,12 @@ static int16_t read_local()
     return pc::reg_lo(w) ? pc::reg_lo(w) : (int16_t)(KEY_EXT + pc::reg_hi(w));
 }
 
-static void restart_inactivity() { timer_set(1, door.kbd_timeout_ticks); }
+static void restart_inactivity() { timer_set(TS_INACTIVITY, door.kbd_timeout_ticks); }
 
 // -1 when the time limit ran out and the door is ending.
 static int16_t watch_time_limit()
 {
-    if (!door.time_limit_on || timer_remaining(5) > TIME_LIMIT_WATCH || !door_hooks.time_limit_check)
+    if (!door.time_limit_on || timer_remaining(TS_TIME_LEFT) > TIME_LIMIT_WATCH || !door_hooks.time_limit_check)
         return 0;
     return door_hooks.time_limit_check();
 }
@@ -73,7 +73,7 @@ int16_t key_poll_local()
     } else if (bios_key(1)) {
         key = read_local();
     } else {
-        if (door.kbd_timeout_on && timer_remaining(1) <= INACTIVITY_WATCH && door_hooks.inactivity_check
+        if (door.kbd_timeout_on && timer_remaining(TS_INACTIVITY) <= INACTIVITY_WATCH && door_hooks.inactivity_check
             && door_hooks.inactivity_check() < 0)
             return -1;
         if (door_hooks.transmit_kick) door_hooks.transmit_kick();
@@ -135,7 +135,7 @@ static void pause_output()
         }
         if (door.port_state == 2 && door.carrier_lost) return;     // output stays paused
         if (key == 0) {
-            if (door.kbd_timeout_ticks && timer_remaining(1) <= 0) {
+            if (door.kbd_timeout_ticks && timer_remaining(TS_INACTIVITY) <= 0) {
                 resume_output(1);
                 // The watcher ends the door; should it come back, the pause is over.
                 if (!door_hooks.inactivity_check || door_hooks.inactivity_check() < 0) return;
@@ -182,7 +182,7 @@ void key_check()
 void inactivity_restart()
 {
     if (door.kbd_timeout_ticks) {
-        timer_set(1, door.kbd_timeout_ticks);
+        timer_set(TS_INACTIVITY, door.kbd_timeout_ticks);
         door.kbd_timeout_on = 1;
     } else {
         door.kbd_timeout_on = 0;

@@ -32,5 +32,5 @@ void key_unget(int16_t key);
 int16_t sysop_key(int16_t key);
 // The sysop's hang-up: PCBTEXT record 59, then the door ends.
 void sysop_hangup();
-// Restarts the inactivity countdown (slot 1) and switches it on, or off without a limit.
+// Restarts the inactivity countdown (TS_INACTIVITY) and switches it on, or off without a limit.
 void inactivity_restart();
