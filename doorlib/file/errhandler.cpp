@@ -2,14 +2,16 @@
 //
 // A passing failure (DOS suggests a retry) is tried eight times, 4 ticks apart; after
 // the eighth the failure is reported and retried about every 22 ticks until the long
-// wait of file_retry_seconds on its own slot (TS_FILE_RETRY) has run out. The report
-// made meanwhile may page with the timed more question, which waits on TS_WAIT. Anything else is reported at once.
+// wait of file_retry_seconds on its own slot (TS_FILE_RETRY) has run out: the report
+// made meanwhile may page with the timed more question, which waits on TS_WAIT.
+// Anything else is reported at once.
 #include "doorlib/file/fileio.h"
 #include "doorlib/doorstate.h"
 #include "doorlib/input/key_wait.h"
 #include "doorlib/output/console.h"
 #include "doorlib/timer/timeslice.h"
 #include "doorlib/serial/portwait.h"
+#include "doorlib/services/caller_log.h"
 #include "doorlib/services/door_end.h"
 #include "doorlib/timer/countdown.h"
 #include "pc/bios.h"
@@ -69,24 +71,40 @@ static void report_wait()
 
 static uint8_t error_report_busy;   // a report is being made: a failure inside it is not reported again
 
-// Shows the error line on the door's screen (a missing file and a short write are not
-// shown; a failure of code 2 or below only to the sysop) and ends the door when DOS has
-// no free handle.
 void file_error_report(const char* name, const char* operation, uint8_t wait_first)
 {
     if (wait_first) report_wait();
     uint16_t code = err_info.code;
-    if (code != pc::DE_NOT_FOUND && code != EC_SHORT_WRITE && !error_report_busy) {
-        char line[256];
+    char line[256];
+    if (code == pc::DE_NOT_FOUND) {
+        if (error_report_busy) return;
+        error_report_busy = 1;
+        error_report_busy = 0;
+        return;
+    }
+    if (code == EC_SHORT_WRITE) {
+        if (error_report_busy) return;
+        error_report_busy = 1;
+        file_error_line(line, sizeof line, name, operation);
+        caller_log_write(line, 1);
+        error_report_busy = 0;
+        return;
+    }
+    if (!error_report_busy) {
         file_error_line(line, sizeof line, name, operation);
         error_report_busy = 1;
         if (door.user_record == 1 || code > 2) {
             new_line();
             print_line(line);
         }
+        caller_log_write(line, 1);
         error_report_busy = 0;
     }
-    if (code == pc::DE_TOO_MANY_OPEN) door_end();
+    if (code == pc::DE_TOO_MANY_OPEN) {
+        snprintf(line, sizeof line, "MaxHandle = %d", last_handle);
+        caller_log_write(line, 1);
+        door_end();
+    }
 }
 
 void file_error_line(char* out, size_t size, const char* name, const char* operation)
