@@ -39,7 +39,7 @@ int key_poll_local()
     if (key_queue_in != key_queue_out) key = key_queue[key_queue_out++];
     else if (bios_key(1)) key = read_local();
     else return 0;
-    timer_set(1, door.kbd_timeout_ticks);
+    timer_set(TS_INACTIVITY, door.kbd_timeout_ticks);
     return key;
 }
 
@@ -61,7 +61,7 @@ void key_check()
 {
     while (bios_key(1)) {
         int key = read_local();
-        timer_set(1, door.kbd_timeout_ticks);
+        timer_set(TS_INACTIVITY, door.kbd_timeout_ticks);
         if (key == CTRL_K || key == CTRL_X) {
             abort_output();
             return;
@@ -73,7 +73,7 @@ void key_check()
 void inactivity_restart()
 {
     if (door.kbd_timeout_ticks) {
-        timer_set(1, door.kbd_timeout_ticks);
+        timer_set(TS_INACTIVITY, door.kbd_timeout_ticks);
         door.kbd_timeout_on = 1;
     } else {
         door.kbd_timeout_on = 0;

@@ -8,7 +8,7 @@
 
 void port_wait_ticks(int32_t ticks)
 {
-    timer_set(3, ticks);
-    while (timer_remaining(3) > 0)
+    timer_set(TS_SHORT, ticks);
+    while (timer_remaining(TS_SHORT) > 0)
         release_timeslice();
 }

@@ -128,7 +128,7 @@ void paths()
         {"VERYLONGNAME.TEXT", "", "", "VERYLONG", ".TEX", pc::SP_FILENAME | pc::SP_EXTENSION},
     };
     for (const Case& c : cases) {
-        char drive[pc::MAX_DRIVE], dir[pc::MAX_DIR], name[pc::MAX_FNAME], ext[pc::MAX_EXT];
+        char drive[DOS_DRIVE_MAX], dir[DOS_DIR_MAX], name[DOS_FNAME_MAX], ext[DOS_EXT_MAX];
         int flags = pc::split_path(c.path, drive, dir, name, ext);
         char detail[160];
         snprintf(detail, sizeof detail, "[%s]: [%s] [%s] [%s] [%s] %#x", c.path, drive, dir, name, ext, flags);
