@@ -1,4 +1,4 @@
-// doorlib/services/door_end.cpp: the orderly end of a door program.
+// doorlib/services/door_end.cpp: the ways out of a door program.
 //
 // Once door_ending is set the end is one-way: a carrier check inside the port close or
 // the error handler of a file closed during the end calls door_end again, which then
@@ -10,14 +10,38 @@
 #include "doorlib/pcbfiles/break_handlers.h"
 #include "doorlib/services/caller_log.h"
 #include "doorlib/services/memory.h"
+#include "pc/dos.h"
 #include "pc/handlers.h"
 #include "pc/process.h"
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 static const char STUFF_NAME[] = "PCBSTUFF.KBD";
 static const char STUFF_KEYS[] = "\r\n\r\nG\r\n";
 constexpr int STUFF_PATH = 66;
+
+void door_note_start()
+{
+    door.start_drive = (uint8_t)(pc::dos_current_drive() + 1);
+    if (pc::dos_getcwd(0, door.start_dir) != 0) door.start_dir[0] = '\0';
+}
+
+// Before door open only two things end a program here: the file error handler when DOS
+// has no file handle left, and the sysop's hang-up key during one of its waits.
+[[noreturn]] static void end_before_open()
+{
+    fputs(err_info.code == pc::DE_TOO_MANY_OPEN ? " Run ended: no file handle left (too many open files)\n"
+                                                : " Run ended by the sysop's key\n",
+          stderr);
+    if (door.start_drive) {
+        char dir[DOS_CWD_MAX + 1] = "\\";
+        copy_bounded(dir + 1, door.start_dir, sizeof dir - 1);
+        pc::dos_select_drive((uint8_t)(door.start_drive - 1));
+        pc::dos_chdir(dir);
+    }
+    exit(EXIT_CUT_SHORT);
+}
 
 int stuff_keyboard()
 {
@@ -33,16 +57,10 @@ int stuff_keyboard()
     return written == 7 ? 0 : -1;
 }
 
-// Before door open (GLEANER) nothing of the door is there to give back.
-static void end_before_door_open()
-{
-    exit(0);
-}
-
 void door_end()
 {
     if (door.door_ending) return;
-    if (door.port_state == 0) end_before_door_open();
+    if (door.port_state == 0) end_before_open();
     if (door.logoff_exit) stuff_keyboard();
     if (door.users_sys_path[0] && door_hooks.pcbsys_write) door_hooks.pcbsys_write();
     door.door_ending = 1;

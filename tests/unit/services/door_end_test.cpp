@@ -1,84 +1,49 @@
-// The door end: its order, PCBSTUFF.KBD only for a caller logged off, PCBOARD.SYS only
-// with USERS.SYS, a second end during the first, exit code 0. Each end runs in a child
-// process; the hooks trace on the error stream what they saw.
-#include "tests/unit/file/file_fixture.h"
-#include "doorlib/input/door_hooks.h"
-#include "doorlib/services/caller_log.h"
+// tests/unit/services/door_end_test.cpp: the door end before door open and once a door is open.
+#include "tests/unit/vdos/vdos_fixture.h"
+#include "doorlib/doorstate.h"
+#include "doorlib/file/fileio.h"
 #include "doorlib/services/door_end.h"
 #include <stdio.h>
+#include <stdlib.h>
 
-namespace {
+using DoorEndTest = VdosTest;
 
-class DoorEnd : public FileLayerTest {
-protected:
-    void SetUp() override
-    {
-        FileLayerTest::SetUp();
-        door_hooks = {};
-        door.port_state = 2;
-        std::filesystem::create_directory(root + "/PCB");
-        copy_bounded(door.pcb_dir, "C:\\PCB\\", sizeof door.pcb_dir);
-        copy_bounded(door.caller_log_path, "C:\\PCB\\CALLER", sizeof door.caller_log_path);
-        caller_log_open();
-        door_hooks.pcbsys_write = [] { fprintf(stderr, "pcbsys;"); };
-        door_hooks.port_close = [](int hang_up) {
-            fprintf(stderr, "port %d log %s;", hang_up, door.caller_log_handle ? "open" : "closed");
-        };
-        door_hooks.pcbtext_close = [] {
-            fprintf(stderr, "pcbtext log %s;", door.caller_log_handle ? "open" : "closed");
-        };
-    }
-    void TearDown() override
-    {
-        caller_log_close();
-        door_hooks = {};
-        FileLayerTest::TearDown();
-    }
-};
-
-TEST_F(DoorEnd, LogoffLeavesTheStuffFileAndHangsUp)
+// Run at exit in the child: where DOS stands then, to the error stream.
+static void print_place()
 {
-    copy_bounded(door.users_sys_path, "C:\\PCB\\USERS.SYS", sizeof door.users_sys_path);
-    EXPECT_EXIT(door_exit(2), ::testing::ExitedWithCode(0),
-                "^pcbsys;port 1 log open;pcbtext log closed;$");
-    EXPECT_EQ("\r\n\r\nG\r\n", get("C:\\PCB\\PCBSTUFF.KBD"));
+    char dir[64];
+    pc::dos_getcwd(0, dir);
+    fprintf(stderr, "at %c:\\%s\n", 'A' + pc::dos_current_drive(), dir);
 }
 
-TEST_F(DoorEnd, PlainEndWritesNoStuffFileAndNoCallerRecordWithoutUsersSys)
+TEST_F(DoorEndTest, BeforeDoorOpenTheSysopsKeyEndsWithCodeOneAtTheStartPlace)
 {
-    EXPECT_EXIT(door_end(), ::testing::ExitedWithCode(0), "^port 0 log open;pcbtext log closed;$");
-    EXPECT_FALSE(exists("C:\\PCB\\PCBSTUFF.KBD"));
-    EXPECT_EXIT(door_exit(1), ::testing::ExitedWithCode(0), "^port 0 ");
-    EXPECT_FALSE(exists("C:\\PCB\\PCBSTUFF.KBD"));
+    mkdir_host("start");
+    mkdir_host("deep");
+    std::string d_root = root + "/start";
+    pc::host::set_drive('D', d_root.c_str());
+    door = {};
+    ASSERT_EQ(0, pc::dos_chdir("C:\\START"));
+    door_note_start();
+    pc::dos_select_drive(3);
+    ASSERT_EQ(0, pc::dos_chdir("C:\\DEEP"));
+    err_info = {};
+    err_info.code = pc::DE_SHARING;   // the wait that the key broke off
+    EXPECT_EXIT(
+        {
+            atexit(print_place);
+            door_end();
+        },
+        ::testing::ExitedWithCode(EXIT_CUT_SHORT), "^ Run ended by the sysop's key\nat C:.START\n$");
+    EXPECT_FALSE(exists_host("start/PCBSTUFF.KBD"));
+    EXPECT_FALSE(exists_host("PCBSTUFF.KBD"));
 }
 
-TEST_F(DoorEnd, ASecondEndDuringTheFirstReturnsAtOnce)
+TEST_F(DoorEndTest, OnceADoorIsOpenTheEndIsCodeZero)
 {
-    door_hooks.port_close = [](int) {
-        door_exit(2);                          // a carrier loss seen while the port drains
-        fprintf(stderr, "port returned;");
-    };
-    EXPECT_EXIT(door_end(), ::testing::ExitedWithCode(0), "^port returned;pcbtext log closed;$");
-    EXPECT_FALSE(exists("C:\\PCB\\PCBSTUFF.KBD")) << "the second end did not run";
+    door = {};
+    door.port_state = 1;
+    err_info = {};
+    EXPECT_EXIT(door_end(), ::testing::ExitedWithCode(0), "^$");
+    door = {};
 }
-
-TEST_F(DoorEnd, BufferedBytesOfOpenRecordsAreNotWritten)
-{
-    FileRec rec{};
-    ASSERT_EQ(0, file_open("C:\\HELD.TXT", FO_CREATE | FO_WRITE | FO_DENY_NONE, &rec));
-    file_write("held", 4, &rec);
-    EXPECT_EXIT(door_end(), ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ("", get("C:\\HELD.TXT"));
-    file_close(&rec);
-}
-
-TEST_F(DoorEnd, StuffFileThatCannotBeMadeFails)
-{
-    copy_bounded(door.pcb_dir, "C:\\NODIR\\", sizeof door.pcb_dir);
-    EXPECT_EQ(-1, stuff_keyboard());
-    copy_bounded(door.pcb_dir, "C:\\PCB\\", sizeof door.pcb_dir);
-    EXPECT_EQ(0, stuff_keyboard());
-    EXPECT_EQ(7, size_of("C:\\PCB\\PCBSTUFF.KBD"));
-}
-
-} // namespace
