@@ -1,17 +1,48 @@
-// collector/collector.h: GLEANER's globals and the routines of its command line and sweep.
+// collector/collector.h: GLEANER's run record and the routines of its command line and sweep.
 #pragma once
 #include <stdint.h>
+#include "pc/dos.h"
+#include "pc/dos_limits.h"
 
-extern uint8_t move_mode;
-extern int32_t files_done;
-extern int32_t space_left;
-extern char file_spec[13];
-extern char target_dir[80];
-extern char target_full[80];   // the target's absolute form, fixed at the start
-extern char start_dir[80];
-extern uint8_t run_failed;     // a file was left unmoved: the run ends with code 1
+// The names this run has moved into the target (see was_moved_here in sweep.cpp).
+constexpr int MOVED_NAMES_MAX = 256;
 
-// Writes the current drive and directory into `buffer` as "X:\DIR"; returns it.
+// Everything one run of GLEANER keeps; zero at program start.
+struct GleanerRun {
+    uint8_t move_mode;                  // /m or /M: delete each source after its copy
+    uint8_t run_failed;                 // a file was left unmoved: the run ends with code 1
+    int32_t files_done;
+    int32_t space_left;                 // the target drive's free bytes at start, less what was charged
+    char file_spec[DOS_NAME_MAX];
+    char target_dir[DOS_PATH_MAX];      // the target as typed
+    char target_full[DOS_PATH_MAX];     // the target's absolute form, fixed at the start
+    char start_dir[DOS_PATH_MAX];       // the drive and directory to restore at the end
+    char walk_path[DOS_PATH_MAX];       // the directory the walk is in
+    char moved_names[MOVED_NAMES_MAX][DOS_NAME_MAX];
+    int moved_count;
+    // the command line's switches
+    char program_name[DOS_PATH_MAX + 1];
+    uint8_t switch_char;
+    int opt_index;                      // the next argument to look at
+    const char* opt_next;               // the next letter inside a word of switches
+};
+extern GleanerRun gleaner;
+
+// Makes the run record new, as at program start.
+void gleaner_reset();
+
+// The file search masks of the walk: every file but directories, and directories.
+constexpr uint16_t WALK_FILES = pc::DA_READONLY | pc::DA_HIDDEN | pc::DA_SYSTEM | pc::DA_LABEL | pc::DA_ARCHIVE;
+constexpr uint16_t WALK_DIRS = pc::DA_DIR;
+
+// What copy_file did with one file.
+enum {
+    CP_SKIPPED = 0,       // the same file, or a name this run has already moved here
+    CP_DONE = 1,          // copied, or moved
+    CP_SOURCE_KEPT = 2,   // copied, but the source of a move could not be deleted
+};
+
+// Writes the current drive and directory into `buffer` (DOS_PATH_MAX bytes) as "X:\DIR"; returns it.
 char* current_path(char* buffer);
 // Restores the start drive and directory, prints the count unless `code` is 2, exits.
 [[noreturn]] void finish_run(int code);

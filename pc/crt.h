@@ -9,14 +9,9 @@
 #include <stdint.h>
 #include <stddef.h>
 #include "pc/dos.h"
+#include "pc/dos_limits.h"
 
 namespace pc {
-
-constexpr int MAX_PATH  = 80;   // a full DOS path with its terminator
-constexpr int MAX_DRIVE = 3;
-constexpr int MAX_DIR   = 66;
-constexpr int MAX_FNAME = 9;
-constexpr int MAX_EXT   = 5;
 
 // Flags returned by split_path: which parts the path held.
 constexpr int SP_WILDCARDS = 0x01;
@@ -26,7 +21,7 @@ constexpr int SP_DIRECTORY = 0x08;
 constexpr int SP_DRIVE     = 0x10;
 
 // Splits "D:\DIR\NAME.EXT" into "D:", "\DIR\", "NAME" and ".EXT". Any output may be null;
-// each is cut to its buffer size above.
+// each is cut to its size in pc/dos_limits.h (DOS_DRIVE_MAX ... DOS_EXT_MAX).
 int split_path(const char* path, char* drive, char* dir, char* name, char* ext);
 
 // Forms the absolute DOS path of `path` against the current drive and directory,

@@ -9,12 +9,7 @@
 #include <stdint.h>
 #include <stddef.h>
 #include <string.h>
-
-#if defined(__i386__) && !defined(__x86_64__)
-#define PC_DOS 1
-#else
-#define PC_DOS 0
-#endif
+#include "pc/platform.h"
 
 namespace pc {
 

@@ -1,4 +1,5 @@
-// pc/irq.h: hardware interrupt routines of the program, and the interrupt vectors.
+// pc/irq.h: hardware interrupt routines of the program (their vectors are set through
+// pc/handlers.h).
 //
 // A routine is an ordinary function. On the dos build a stub in pc/dos saves the
 // registers, switches to a stack of its own in the data segment, loads the data segment
@@ -16,10 +17,6 @@ typedef int (*IrqRoutine)();
 // The vector value that runs `routine`, which passes interrupts on to `chain` (the vector
 // found before it was hooked). There is one such entry: a second call replaces the first.
 FarPtr irq_entry(IrqRoutine routine, FarPtr chain);
-
-// The interrupt vectors, through DOS (INT 21h functions 35h and 25h).
-FarPtr vector_get(uint8_t n);
-void vector_set(uint8_t n, FarPtr handler);
 
 // The vector of IRQ 0..15: 08h..0Fh, then 70h..77h.
 inline uint8_t irq_vector(uint8_t irq) { return (uint8_t)(irq < 8 ? irq + 8 : irq + 0x68); }

@@ -2,13 +2,16 @@
 //
 // A passing failure (DOS suggests a retry) is tried eight times, 4 ticks apart; after
 // the eighth the failure is reported and retried about every 22 ticks until the long
-// wait of file_retry_seconds on slot 4 has run out. Anything else is reported at once.
+// wait of file_retry_seconds on its own slot (TS_FILE_RETRY) has run out: the report
+// made meanwhile may page with the timed more question, which waits on TS_WAIT.
+// Anything else is reported at once.
 #include "doorlib/file/fileio.h"
 #include "doorlib/doorstate.h"
 #include "doorlib/input/key_wait.h"
 #include "doorlib/output/console.h"
 #include "doorlib/timer/timeslice.h"
 #include "doorlib/serial/port.h"
+#include "doorlib/services/caller_log.h"
 #include "doorlib/services/door_end.h"
 #include "doorlib/timer/countdown.h"
 #include "pc/bios.h"
@@ -21,6 +24,7 @@ uint8_t critical_action;
 static const int QUICK_TRIES = 8;
 static const int32_t QUICK_PAUSE = 4;
 static const int32_t LONG_PAUSE = 18;
+static const int32_t REPORT_WAIT = 18;
 
 int file_error_retry(int tries, const char* name, const char* operation)
 {
@@ -37,13 +41,12 @@ int file_error_retry(int tries, const char* name, const char* operation)
     tries++;
     if (tries < QUICK_TRIES) return tries;
     if (tries == QUICK_TRIES) {
-        // Still to come with the prompt records: notice 356 before the long wait.
-        timer_set(4, (int32_t)door.file_retry_seconds * 182 / 10);
+        timer_set(TS_FILE_RETRY, secs_to_ticks(door.file_retry_seconds));
         file_error_report(name, operation, 1);
         return tries;
     }
     port_wait_ticks(LONG_PAUSE);
-    if (timer_remaining(4) < 0) {
+    if (timer_remaining(TS_FILE_RETRY) < 0) {
         new_line();
         return -1;
     }
@@ -54,12 +57,12 @@ int file_error_retry(int tries, const char* name, const char* operation)
 static void report_wait()
 {
     print_str(".");
-    timer_set(3, 18);
-    while (timer_remaining(3) >= 0) {
+    timer_set(TS_SHORT, REPORT_WAIT);
+    while (timer_remaining(TS_SHORT) >= 0) {
         release_timeslice();
         key_check();
         if (door.abort_flag) {
-            timer_set(4, -1);
+            timer_set(TS_FILE_RETRY, -1);
             break;
         }
     }
@@ -68,26 +71,40 @@ static void report_wait()
 
 static uint8_t error_report_busy;   // a report is being made: a failure inside it is not reported again
 
-// Least form: the prompt records and the caller log do not exist yet. Still to come: for
-// code 2 the name as @OPTEXT@ and prompt 326 (shown to the sysop, only logged for
-// others); for code 39 prompt 37 and the error line in the caller log; for the other
-// codes the error line in the caller log, and for code 4 "MaxHandle = %d" with
-// last_handle in the log before the door end.
 void file_error_report(const char* name, const char* operation, uint8_t wait_first)
 {
     if (wait_first) report_wait();
     uint16_t code = err_info.code;
-    if (code != pc::DE_NOT_FOUND && code != EC_SHORT_WRITE && !error_report_busy) {
-        char line[256];
+    char line[256];
+    if (code == pc::DE_NOT_FOUND) {
+        if (error_report_busy) return;
+        error_report_busy = 1;
+        error_report_busy = 0;
+        return;
+    }
+    if (code == EC_SHORT_WRITE) {
+        if (error_report_busy) return;
+        error_report_busy = 1;
+        file_error_line(line, sizeof line, name, operation);
+        caller_log_write(line, 1);
+        error_report_busy = 0;
+        return;
+    }
+    if (!error_report_busy) {
         file_error_line(line, sizeof line, name, operation);
         error_report_busy = 1;
         if (door.user_record == 1 || code > 2) {
             new_line();
             print_line(line);
         }
+        caller_log_write(line, 1);
         error_report_busy = 0;
     }
-    if (code == pc::DE_TOO_MANY_OPEN) door_end();
+    if (code == pc::DE_TOO_MANY_OPEN) {
+        snprintf(line, sizeof line, "MaxHandle = %d", last_handle);
+        caller_log_write(line, 1);
+        door_end();
+    }
 }
 
 void file_error_line(char* out, size_t size, const char* name, const char* operation)

@@ -69,12 +69,12 @@ int prompt_input(char* out, int record, int len, uint16_t flags, uint16_t, const
     if (door.abort_flag) abort_reset();
     door.line_count = 0;
     show_prompt(record);
-    if (flags & EF_TIMED) timer_set(4, 182);
+    if (flags & EF_TIMED) timer_set(TS_WAIT, secs_to_ticks(10));
     int pos = 0;
     for (;;) {
         int key = key_poll_local();
         if (key == 0) {
-            if ((flags & EF_TIMED) && pos == 0 && timer_remaining(4) < 0) break;
+            if ((flags & EF_TIMED) && pos == 0 && timer_remaining(TS_WAIT) < 0) break;
             release_timeslice();
             continue;
         }

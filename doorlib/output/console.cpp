@@ -41,7 +41,7 @@ void new_line()
     key_check();
     if (door.abort_flag) return;
     if (door.page_pause && ++door.line_count > door.page_length) more_prompt(MORE_QUESTION);
-    timer_set(1, door.kbd_timeout_ticks);
+    timer_set(TS_INACTIVITY, door.kbd_timeout_ticks);
 }
 
 void new_line_if_needed()

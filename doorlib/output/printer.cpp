@@ -8,7 +8,7 @@
 
 constexpr uint8_t PS_OUT_OF_PAPER = 0x20;
 constexpr uint8_t PS_NOT_BUSY = 0x80;
-constexpr int32_t PRINTER_WAIT = 182;       // ten seconds
+constexpr int32_t PRINTER_WAIT = secs_to_ticks(10);
 
 static uint8_t printer_status()
 {
@@ -21,10 +21,10 @@ static uint8_t printer_status()
 
 static bool wait_not_busy()
 {
-    timer_set(4, PRINTER_WAIT);
+    timer_set(TS_WAIT, PRINTER_WAIT);
     for (;;) {
         if (printer_status() & PS_NOT_BUSY) return true;
-        if (timer_remaining(4) < 0) return false;
+        if (timer_remaining(TS_WAIT) < 0) return false;
         release_timeslice();
         release_timeslice();
     }

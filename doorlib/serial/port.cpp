@@ -1,31 +1,18 @@
 // doorlib/serial/port.cpp: the port control layer above the UART driver.
-//
-// The ends of the program it calls have their least forms here: a lost carrier ends the
-// door through door_end (which does not yet log the caller off or leave the keyboard
-// stuffing file), a port that cannot be opened ends it with the message on the standard
-// error stream and exit code 99, and "FLOW TIMEOUT" reaches no caller log; the transmit
-// wait performs the local keys through key_check, which queues every key it does not act on.
 #include "doorlib/serial/port.h"
 #include "doorlib/serial/uart.h"
 #include "doorlib/doorstate.h"
 #include "doorlib/input/key_wait.h"
+#include "doorlib/services/caller_log.h"
 #include "doorlib/services/door_end.h"
 #include "doorlib/timer/countdown.h"
 #include "doorlib/timer/timeslice.h"
 #include "pc/crt.h"
 #include "pc/hw.h"
 #include <stdio.h>
-#include <stdlib.h>
 
 // Pieces of a long text: each fits the transmit ring with room to spare.
 static constexpr uint16_t SEND_PIECE = 1024;
-
-[[noreturn]] static void port_fatal(const char* text)
-{
-    fputs(text, stderr);
-    fputs("\r\n", stderr);
-    exit(99);
-}
 
 uint16_t port_divisor(int32_t rate)
 {
@@ -39,8 +26,8 @@ uint16_t port_divisor(int32_t rate)
 
 void port_wait_ticks(int32_t ticks)
 {
-    timer_set(3, ticks);
-    while (timer_remaining(3) > 0) {
+    timer_set(TS_SHORT, ticks);
+    while (timer_remaining(TS_SHORT) > 0) {
         uart_kick();
         release_timeslice();
     }
@@ -59,7 +46,7 @@ void port_open()
         char text[64];
         snprintf(text, sizeof text, "insufficient memory for comm buffers: %u : %ld",
                  (unsigned)PORT_BUFFER_SIZE, (long)pc::far_heap_avail());
-        port_fatal(text);
+        fatal_exit(text);
     }
     door.comm_buffers = pc::far_make(seg, 0);
     uart_init(irq, base, door.comm_buffers, pc::far_add(door.comm_buffers, UART_RX_SIZE), UART_RX_SIZE,
@@ -67,7 +54,7 @@ void port_open()
     if (uart_install(port_divisor(door.port_rate), door.data_bits) == -1) {
         pc::far_heap_free(seg);
         door.comm_buffers = pc::far_null();
-        port_fatal("Invalid comm port");
+        fatal_exit("Invalid comm port");
     }
     door.port_is_open = 1;
     uart_fifo_setup(0x80);
@@ -76,18 +63,18 @@ void port_open()
     uart_rts_on();
 }
 
-// Waits on slot 3 while carrier stays, giving time away.
+// Waits on the short-wait slot while carrier stays, giving time away.
 static void wait_with_carrier(int32_t ticks, bool kick)
 {
-    timer_set(3, ticks);
-    while (timer_remaining(3) > 0 && uart_carrier()) {
+    timer_set(TS_SHORT, ticks);
+    while (timer_remaining(TS_SHORT) > 0 && uart_carrier()) {
         if (kick) uart_kick();
         release_timeslice();
         if (!kick) release_timeslice();
     }
 }
 
-void port_close(uint8_t hang_up)
+void port_close(int hang_up)
 {
     pc::int_disable();
     int32_t n = uart_tx_pending();
@@ -126,24 +113,26 @@ void port_wait_room(uint16_t n)
     if (!door.port_is_open) return;
     // More than the ring holds would never fit: an empty ring is the most there is.
     if (n > UART_TX_SIZE - 1) n = UART_TX_SIZE - 1;
-    timer_set(0, 1092);
+    timer_set(TS_FLOW, TICKS_PER_MINUTE);
     for (;;) {
         if (door.port_state == 2) {
             if (door.carrier_lost) return;
             if (!uart_carrier()) {
                 door.carrier_lost = 1;
-                if (!door.stay_on_carrier_loss) door_end();
+                if (!door.stay_on_carrier_loss) door_exit(2);
                 return;
             }
-            if (timer_remaining(0) < 0) {
+            if (timer_remaining(TS_FLOW) < 0) {
                 uart_tx_flush();
+                caller_log_write("FLOW TIMEOUT", 1);
                 return;
             }
         }
         if (uart_tx_pending() + n < (int32_t)UART_TX_SIZE) return;
         uart_kick();
         release_timeslice();
-        key_check();
+        int16_t k = key_poll_local();
+        if (k != 0) key_unget(k);
         release_timeslice();
     }
 }
@@ -174,11 +163,11 @@ void port_send_char(uint8_t c)
 void port_drain(int32_t ticks)
 {
     if (door.port_state != 2) return;
-    timer_set(4, ticks);
+    timer_set(TS_WAIT, ticks);
     for (;;) {
         uart_kick();
         release_timeslice();
-        if (uart_tx_pending() == 0 || !uart_carrier() || timer_remaining(4) <= 0) return;
+        if (uart_tx_pending() == 0 || !uart_carrier() || timer_remaining(TS_WAIT) <= 0) return;
     }
 }
 

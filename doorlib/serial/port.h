@@ -11,7 +11,7 @@ constexpr uint16_t PORT_BUFFER_SIZE = 6144;
 // cannot. Nothing happens for port 0, or above 2 without an IRQ and a base address.
 void port_open();
 // hang_up: drop DTR and wait for the carrier to go; else the modem keeps the call.
-void port_close(uint8_t hang_up);
+void port_close(int hang_up);
 // Sends `len` bytes, waiting for room as it goes (a long text goes in pieces).
 void port_send(const char* src, uint16_t len);
 void port_send_char(uint8_t c);

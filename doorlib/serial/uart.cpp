@@ -4,6 +4,7 @@
 #include "doorlib/serial/uart.h"
 #include "doorlib/timer/delay.h"
 #include "pc/hw.h"
+#include "pc/handlers.h"
 #include "pc/irq.h"
 
 UartState uart;
@@ -242,8 +243,8 @@ int uart_install(uint16_t divisor, uint8_t format)
     if (in(uart.reg_ier) & 0x30) return -1;
     uart_set_line(divisor, format);
     uart.vector = pc::irq_vector(uart.uart_irq);
-    uart.previous_vector = pc::vector_get(uart.vector);
-    pc::vector_set(uart.vector, pc::irq_entry(uart_isr, uart.previous_vector));
+    uart.previous_vector = pc::dos_get_vector(uart.vector);
+    pc::dos_set_vector(uart.vector, pc::irq_entry(uart_isr, uart.previous_vector));
     uart.uart_installed = 1;
     pc::int_disable();
     uart_fifo_setup(0);
@@ -270,7 +271,7 @@ void uart_remove()
     out(uart.reg_ier, 0);
     io_delay();
     out(uart.reg_mcr, (uint8_t)(in(uart.reg_mcr) & 0x17));
-    pc::vector_set(uart.vector, uart.previous_vector);
+    pc::dos_set_vector(uart.vector, uart.previous_vector);
     pc::int_enable();
     uart.uart_installed = 0;
 }

@@ -4,22 +4,19 @@
 #include "doorlib/doorstate.h"
 #include "doorlib/pcbfiles/pcboard_sys.h"
 
-constexpr int TIME_LEFT = 5, TIME_ON = 6;
-
-static int32_t ticks_of(int32_t seconds) { return seconds * 182 / 10; }
-static int32_t seconds_left() { return timer_remaining(TIME_LEFT) * 10 / 182; }
+static int32_t seconds_left() { return ticks_to_secs(timer_remaining(TS_TIME_LEFT)); }
 
 // The time left starts now; slot 6 runs out at the logon moment, so that what is left of
 // it is minus the time on line.
 static int32_t set_time_left(int32_t seconds)
 {
-    if (seconds == 0) return timer_set(TIME_LEFT, 0);
+    if (seconds == 0) return timer_set(TS_TIME_LEFT, 0);
     int32_t now = seconds_now();
     int32_t logon = (int32_t)door.logon_minutes * 60;
     if (now < logon) now += 86400;
     int32_t online = now - logon;
-    timer_set(TIME_LEFT, ticks_of(seconds));
-    timer_set(TIME_ON, -(online * 182) / 10);
+    timer_set(TS_TIME_LEFT, secs_to_ticks(seconds));
+    timer_set(TS_LOGON, secs_to_ticks(-online));
     return seconds_left();
 }
 
@@ -29,13 +26,13 @@ static void grant(int32_t seconds)
     if (minutes <= (int32_t)door.added_minutes) return;
     seconds -= (int16_t)(uint16_t)(door.added_minutes * 60);
     door.added_minutes = (uint16_t)minutes;
-    timer_set(TIME_LEFT, timer_remaining(TIME_LEFT) + ticks_of(seconds));
+    timer_set(TS_TIME_LEFT, timer_remaining(TS_TIME_LEFT) + secs_to_ticks(seconds));
 }
 
 static void credit(int32_t seconds)
 {
     door.credit_minutes = (uint16_t)(door.credit_minutes + (seconds + 30) / 60);
-    timer_set(TIME_LEFT, timer_remaining(TIME_LEFT) + ticks_of(seconds));
+    timer_set(TS_TIME_LEFT, timer_remaining(TS_TIME_LEFT) + secs_to_ticks(seconds));
 }
 
 int32_t time_limit_set(int32_t seconds, uint16_t kind)
@@ -48,9 +45,9 @@ int32_t time_limit_set(int32_t seconds, uint16_t kind)
 
 void time_limit_reduce(int32_t seconds, uint16_t kind)
 {
-    if (timer_remaining(TIME_LEFT) <= 0) return;
+    if (timer_remaining(TS_TIME_LEFT) <= 0) return;
     if (kind == TL_CREDIT) door.credit_minutes = (uint16_t)(door.credit_minutes - (seconds + 30) / 60);
-    timer_set(TIME_LEFT, timer_remaining(TIME_LEFT) - ticks_of(seconds));
+    timer_set(TS_TIME_LEFT, timer_remaining(TS_TIME_LEFT) - secs_to_ticks(seconds));
 }
 
 void page_length_from_user(uint8_t user_page_length)

@@ -62,33 +62,33 @@ int split_path(const char* path, char* drive, char* dir, char* name, char* ext)
     int flags = 0;
     const char* p = path;
     if (p[0] && p[1] == ':') {
-        put_part(drive, MAX_DRIVE, p, 2);
+        put_part(drive, DOS_DRIVE_MAX, p, 2);
         flags |= SP_DRIVE;
         p += 2;
     } else {
-        put_part(drive, MAX_DRIVE, p, 0);
+        put_part(drive, DOS_DRIVE_MAX, p, 0);
     }
     const char* base = p;
     for (const char* q = p; *q; q++)
         if (is_sep(*q)) base = q + 1;
-    put_part(dir, MAX_DIR, p, (size_t)(base - p));
+    put_part(dir, DOS_DIR_MAX, p, (size_t)(base - p));
     if (base > p) flags |= SP_DIRECTORY;
     // "." and ".." are names without an extension.
     const char* dot = strcmp(base, ".") == 0 || strcmp(base, "..") == 0 ? nullptr : strrchr(base, '.');
     size_t name_len = dot ? (size_t)(dot - base) : strlen(base);
-    put_part(name, MAX_FNAME, base, name_len);
+    put_part(name, DOS_FNAME_MAX, base, name_len);
     if (name_len) flags |= SP_FILENAME;
-    put_part(ext, MAX_EXT, dot ? dot : "", dot ? strlen(dot) : 0);
+    put_part(ext, DOS_EXT_MAX, dot ? dot : "", dot ? strlen(dot) : 0);
     if (dot) flags |= SP_EXTENSION;
     if (strpbrk(base, "*?")) flags |= SP_WILDCARDS;
     return flags;
 }
 
-// Names come out in upper case, as DOS keeps them. Works on a local path of MAX_PATH * 2
+// Names come out in upper case, as DOS keeps them. Works on a local path of DOS_PATH_MAX * 2
 // bytes and copies out the result when it fits.
 char* full_path(char* buf, const char* path, size_t size)
 {
-    char work[MAX_PATH * 2];
+    char work[DOS_PATH_MAX * 2];
     uint8_t drive;
     const char* p = path;
     if (p[0] && p[1] == ':') {

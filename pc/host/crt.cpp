@@ -22,24 +22,24 @@ int split_path(const char* path, char* drive, char* dir, char* name, char* ext)
     const char* p = path;
     size_t len = strlen(p);
     if (len >= 2 && p[1] == ':') {
-        put_part(drive, p, 2, MAX_DRIVE);
+        put_part(drive, p, 2, DOS_DRIVE_MAX);
         flags |= SP_DRIVE;
         p += 2;
         len -= 2;
     } else {
-        put_part(drive, "", 0, MAX_DRIVE);
+        put_part(drive, "", 0, DOS_DRIVE_MAX);
     }
     const char* last_sep = nullptr;
     for (const char* q = p; *q; q++)
         if (*q == '\\' || *q == '/') last_sep = q;
     const char* file = last_sep ? last_sep + 1 : p;
     if (last_sep) flags |= SP_DIRECTORY;
-    put_part(dir, p, (size_t)(file - p), MAX_DIR);
+    put_part(dir, p, (size_t)(file - p), DOS_DIR_MAX);
     const char* dot = strrchr(file, '.');
     if (dot && (strcmp(file, ".") == 0 || strcmp(file, "..") == 0)) dot = nullptr;
     size_t name_len = dot ? (size_t)(dot - file) : strlen(file);
-    put_part(name, file, name_len, MAX_FNAME);
-    put_part(ext, dot ? dot : "", dot ? strlen(dot) : 0, MAX_EXT);
+    put_part(name, file, name_len, DOS_FNAME_MAX);
+    put_part(ext, dot ? dot : "", dot ? strlen(dot) : 0, DOS_EXT_MAX);
     if (name_len) flags |= SP_FILENAME;
     if (dot) flags |= SP_EXTENSION;
     if (strpbrk(file, "*?")) flags |= SP_WILDCARDS;

@@ -1,5 +1,5 @@
-// pc/host/pic.cpp: the virtual PC's pair of 8259 interrupt controllers, the program's
-// hardware interrupt entry and the vector services built on DOS.
+// pc/host/pic.cpp: the virtual PC's pair of 8259 interrupt controllers and the program's
+// hardware interrupt entry.
 //
 // Requests are edge-triggered, as on the PC: a device's line must fall and rise again
 // to request once more, so a routine that leaves a condition pending loses interrupts.
@@ -144,24 +144,6 @@ FarPtr irq_entry(IrqRoutine routine, FarPtr chain)
     host::pic.routine = routine;
     host::pic.chain = chain;
     return far_make(host::ENTRY_SEG, host::ENTRY_OFF);
-}
-
-FarPtr vector_get(uint8_t n)
-{
-    Regs r{};
-    r.ax = reg_make(0x35, n);
-    soft_int(0x21, &r);
-    return far_make(r.es, r.bx);
-}
-
-// The virtual DOS takes the handler's segment in SI, since the program's DS is not modelled.
-void vector_set(uint8_t n, FarPtr handler)
-{
-    Regs r{};
-    r.ax = reg_make(0x25, n);
-    r.dx = far_off(handler);
-    r.si = far_seg(handler);
-    soft_int(0x21, &r);
 }
 
 } // namespace pc

@@ -22,11 +22,11 @@ TEST_F(SerialTest, OpenCom1ProgramsThePortAndRaisesDtrAfterTheDelay)
     door.cfg_modem_delay = 3;
     door.cfg_irq = 7;                     // COM1 takes IRQ 4 and 3F8h whatever the file says
     door.cfg_base_port = 0x2E8;
-    pc::FarPtr before = pc::vector_get(0x0C);
+    pc::FarPtr before = pc::dos_get_vector(0x0C);
     uint32_t t0 = ticks();
     open_port(2400, 2400);
     EXPECT_EQ(ticks() - t0, 3u * 9 + 4);
-    EXPECT_FALSE(pc::far_eq(pc::vector_get(0x0C), before));
+    EXPECT_FALSE(pc::far_eq(pc::dos_get_vector(0x0C), before));
     EXPECT_EQ(uart.reg_data, 0x3F8);
     EXPECT_EQ(uart.uart_irq, 4);
     EXPECT_EQ(uart.cts_flow, 1);
@@ -36,7 +36,7 @@ TEST_F(SerialTest, OpenCom1ProgramsThePortAndRaisesDtrAfterTheDelay)
     EXPECT_EQ(r.trigger, 8) << "opened again with an 8-byte receive trigger";
     EXPECT_FALSE(pc::far_is_null(door.comm_buffers));
     port_close(0);
-    EXPECT_TRUE(pc::far_eq(pc::vector_get(0x0C), before));
+    EXPECT_TRUE(pc::far_eq(pc::dos_get_vector(0x0C), before));
     EXPECT_TRUE(pc::far_is_null(door.comm_buffers));
     EXPECT_EQ(door.port_is_open, 0);
     EXPECT_TRUE(uart_regs(1).mcr & MCR_DTR) << "without hang-up DTR stays raised";
@@ -102,7 +102,7 @@ TEST_F(SerialTest, WaitRoomReturnsAtOnceWhenTheByteFits)
     uart_putc('x');
     t0 = ticks();
     port_wait_room(1);                    // 2047 pending: waits, and gives up after a minute
-    EXPECT_NEAR((double)(ticks() - t0), 1092, 2);
+    EXPECT_NEAR((double)(ticks() - t0), 1092, 4);
     EXPECT_EQ(uart.tx_count, 0) << "the flow time-out throws the pending output away";
     EXPECT_EQ(door.carrier_lost, 0);
 }

@@ -14,6 +14,7 @@
 #include "pc/host/models.h"
 #include "pc/host/serial.h"
 #include "pc/hw.h"
+#include "pc/handlers.h"
 #include "pc/irq.h"
 
 class SerialTest : public ::testing::Test {

@@ -78,12 +78,12 @@ TEST_F(SerialTest, ReinstallOnAnotherTypeChoosesTheTransmitRoutineAnew)
 TEST_F(SerialTest, NoUartAtTheBaseIsRefusedAndNothingIsHooked)
 {
     uart_set_type(1, UART_NONE);
-    pc::FarPtr before = pc::vector_get(0x0C);
+    pc::FarPtr before = pc::dos_get_vector(0x0C);
     uint16_t seg = pc::far_heap_alloc(PORT_BUFFER_SIZE);
     uart_init(4, 0x3F8, pc::far_make(seg, 0), pc::far_make(seg, UART_RX_SIZE), UART_RX_SIZE, UART_TX_SIZE, 1, 0);
     EXPECT_EQ(uart_install(12, 0), -1);
     EXPECT_EQ(uart.uart_installed, 0);
-    EXPECT_TRUE(pc::far_eq(pc::vector_get(0x0C), before));
+    EXPECT_TRUE(pc::far_eq(pc::dos_get_vector(0x0C), before));
     EXPECT_EQ(pic_mask(0) & 0x10, 0x10);
 }
 
@@ -91,9 +91,9 @@ TEST_F(SerialTest, NoUartAtTheBaseIsRefusedAndNothingIsHooked)
 // leaves DTR and RTS as they were.
 TEST_F(SerialTest, InstallAndRemoveOnIrq4)
 {
-    pc::FarPtr before = pc::vector_get(0x0C);
+    pc::FarPtr before = pc::dos_get_vector(0x0C);
     install(1, 4, 48, 1);
-    EXPECT_FALSE(pc::far_eq(pc::vector_get(0x0C), before));
+    EXPECT_FALSE(pc::far_eq(pc::dos_get_vector(0x0C), before));
     EXPECT_EQ(pic_mask(0) & 0x10, 0);
     UartRegs r = uart_regs(1);
     EXPECT_EQ(r.divisor, 48);
@@ -101,7 +101,7 @@ TEST_F(SerialTest, InstallAndRemoveOnIrq4)
     EXPECT_EQ(r.ier, UART_IER_IDLE);
     EXPECT_EQ(r.mcr, MCR_OUT2 | MCR_RTS | MCR_DTR);
     uart_remove();
-    EXPECT_TRUE(pc::far_eq(pc::vector_get(0x0C), before));
+    EXPECT_TRUE(pc::far_eq(pc::dos_get_vector(0x0C), before));
     EXPECT_EQ(pic_mask(0) & 0x10, 0x10);
     r = uart_regs(1);
     EXPECT_EQ(r.ier, 0);
@@ -112,9 +112,9 @@ TEST_F(SerialTest, InstallAndRemoveOnIrq4)
 // IRQ 10 goes through the slave 8259 and vector 72h, and ends at both controllers.
 TEST_F(SerialTest, Irq10UsesTheSlaveAndRestoresVector72h)
 {
-    pc::FarPtr before = pc::vector_get(0x72);
+    pc::FarPtr before = pc::dos_get_vector(0x72);
     install(1, 10);
-    EXPECT_FALSE(pc::far_eq(pc::vector_get(0x72), before));
+    EXPECT_FALSE(pc::far_eq(pc::dos_get_vector(0x72), before));
     EXPECT_EQ(pic_mask(1) & 0x04, 0);
     // The model wires COM1 to IRQ 4 (masked); the test drives line 10 by hand.
     peer_send("x");
@@ -125,7 +125,7 @@ TEST_F(SerialTest, Irq10UsesTheSlaveAndRestoresVector72h)
     EXPECT_EQ(pic_in_service(0), 0);
     EXPECT_EQ(pic_in_service(1), 0);
     uart_remove();
-    EXPECT_TRUE(pc::far_eq(pc::vector_get(0x72), before));
+    EXPECT_TRUE(pc::far_eq(pc::dos_get_vector(0x72), before));
     EXPECT_EQ(pic_mask(1) & 0x04, 0x04);
 }
 

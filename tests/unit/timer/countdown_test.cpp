@@ -13,6 +13,7 @@ protected:
     void SetUp() override
     {
         door = {};
+        timer_reset_state();
         pc::host::clock_set_virtual(1000);
     }
 };
@@ -71,9 +72,30 @@ TEST_F(Countdown, MinutesLeftTruncateTowardZero)
         {1091, 0}, {1092, 1}, {2183, 1}, {65520, 60}, {0, 0}, {-1091, 0}, {-1092, -1}, {-2184, -2},
     };
     for (const auto& row : table) {
-        timer_set(5, row.ticks);
+        timer_set(TS_TIME_LEFT, row.ticks);
         EXPECT_EQ(minutes_left(), row.minutes) << row.ticks;
     }
+}
+
+// Both conversions truncate toward zero on either side of 0; the figures of their
+// callers (a minute is 1092 ticks, ten seconds 182) rely on it.
+TEST(TickConversions, TruncateTowardZero)
+{
+    const struct { int32_t seconds, ticks, seconds_back; } table[] = {
+        {0, 0, 0}, {1, 18, 0}, {5, 91, 5}, {10, 182, 10}, {60, 1092, 60},
+        {-1, -18, 0}, {-5, -91, -5}, {86400, 1572480, 86400},
+    };
+    for (const auto& row : table) {
+        EXPECT_EQ(secs_to_ticks(row.seconds), row.ticks) << row.seconds;
+        EXPECT_EQ(ticks_to_secs(row.ticks), row.seconds_back) << row.ticks;
+    }
+}
+
+// A slot number outside the table is a caller's fault, caught where it is made.
+TEST(CountdownDeathTest, ASlotOutsideTheTableIsCaught)
+{
+    EXPECT_DEATH(timer_set(TIMER_SLOTS, 1), "check failed: slot >= 0");
+    EXPECT_DEATH(timer_remaining(-1), "check failed: slot >= 0");
 }
 
 } // namespace

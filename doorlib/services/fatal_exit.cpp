@@ -1,0 +1,40 @@
+// doorlib/services/fatal_exit.cpp: the emergency end of a door that cannot run at all.
+#include "doorlib/services/door_end.h"
+#include "doorlib/doorstate.h"
+#include "doorlib/output/screen.h"
+#include "doorlib/output/video.h"
+#include "doorlib/timer/delay.h"
+#include "pc/far.h"
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static const int MAX_ROWS = 3;
+
+void fatal_exit(const char* text)
+{
+    speaker_tone(1000, 30);
+    if (pc::far_is_null(door.video_ptr)) {
+        // No local screen has been set up yet: the message goes to the error stream
+        // rather than nowhere.
+        fprintf(stderr, "%s\nExiting to DOS!\n", text);
+    } else {
+        // A text longer than a row goes on over the next rows (at most MAX_ROWS), so
+        // that "Exiting to DOS!" follows it instead of covering its end.
+        screen_clear();
+        char row_text[VIDEO_COLS + 1];
+        int row = 0;
+        size_t left = strlen(text);
+        do {
+            copy_bounded(row_text, text, sizeof row_text);
+            screen_put_text(0, row++, row_text, 0x0F);
+            size_t step = left < VIDEO_COLS ? left : VIDEO_COLS;
+            text += step;
+            left -= step;
+        } while (left > 0 && row < MAX_ROWS);
+        screen_put_text(0, row, "Exiting to DOS!", 0x0F);
+        bios_cursor_set(0, row + 2);
+    }
+    delay_units(300);
+    exit(EXIT_FATAL);
+}
