@@ -48,6 +48,13 @@ static char* date_text(char* out, unsigned month, unsigned day, unsigned year)
     return out;
 }
 
+char* date_today(char* out)
+{
+    pc::DosDate date;
+    pc::dos_get_date(&date);
+    return date_text(out, date.month, date.day, date.year);
+}
+
 char* time_now(char* out)
 {
     pc::DosTime time;
