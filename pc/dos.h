@@ -90,15 +90,6 @@ uint8_t  dos_current_drive();                               // 19h: 0 = A:
 uint8_t  dos_select_drive(uint8_t drive);                   // 0Eh: 0 = A:; returns the number of drives
 void     dos_free_space(uint8_t drive, DosFreeSpace* out);  // 36h: drive 0 = current, 1 = A:
 
-// The time of day as function 2Ch gives it.
-struct DosTime {
-    uint8_t hour;                   // CH, 0 to 23
-    uint8_t minute;                 // CL
-    uint8_t second;                 // DH
-    uint8_t hundredths;             // DL
-};
-void     dos_get_time(DosTime* out);                        // 2Ch
-
 // The date as function 2Ah gives it.
 struct DosDate {
     uint16_t year;                  // CX, 1980 to 2099

@@ -1,6 +1,7 @@
 // doorlib/prompts/datetime.cpp: numbers, dates and times as the macros show them.
 #include "doorlib/prompts/datetime.h"
 #include "pc/dos.h"
+#include "pc/hw.h"
 #include <stdio.h>
 #include <string.h>
 
@@ -55,22 +56,29 @@ char* date_today(char* out)
     return date_text(out, date.month, date.day, date.year);
 }
 
+// DOS function 2Ch: the hour in CH, the minute in CL.
+static uint16_t dos_hour_minute()
+{
+    pc::Regs r{};
+    r.ax = 0x2C00;
+    pc::soft_int(0x21, &r);
+    return (uint16_t)r.cx;
+}
+
 char* time_now(char* out)
 {
-    pc::DosTime time;
-    pc::dos_get_time(&time);
-    char* o = two_digits(out, time.hour);
+    uint16_t hm = dos_hour_minute();
+    char* o = two_digits(out, pc::reg_hi(hm));
     *o++ = ':';
-    o = two_digits(o, time.minute);
+    o = two_digits(o, pc::reg_lo(hm));
     *o = '\0';
     return out;
 }
 
 uint16_t minutes_now()
 {
-    pc::DosTime time;
-    pc::dos_get_time(&time);
-    return (uint16_t)(time.hour * 60 + time.minute);
+    uint16_t hm = dos_hour_minute();
+    return (uint16_t)(pc::reg_hi(hm) * 60 + pc::reg_lo(hm));
 }
 
 // Days before each month in a normal year; a leap year adds one from March on.
