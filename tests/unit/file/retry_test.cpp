@@ -7,7 +7,7 @@ using RetryTest = FileLayerTest;
 
 // Eight quick tries 4 ticks apart; then the report's one-second wait (19 ticks on the
 // virtual clock: it runs until slot 3 is below 0) and tries every 4 + 18 ticks while
-// slot 4, started with file_retry_seconds, has not gone negative.
+// TS_FILE_RETRY, started with file_retry_seconds, has not gone negative.
 struct LongWaitCase { uint8_t seconds; int attempts; uint32_t ticks; };
 
 static void PrintTo(const LongWaitCase& c, std::ostream* os) { *os << (int)c.seconds << " s"; }
@@ -210,12 +210,12 @@ TEST_F(RetryTest, HandlerCountsTriesAndStartsTheLongWaitAtTheEighth)
     uint32_t t0 = ticks();
     EXPECT_EQ(file_error_retry(7, "C:\\A.TXT", "Opening"), 8);
     EXPECT_EQ(ticks() - t0, 4u + 19);
-    EXPECT_EQ(timer_remaining(4), 18 - 19);
+    EXPECT_EQ(timer_remaining(TS_FILE_RETRY), 18 - 19);
     EXPECT_EQ(file_error_retry(8, "C:\\A.TXT", "Opening"), -1);
     EXPECT_EQ(ticks() - t0, 4u + 19 + 22);
 
-    // With slot 4 still running, tries go on past eight.
-    timer_set(4, 100);
+    // With the long wait still running, tries go on past eight.
+    timer_set(TS_FILE_RETRY, 100);
     EXPECT_EQ(file_error_retry(8, "C:\\A.TXT", "Opening"), 9);
     EXPECT_EQ(file_error_retry(20, "C:\\A.TXT", "Opening"), 21);
 }
