@@ -1,7 +1,8 @@
 // doorlib/prompts/macro_values.cpp: the values that the value macros show.
 //
 // Texts of the user record fill their fields without a terminator when they are full,
-// so each is copied bounded by its field.
+// so each is copied bounded by its field. Values are shown as they are: a macro inside
+// one is not expanded again.
 #include "doorlib/prompts/macro.h"
 #include "doorlib/prompts/datetime.h"
 #include "doorlib/doorstate.h"
@@ -74,5 +75,9 @@ int macro_value(uint8_t token, char* out)
     // The rest are recognised and show nothing.
     default: break;
     }
+    // A control character in a value (a caller may have put an escape sequence in his
+    // name) is shown as a dot, so the value cannot drive either screen.
+    for (char* c = out; *c; c++)
+        if ((uint8_t)*c < 0x20 || *c == 0x7F) *c = '.';
     return 0;
 }
