@@ -1,4 +1,5 @@
 // tests/unit/file/retry_test.cpp: the retry protocol and the error handler's decisions.
+#include "doorlib/services/door_end.h"
 #include "tests/unit/file/file_fixture.h"
 #include "doorlib/timer/countdown.h"
 #include <functional>
@@ -243,11 +244,12 @@ static void too_many_with_retry_allowed()
 TEST_F(RetryTest, TooManyOpenFilesEndsTheProgram)
 {
     put("A.TXT", "abc");
-    EXPECT_EXIT(open_until_too_many(), ::testing::ExitedWithCode(0), "");
+    // No door is open: the end is a failure that says why.
+    EXPECT_EXIT(open_until_too_many(), ::testing::ExitedWithCode(EXIT_CUT_SHORT), "no file handle left");
 }
 
 // Even where DOS would allow a retry, the report after the eighth try ends the program.
 TEST_F(RetryTest, TooManyOpenFilesEndsTheProgramAtTheReport)
 {
-    EXPECT_EXIT(too_many_with_retry_allowed(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(too_many_with_retry_allowed(), ::testing::ExitedWithCode(EXIT_CUT_SHORT), "no file handle left");
 }
