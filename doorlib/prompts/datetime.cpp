@@ -1,7 +1,6 @@
 // doorlib/prompts/datetime.cpp: numbers, dates and times as the macros show them.
 #include "doorlib/prompts/datetime.h"
 #include "pc/dos.h"
-#include "pc/hw.h"
 #include <stdio.h>
 #include <string.h>
 
@@ -56,29 +55,22 @@ char* date_today(char* out)
     return date_text(out, date.month, date.day, date.year);
 }
 
-// DOS function 2Ch: the hour in CH, the minute in CL.
-static uint16_t dos_hour_minute()
-{
-    pc::Regs r{};
-    r.ax = 0x2C00;
-    pc::soft_int(0x21, &r);
-    return (uint16_t)r.cx;
-}
-
 char* time_now(char* out)
 {
-    uint16_t hm = dos_hour_minute();
-    char* o = two_digits(out, pc::reg_hi(hm));
+    pc::DosTime time;
+    pc::dos_get_time(&time);
+    char* o = two_digits(out, time.hour);
     *o++ = ':';
-    o = two_digits(o, pc::reg_lo(hm));
+    o = two_digits(o, time.minute);
     *o = '\0';
     return out;
 }
 
 uint16_t minutes_now()
 {
-    uint16_t hm = dos_hour_minute();
-    return (uint16_t)(pc::reg_hi(hm) * 60 + pc::reg_lo(hm));
+    pc::DosTime time;
+    pc::dos_get_time(&time);
+    return (uint16_t)(time.hour * 60 + time.minute);
 }
 
 // Days before each month in a normal year; a leap year adds one from March on.
