@@ -6,6 +6,7 @@
 #include <stdint.h>
 #include <stddef.h>
 #include "pc/far.h"
+#include "doorlib/pcbfiles/records.h"
 
 struct DoorState {
     // console output
@@ -50,24 +51,13 @@ struct DoorState {
     // file layer
     uint8_t file_retry_seconds;   // from the board's configuration; 0 when it was not read
     // caller record
-    uint16_t user_record;         // 1: the caller is the sysop
+    uint32_t user_record;         // the caller's record in the board's user file; 1: the sysop
 
     // prompt texts, macros and text files
 
     // serial port
 
     // key wait loop and line editor
-    uint8_t time_limit_on;        // the caller's time left (TS_TIME_LEFT) is watched
-    uint8_t minutes_warning;      // '1', '2' or '3' when a minutes-left warning is due
-    uint8_t warning_busy;         // minutes_warning_show is running
-    uint8_t probe_seen;           // the caller sent ESC [ [ and the byte FFh
-    uint8_t last_key_local;       // the last poll was of the local keyboard
-    uint8_t stay_on_carrier_loss; // a lost carrier is reported but does not end the door
-    uint16_t remote_pushback;     // a received byte put back after a lone ESC; 0 none
-    uint8_t key_queue_in;         // write position in key_queue
-    uint8_t key_queue_out;        // read position; equal to key_queue_in when empty
-    uint16_t key_queue[256];      // local keys typed ahead while output ran
-    char wrap_carry[80];          // the word that wrapped off the last line in wrap mode
 
     // sysop display, chat and door services
     int16_t caller_log_handle;    // the open caller log; 0 not open
@@ -75,9 +65,66 @@ struct DoorState {
     uint8_t caller_log_commit;    // commit each line through a duplicate handle
 
     // door open and the board's files
-    uint8_t network;              // a multi-node board
+    char door_name[21];
+    uint8_t saved_break;          // DOS Ctrl-Break checking as the door found it
+    uint8_t caller_rows;          // screen rows of the caller's area: 25, or 23 with status lines
+    // PCBOARD.DAT and the environment
+    char comspec[66];             // the command interpreter
+    char pcb_dir[30];             // prefix of PCBOARD.SYS, USERS.SYS and PCBSTUFF.KBD
+    char pcboard_dat_path[66];
+    char dat_version[52];
+    char sysop_name[16];
+    uint8_t sysop_real_name;      // show the sysop under the name in his user record
+    char pcbtext_dir[32];         // prefix of the PCBTEXT file
+    char comm_port_name[8];       // "COM1" to "COM8" selects a port
+    uint8_t cfg_no_cts_rts;
+    uint8_t cfg_high_chars;
+    uint8_t keep_snow_check;
+    uint8_t check_expiry;         // apply the expired security level
+    uint8_t kbd_timeout_min;      // keyboard inactivity limit in minutes
+    uint8_t network;              // the board runs several nodes
     uint16_t node_number;
-    uint8_t printer_on;           // caller log lines are echoed to the printer
+    char board_name[66];
+    uint16_t conferences;         // the highest conference number + 1
+    uint8_t cfg_color;            // the default colour as an ANSI foreground code 30 to 37
+    uint8_t cfg_color_bright;     // 1: the default colour is bright
+    uint8_t event_active;
+    char event_time[8];           // HH:MM
+    uint8_t event_minutes;
+    uint8_t event_may_wait;
+    uint16_t cfg_modem_delay;
+    uint8_t cfg_irq;
+    uint16_t cfg_base_port;
+    uint8_t cfg_sysop_shell;      // the sysop's shell key works
+    uint8_t cfg_shared_irq;
+    char sysop_in[6];
+    char sysop_out[6];
+    // PCBOARD.SYS
+    uint8_t printer_on;
+    char sysop_flag;              // 'N', 'X' or ' '
+    uint8_t error_corrected;
+    int32_t shown_speed;          // the speed on the status line
+    uint16_t conference;
+    uint8_t event_byte;
+    char logon_time[9];           // HH:MM:00
+    char logon_date[9];           // MM-DD-YY
+    uint16_t logon_days;          // day number of the logon date
+    uint16_t pcb_minutes_left;    // the board's time left when the door's own limit applies, else 0
+    uint16_t door_minutes_start;  // the time left when the door's own limit was applied
+    // USERS.SYS
+    UsersHeader users_header;
+    UserRec user;
+    char users_sys_path[66];      // empty until the reader ran
+    uint16_t conf_bytes;          // bytes of one conference bitmap
+    pc::FarPtr lmr_table;         // last message read per conference, or none
+    pc::FarPtr conf_flags_a;      // conference bitmaps 0 to 4, or none
+    pc::FarPtr conf_flags_b;      // conference bitmaps 5 and 6, or none
+    uint8_t* tpa_static;          // the TPA areas, or null
+    uint8_t* tpa_dynamic;
+    char first_name[26];
+    char display_name[26];
+    char last_on_text[9];         // MM-DD-YY
+    uint16_t security_level;
 
 };
 

@@ -59,11 +59,13 @@ constexpr uint16_t DE_CURRENT_DIR   = 16;
 constexpr uint16_t DE_NO_MORE_FILES = 18;
 constexpr uint16_t DE_SHARING       = 32;
 constexpr uint16_t DE_LOCK          = 33;
+constexpr uint16_t DE_FILE_EXISTS   = 80;
 constexpr uint16_t DE_FAIL_INT24    = 83;
 
 // Handles.
 int      dos_open(const char* name, uint8_t mode);          // 3Dh: AL = access | sharing | 0x80 no-inherit
 int      dos_create(const char* name, uint16_t attrib);     // 3Ch: truncates an existing file
+int      dos_create_new(const char* name, uint16_t attrib); // 5Bh: fails with DE_FILE_EXISTS when the file exists
 int      dos_close(int handle);                             // 3Eh: 0 or -1
 int      dos_dup(int handle);                               // 45h
 int      dos_read(int handle, void* buf, uint16_t count);   // 3Fh: bytes read or -1
@@ -88,7 +90,16 @@ uint8_t  dos_current_drive();                               // 19h: 0 = A:
 uint8_t  dos_select_drive(uint8_t drive);                   // 0Eh: 0 = A:; returns the number of drives
 void     dos_free_space(uint8_t drive, DosFreeSpace* out);  // 36h: drive 0 = current, 1 = A:
 
+// The date as function 2Ah gives it.
+struct DosDate {
+    uint16_t year;                  // CX, 1980 to 2099
+    uint8_t  month;                 // DH, 1 to 12
+    uint8_t  day;                   // DL, 1 to 31
+    uint8_t  weekday;               // AL, 0 Sunday
+};
+
 // The machine.
+void     dos_get_date(DosDate* out);                        // 2Ah
 uint8_t  dos_switch_char();                                 // 3700h
 uint16_t dos_version();                                     // 30h: major in the low byte, minor in the high byte
 

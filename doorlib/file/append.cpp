@@ -1,5 +1,6 @@
 // doorlib/file/append.cpp: opening a text file for appending, cut at its trailing Ctrl-Z.
 #include "doorlib/file/fileio.h"
+#include "pc/dos.h"
 #include <string.h>
 
 static const uint8_t CTRL_Z = 0x1A;
@@ -23,10 +24,17 @@ static int32_t text_end(int handle, int32_t end)
     return end;
 }
 
+// A missing file is made with Create New, never with Create: when several processes
+// append to one file that none of them found, the one that comes second must not cut
+// off what the first has written. It opens the file that the other one made instead.
 int fh_open_append(const char* name, uint8_t dos_mode)
 {
-    int handle = fh_attributes(name) == 0xFF ? fh_create(name, dos_mode, 0)
-                                             : fh_open(name, dos_mode);
+    int handle = -1;
+    if (fh_attributes(name) == 0xFF) {
+        handle = fh_create_new(name, dos_mode, 0);
+        if (handle == -1 && err_info.code != pc::DE_FILE_EXISTS) return -1;
+    }
+    if (handle == -1) handle = fh_open(name, dos_mode);
     if (handle == -1) return -1;
     int32_t end = text_end(handle, fh_seek(handle, 0, 2));
     fh_seek(handle, end, 0);

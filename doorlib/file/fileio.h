@@ -74,6 +74,8 @@ extern int16_t  last_handle;
 int     fh_open(const char* name, uint8_t dos_mode);
 int     fh_dup(int handle);
 int     fh_create(const char* name, uint8_t dos_mode, uint16_t attribute);
+// Creates a file that must not exist yet (DOS 5Bh), then opens it in `dos_mode`.
+int     fh_create_new(const char* name, uint8_t dos_mode, uint16_t attribute);
 int     fh_open_append(const char* name, uint8_t dos_mode);
 void    fh_close(int handle);
 void    fh_close_all();

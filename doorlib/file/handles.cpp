@@ -78,6 +78,15 @@ int fh_create(const char* name, uint8_t dos_mode, uint16_t attribute)
     return fh_open(name, dos_mode);
 }
 
+int fh_create_new(const char* name, uint8_t dos_mode, uint16_t attribute)
+{
+    if (name_refused(name)) return -1;
+    int handle = pc::dos_create_new(name, attribute);
+    if (handle < 0) return dos_failed();
+    pc::dos_close(handle);
+    return fh_open(name, dos_mode);
+}
+
 void fh_close(int handle)
 {
     if (!fh_in_table(handle) || open_names[handle][0] == '\0') return;

@@ -1,11 +1,11 @@
-// doorlib/pcbfiles/pcboard_sys.cpp: the caller record's clock operation.
+// doorlib/pcbfiles/pcboard_sys.cpp: the paths of the board's exchange files.
 #include "doorlib/pcbfiles/pcboard_sys.h"
-#include "pc/hw.h"
+#include "doorlib/doorstate.h"
+#include <string.h>
 
-int32_t seconds_now()
+void board_file_path(char* out, size_t size, const char* name)
 {
-    pc::Regs r{};
-    r.ax = 0x2C00;
-    pc::soft_int(0x21, &r);
-    return ((int32_t)pc::reg_hi(r.cx) * 60 + pc::reg_lo(r.cx)) * 60 + pc::reg_hi(r.dx);
+    copy_bounded(out, door.pcb_dir, size);
+    size_t used = strlen(out);
+    copy_bounded(out + used, name, size - used);
 }

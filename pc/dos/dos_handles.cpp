@@ -30,6 +30,13 @@ int dos_create(const char* name, uint16_t attrib)
     return result(r, c);
 }
 
+int dos_create_new(const char* name, uint16_t attrib)
+{
+    Regs r = {0x5B00, 0, attrib, near_offset(name), 0, 0};
+    bool c = int21(r);
+    return result(r, c);
+}
+
 int dos_close(int handle)
 {
     Regs r = {0x3E00, (uint32_t)handle & 0xFFFF, 0, 0, 0, 0};

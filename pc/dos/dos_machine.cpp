@@ -1,4 +1,4 @@
-// pc/dos/dos_machine.cpp: the DOS services on drives and the machine (drive, free space, switch character, version).
+// pc/dos/dos_machine.cpp: the DOS services on drives and the machine (drive, free space, switch character, version, date).
 #include "pc/dos.h"
 #include "pc/dos/dos_call.h"
 
@@ -41,6 +41,16 @@ uint16_t dos_version()
     Regs r = {0x3000, 0, 0, 0, 0, 0};
     int21(r);
     return (uint16_t)r.ax;
+}
+
+void dos_get_date(DosDate* out)
+{
+    Regs r = {0x2A00, 0, 0, 0, 0, 0};
+    int21(r);
+    out->year = (uint16_t)r.cx;
+    out->month = (uint8_t)(r.dx >> 8);
+    out->day = (uint8_t)r.dx;
+    out->weekday = (uint8_t)r.ax;
 }
 
 } // namespace pc

@@ -5,6 +5,7 @@
 // an idle wait jumps to the next tick, and busy loops add their modelled length. So a
 // countdown of minutes runs in milliseconds and every run gives the same ticks.
 #include "pc/bios.h"
+#include "pc/dos.h"
 #include "pc/hw.h"
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
@@ -29,6 +30,7 @@ constexpr uint64_t TICK_SLACK_NS = 200000;
 bool clock_ready;
 bool clock_virtual;
 uint64_t virtual_ns;          // since midnight
+int64_t virtual_day;          // the virtual clock's date, in days since 1 January 1970
 uint32_t last_tick;
 uint64_t spin_due_ns;         // monotonic time the busy loop has used up to
 
@@ -39,6 +41,30 @@ struct Source {
 constexpr int MAX_SOURCES = 16;
 Source sources[MAX_SOURCES];
 int source_count;
+
+// Days since 1 January 1970 of a date of the Gregorian calendar, and back.
+int64_t days_from_civil(int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    int64_t era = (y >= 0 ? y : y - 399) / 400;
+    unsigned yoe = (unsigned)(y - era * 400);
+    unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + (int64_t)doe - 719468;
+}
+
+void civil_from_days(int64_t z, int* y, int* m, int* d)
+{
+    z += 719468;
+    int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    unsigned doe = (unsigned)(z - era * 146097);
+    unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    unsigned mp = (5 * doy + 2) / 153;
+    *d = (int)(doy - (153 * mp + 2) / 5 + 1);
+    *m = (int)(mp < 10 ? mp + 3 : mp - 9);
+    *y = (int)((int64_t)yoe + era * 400 + (*m <= 2));
+}
 
 uint32_t tick_of(uint64_t ns) { return (uint32_t)((unsigned __int128)ns * TICKS_PER_DAY / DAY_NS); }
 
@@ -53,6 +79,14 @@ uint64_t mono_ns()
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return (uint64_t)ts.tv_sec * 1000000000ull + (uint64_t)ts.tv_nsec;
+}
+
+int64_t local_day()
+{
+    time_t t = time(nullptr);
+    struct tm lt;
+    localtime_r(&t, &lt);
+    return days_from_civil(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday);
 }
 
 uint64_t local_ns()
@@ -73,6 +107,7 @@ void clock_setup()
     const char* e = getenv("DOS_CLOCK");
     if (e && strncmp(e, "virtual", 7) == 0) {
         clock_virtual = true;
+        virtual_day = local_day();
         uint32_t tick = e[7] == ':' ? (uint32_t)strtoul(e + 8, nullptr, 10) % TICKS_PER_DAY : 0;
         virtual_ns = tick_start_ns(tick);
     }
@@ -92,7 +127,8 @@ void update_bda()
 void virtual_advance(uint64_t ns)
 {
     virtual_ns += ns;
-    if (virtual_ns >= DAY_NS) virtual_ns %= DAY_NS;
+    virtual_day += (int64_t)(virtual_ns / DAY_NS);
+    virtual_ns %= DAY_NS;
 }
 
 // Waits for input on the sources for at most `timeout_ns` (0: only looks).
@@ -128,6 +164,7 @@ void idle()
     if (clock_virtual) {
         wait_sources(0);
         uint32_t tick = tick_of(virtual_ns) + 1;
+        if (tick >= TICKS_PER_DAY) virtual_day++;
         virtual_ns = tick >= TICKS_PER_DAY ? 0 : tick_start_ns(tick);
     } else {
         uint64_t now = local_ns();
@@ -157,12 +194,32 @@ void spin(uint16_t iterations)
     }
 }
 
+// Function 2Ah: the date that goes with the clock's time of day.
+void dos_get_date(DosDate* out)
+{
+    clock_setup();
+    int64_t day = clock_virtual ? virtual_day : local_day();
+    int y, m, d;
+    civil_from_days(day, &y, &m, &d);
+    out->year = (uint16_t)y;
+    out->month = (uint8_t)m;
+    out->day = (uint8_t)d;
+    out->weekday = (uint8_t)(((day % 7) + 11) % 7);   // 1 January 1970 was a Thursday
+}
+
 } // namespace pc
 
 namespace pc::host {
 
+void clock_set_date(int year, int month, int day)
+{
+    clock_setup();
+    virtual_day = days_from_civil(year, (unsigned)month, (unsigned)day);
+}
+
 void clock_set_virtual(uint32_t tick)
 {
+    if (!clock_virtual) virtual_day = local_day();
     clock_ready = true;
     clock_virtual = true;
     virtual_ns = tick_start_ns(tick % TICKS_PER_DAY);

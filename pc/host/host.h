@@ -61,6 +61,9 @@ namespace pc::host {
 // idle wait moves it on to the next tick at once and busy loops (pc::spin) add their
 // modelled length, so long time-outs take no real time.
 void clock_set_virtual(uint32_t tick);
+// The virtual clock's date (DOS function 2Ah), moved on by each midnight the clock passes;
+// the host's date when the virtual clock starts. The real clock has the host's date.
+void clock_set_date(int year, int month, int day);
 void clock_set_real();
 bool clock_is_virtual();
 } // namespace pc::host

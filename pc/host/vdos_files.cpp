@@ -165,6 +165,30 @@ int dos_create(const char* name, uint16_t attrib)
     return h;
 }
 
+// Create New: the test for an existing file and the creation are one step (O_EXCL), so
+// that of two processes creating the same file at once exactly one makes it.
+int dos_create_new(const char* name, uint16_t attrib)
+{
+    State& s = st();
+    Resolved r;
+    if (int e = resolve(name, r)) return fail((uint16_t)e == DE_NOT_FOUND ? DE_PATH_NOT_FOUND : (uint16_t)e);
+    if (r.exists) return fail(DE_FILE_EXISTS);
+    if (fault_fires(pc::host::FAULT_SHARE, r.dos, 0)) return fail(DE_SHARING);
+    if (free_slot(s) < 0 || files_full(s)) return fail(DE_TOO_MANY_OPEN);
+    std::string dos_last = r.parts.back();
+    std::string host = r.host_dir + "/" + dos_last;
+    int fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, attrib & DA_READONLY ? 0444 : 0644);
+    if (fd < 0) return fail(errno == EEXIST ? DE_FILE_EXISTS : DE_ACCESS_DENIED);
+    dir_added(r.host_dir, dos_last, dos_last, DT_REG);
+    unsigned char x = attrib & (DA_HIDDEN | DA_SYSTEM | DA_ARCHIVE);
+    if (x) setxattr(host.c_str(), "user.dos.attrib", &x, 1, 0);
+    r.host = host;
+    r.exists = true;
+    fstat(fd, &r.sb);
+    close(fd);
+    return open_host(s, r, 2, 0, false);
+}
+
 int dos_close(int handle)
 {
     State& s = st();

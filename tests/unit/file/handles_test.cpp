@@ -286,3 +286,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, AppendTest, ::testing::Values(
     AppendCase{"mark_ends_short_first_block", rep('x', 43) + rep('\x1a', 257), true, rep('x', 43) + "+"},
     AppendCase{"block_starting_with_mark_is_dropped", rep('x', 10) + "\x1a" + rep('z', 255), true, rep('x', 10) + "+"}),
     [](const ::testing::TestParamInfo<AppendCase>& i) { return std::string(i.param.label); });
+
+// Create New is the step that keeps two appenders from cutting each other's lines: it
+// never touches a file that exists, whatever its case on the host.
+TEST_F(FileLayerTest, CreateNewMakesOnlyMissingFiles)
+{
+    put("wall.dat", "first line\r\n");
+    EXPECT_EQ(fh_create_new("C:\\WALL.DAT", 0x42, 0), -1);
+    EXPECT_EQ(err_info.code, pc::DE_FILE_EXISTS);
+    EXPECT_EQ(get("C:\\WALL.DAT"), "first line\r\n");
+
+    int h = fh_create_new("C:\\NEW.DAT", 0x22, 0);
+    ASSERT_GE(h, 0);
+    EXPECT_STREQ(open_names[h], "C:\\NEW.DAT");
+    // Opened again in the caller's mode: deny-write keeps a second writer out.
+    EXPECT_EQ(pc::dos_open("C:\\NEW.DAT", 0x21), -1);
+    EXPECT_EQ(fh_write(h, "x", 1), 1);
+    fh_close(h);
+    EXPECT_EQ(get("C:\\NEW.DAT"), "x");
+}
