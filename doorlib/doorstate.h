@@ -58,6 +58,17 @@ struct DoorState {
     // serial port
 
     // key wait loop and line editor
+    uint8_t time_limit_on;        // the caller's time left (TS_TIME_LEFT) is watched
+    uint8_t minutes_warning;      // '1', '2' or '3' when a minutes-left warning is due
+    uint8_t warning_busy;         // minutes_warning_show is running
+    uint8_t probe_seen;           // the caller sent ESC [ [ and the byte FFh
+    uint8_t last_key_local;       // the last poll was of the local keyboard
+    uint8_t stay_on_carrier_loss; // a lost carrier is reported but does not end the door
+    uint16_t remote_pushback;     // a received byte put back after a lone ESC; 0 none
+    uint8_t key_queue_in;         // write position in key_queue
+    uint8_t key_queue_out;        // read position; equal to key_queue_in when empty
+    uint16_t key_queue[256];      // local keys typed ahead while output ran
+    char wrap_carry[80];          // the word that wrapped off the last line in wrap mode
 
     // sysop display, chat and door services
     int16_t caller_log_handle;    // the open caller log; 0 not open

@@ -1,22 +1,21 @@
-// doorlib/input/key_wait.cpp: the key wait loop: keys from the local keyboard (and, later,
-// the caller) as one stream, with abort and the keys typed ahead.
+// doorlib/input/key_wait.cpp: the key wait loop: the local keyboard and the caller as one
+// stream of key codes, with pause, abort, the sysop's keys and the keys typed ahead.
 //
-// Least form, until the key wait loop is built: only the local keyboard is read;
-// key_check knows the abort keys and the key queue but not the remote side, the
-// Ctrl-S pause, the sysop's function keys or the time-limit watch; key_poll_local
-// does not watch the inactivity countdown.
+// The caller's side and the countdown watchers are reached through door_hooks, which
+// only door open fills; before it only the local keyboard is read.
 #include "doorlib/input/key_wait.h"
+#include "doorlib/input/door_hooks.h"
 #include "doorlib/doorstate.h"
 #include "doorlib/output/ansi.h"
 #include "doorlib/output/console.h"
 #include "doorlib/output/video.h"
 #include "doorlib/timer/countdown.h"
+#include "doorlib/timer/timeslice.h"
 #include "pc/hw.h"
 
-static uint16_t key_queue[256];
-static uint8_t key_queue_in, key_queue_out;
-
-constexpr int CTRL_K = 11, CTRL_X = 24;
+constexpr int16_t CTRL_K = 11, CTRL_S = 19, CTRL_X = 24;
+// The watchers are called from three minutes (time left) and one minute (inactivity) on.
+constexpr int32_t TIME_LIMIT_WATCH = 3276, INACTIVITY_WATCH = TICKS_PER_MINUTE;
 
 uint16_t bios_key(int op)
 {
@@ -27,27 +26,80 @@ uint16_t bios_key(int op)
     return r.ax;
 }
 
-static int read_local()
+static int16_t read_local()
 {
     uint16_t w = bios_key(0);
-    return pc::reg_lo(w) ? pc::reg_lo(w) : 1000 + pc::reg_hi(w);
+    return pc::reg_lo(w) ? pc::reg_lo(w) : (int16_t)(KEY_EXT + pc::reg_hi(w));
 }
 
-int key_poll_local()
+static void restart_inactivity() { timer_set(TS_INACTIVITY, door.kbd_timeout_ticks); }
+
+// -1 when the time limit ran out and the door is ending.
+static int16_t watch_time_limit()
 {
-    int key;
-    if (key_queue_in != key_queue_out) key = key_queue[key_queue_out++];
-    else if (bios_key(1)) key = read_local();
-    else return 0;
-    timer_set(TS_INACTIVITY, door.kbd_timeout_ticks);
+    if (!door.time_limit_on || timer_remaining(TS_TIME_LEFT) > TIME_LIMIT_WATCH || !door_hooks.time_limit_check)
+        return 0;
+    return door_hooks.time_limit_check();
+}
+
+// A full queue keeps the keys it has: the newest is dropped, so one position always
+// stays free and a full queue never reads as empty.
+static void queue_put(int16_t key)
+{
+    uint8_t next = (uint8_t)(door.key_queue_in + 1);
+    if (next == door.key_queue_out) return;
+    door.key_queue[door.key_queue_in] = (uint16_t)key;
+    door.key_queue_in = next;
+}
+
+void key_queue_clear() { door.key_queue_out = door.key_queue_in; }
+
+void key_unget(int16_t key)
+{
+    uint8_t before = (uint8_t)(door.key_queue_out - 1);
+    if (before == door.key_queue_in) return;
+    door.key_queue_out = before;
+    door.key_queue[before] = (uint16_t)key;
+}
+
+int16_t key_poll_local()
+{
+    door.last_key_local = 1;
+    if (watch_time_limit() < 0) return -1;
+    int16_t key;
+    bool queued = door.key_queue_in != door.key_queue_out;
+    if (queued) {
+        key = (int16_t)door.key_queue[door.key_queue_out++];
+    } else if (bios_key(1)) {
+        key = read_local();
+    } else {
+        if (door.kbd_timeout_on && timer_remaining(TS_INACTIVITY) <= INACTIVITY_WATCH && door_hooks.inactivity_check
+            && door_hooks.inactivity_check() < 0)
+            return -1;
+        if (door_hooks.transmit_kick) door_hooks.transmit_kick();
+        release_timeslice();
+        return 0;
+    }
+    restart_inactivity();
+    if (!queued && key != KEY_F9 && door_hooks.display_wake) door_hooks.display_wake();
+    if (key >= SYSOP_KEY_FIRST && key <= SYSOP_KEY_LAST) return sysop_key(key);
     return key;
 }
 
-void key_queue_clear() { key_queue_out = key_queue_in; }
+int16_t key_poll()
+{
+    int16_t key = 0;
+    if (door_hooks.remote_poll) key = door_hooks.remote_poll();
+    if (key == 0) key = key_poll_local();
+    return key;
+}
 
+// Ctrl-K or Ctrl-X: what is queued for the caller and typed ahead is dropped and the
+// current output stops.
 static void abort_output()
 {
     if (!door.abort_allowed) return;
+    if (door.port_state == 2 && door_hooks.remote_abort) door_hooks.remote_abort();
     key_queue_clear();
     if (door.graphics) {
         video_set_attr(0);                 // the caller's colour is no longer known
@@ -57,16 +109,73 @@ static void abort_output()
     door.abort_flag = 1;
 }
 
+static void resume_output(int flush)
+{
+    if (door.port_state == 2 && door_hooks.remote_resume) door_hooks.remote_resume(flush);
+}
+
+// Ctrl-S: output stops until another key; that key is consumed.
+static void pause_output()
+{
+    if (door.port_state == 2 && door_hooks.remote_pause) door_hooks.remote_pause();
+    for (;;) {
+        int16_t key = key_poll();
+        if (key == CTRL_K || key == CTRL_X) {
+            restart_inactivity();
+            if (door.abort_allowed) {
+                abort_output();
+                return;
+            }
+            resume_output(0);
+            return;
+        }
+        if (key == CTRL_S) {
+            restart_inactivity();
+            continue;
+        }
+        if (door.port_state == 2 && door.carrier_lost) return;     // output stays paused
+        if (key == 0) {
+            if (door.kbd_timeout_ticks && timer_remaining(TS_INACTIVITY) <= 0) {
+                resume_output(1);
+                // The watcher ends the door; should it come back, the pause is over.
+                if (!door_hooks.inactivity_check || door_hooks.inactivity_check() < 0) return;
+            }
+            continue;
+        }
+        resume_output(0);
+        return;
+    }
+}
+
 void key_check()
 {
-    while (bios_key(1)) {
-        int key = read_local();
-        timer_set(TS_INACTIVITY, door.kbd_timeout_ticks);
+    if (watch_time_limit() < 0) return;
+    int16_t key = 0;
+    if (door.port_state == 2 && door_hooks.remote_check) {
+        key = door_hooks.remote_check();
+        if (key < 0) return;
+    }
+    for (;;) {
+        if (key == 0) {
+            if (!bios_key(1)) return;
+            key = read_local();
+        }
+        restart_inactivity();
         if (key == CTRL_K || key == CTRL_X) {
+            // Not allowed: a caller's abort key stays in the receive ring as a key.
             abort_output();
             return;
         }
-        key_queue[key_queue_in++] = (uint16_t)key;
+        if (key == CTRL_S) {
+            pause_output();
+            return;
+        }
+        if (key >= SYSOP_KEY_FIRST && key <= SYSOP_KEY_LAST) {
+            sysop_key(key);
+            return;
+        }
+        queue_put(key);
+        key = 0;
     }
 }
 

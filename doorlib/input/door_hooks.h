@@ -1,0 +1,37 @@
+// doorlib/input/door_hooks.h: the routines of the key wait loop and the line editor that
+// belong to subsystems a door sets up when it opens (the sysop's shell, chat and
+// displays, the caller's side of the serial line, the countdown watchers).
+//
+// Every entry is null until door open (or a test) fills it, and a null entry does
+// nothing: a program that never opens the door, like GLEANER, links none of those
+// subsystems. Whoever provides a routine exports it under its own name; the installer
+// stores it here.
+#pragma once
+#include <stdint.h>
+
+struct DoorHooks {
+    // The sysop's function keys.
+    void (*sysop_shell)();                 // F5: the DOS shell (installed when the board allows it)
+    int16_t (*sysop_chat)();               // F10: the chat with the screen saved around it; 0, or 1068 when a chat is already running
+    void (*display_toggle)();              // F9: blank the local display, or show it again
+    void (*display_wake)();                // any other local key: show the display again if it is blanked
+    void (*status_key)();                  // Alt-H: the next status-line mode, redrawn
+    void (*sysop_flag_toggle)(char flag);  // Alt-N 'N', Alt-X 'X': toggle the sysop flag, show it, write PCBOARD.SYS
+
+    // The caller's side of the serial line (reached only while port_state is 2).
+    int16_t (*remote_poll)();              // the next key code from the caller (key_poll_remote)
+    int16_t (*remote_check)();             // for key_check: -1 carrier lost; 11, 19 or 24 waiting in the receive ring (left there); else 0
+    void (*remote_abort)();                // flush the transmit and receive rings
+    void (*remote_pause)();                // stop sending; drop received bytes up to and including the first Ctrl-S
+    void (*remote_resume)(int flush);      // send again; with flush, the paused output is dropped
+    int (*remote_edit_abort)();            // for the editor: holds the transmitter while bytes wait; 1 when output is pending and an abort or pause key waits
+    void (*transmit_kick)();               // let the transmitter run during idle polls
+    void (*output_drain)(int32_t ticks);   // wait up to `ticks` for pending output to go out
+
+    // The countdown watchers.
+    int16_t (*time_limit_check)();         // the caller's time left: warnings, bells, expiry; -1 after ending the door
+    int16_t (*inactivity_check)();         // keyboard inactivity: bells, expiry; -1 after ending the door
+    int (*minutes_warning_show)();         // shows a due minutes-left warning; 1 when it was shown
+};
+
+extern DoorHooks door_hooks;
