@@ -16,7 +16,8 @@ uint32_t bios_ticks();
 
 // Gives the processor away until something may have changed: the next timer tick or
 // pending input. A waiting loop calls it once per pass. On DOS the processor halts
-// until the next interrupt; on the host the program sleeps.
+// until the next interrupt; on the host the program sleeps. Either way interrupts are
+// enabled first, so it never belongs inside a section that has them off.
 void idle();
 
 } // namespace pc

@@ -2,7 +2,9 @@
 //
 // A passing failure (DOS suggests a retry) is tried eight times, 4 ticks apart; after
 // the eighth the failure is reported and retried about every 22 ticks until the long
-// wait of file_retry_seconds on slot 4 has run out. Anything else is reported at once.
+// wait of file_retry_seconds on its own slot (TS_FILE_RETRY) has run out: the report
+// made meanwhile may page with the timed more question, which waits on TS_WAIT.
+// Anything else is reported at once.
 #include "doorlib/file/fileio.h"
 #include "doorlib/doorstate.h"
 #include "doorlib/input/key_wait.h"
@@ -39,13 +41,12 @@ int file_error_retry(int tries, const char* name, const char* operation)
     tries++;
     if (tries < QUICK_TRIES) return tries;
     if (tries == QUICK_TRIES) {
-        // Still to come with the prompt records: notice 356 before the long wait.
-        timer_set(TS_WAIT, secs_to_ticks(door.file_retry_seconds));
+        timer_set(TS_FILE_RETRY, secs_to_ticks(door.file_retry_seconds));
         file_error_report(name, operation, 1);
         return tries;
     }
     port_wait_ticks(LONG_PAUSE);
-    if (timer_remaining(TS_WAIT) < 0) {
+    if (timer_remaining(TS_FILE_RETRY) < 0) {
         new_line();
         return -1;
     }
@@ -61,7 +62,7 @@ static void report_wait()
         release_timeslice();
         key_check();
         if (door.abort_flag) {
-            timer_set(TS_WAIT, -1);
+            timer_set(TS_FILE_RETRY, -1);
             break;
         }
     }

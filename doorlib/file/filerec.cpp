@@ -57,8 +57,8 @@ int file_open(const char* name, uint16_t mode, FileRec* rec)
     return 0;
 }
 
-// The record's buffer is the one listed for its handle. After a failed file_set_buffer
-// the record has none, and its old handle number may have gone to another record.
+// The record's buffer is the one listed for its handle, so that a record can never act on
+// a handle number that has since gone to another record.
 static bool owns_handle(const FileRec* rec)
 {
     return fh_in_table(rec->handle) && rec->buffer != nullptr
@@ -108,6 +108,7 @@ int file_set_buffer(FileRec* rec, uint16_t size)
         rec->buffer_size = 0;
         if (fh_in_table(rec->handle)) handle_buffers[rec->handle] = nullptr;
         fh_close(rec->handle);
+        rec->handle = -1;   // as after a failed file_open: the number may soon belong to another file
         return -1;
     }
     rec->buffer = buffer;

@@ -19,6 +19,7 @@ int exit_count;
 
 __attribute__((noreturn)) void terminate(int code)
 {
+    crt_stack_report();
     for (;;) {
         pc::dosx::Regs r = {0x4C00u | (uint8_t)code, 0, 0, 0, 0, 0};
         pc::dosx::int21(r);

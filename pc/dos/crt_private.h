@@ -4,6 +4,7 @@
 #include <stddef.h>
 
 extern char* crt_environ;               // "NAME=VALUE\0...\0", or null
+extern char crt_program_path[128];      // the program's own path from the environment, or ""
 
 void crt_heap_init();
 void crt_streams_init();
@@ -20,3 +21,8 @@ int crt_format(FormatSink* sink, const char* fmt, __builtin_va_list ap);
 
 // The usable size of a near heap block.
 size_t crt_heap_block_size(const void* block);
+
+// The bytes of the stack used at the deepest point so far, and the line that reports it
+// at exit into the file that STACKLOG names.
+uint16_t crt_stack_used();
+void crt_stack_report();

@@ -19,7 +19,7 @@ extern "C" void (*__init_array_end[])();
 
 static constexpr int MAX_ARGS = 40;
 static char tail_text[128];
-static char program_path[128];
+char crt_program_path[128];
 static char* arg_list[MAX_ARGS + 1];
 static uint8_t default_dta[128];
 
@@ -46,9 +46,9 @@ static void copy_environment()
     uint16_t at = (size == 1 ? 1 : n + 2);
     if (pc::far_read16(pc::far_make(seg, at)) == 0) return;
     at += 2;
-    for (uint16_t i = 0; i < sizeof program_path - 1; i++) {
+    for (uint16_t i = 0; i < sizeof crt_program_path - 1; i++) {
         char c = (char)pc::far_read8(pc::far_make(seg, at + i));
-        program_path[i] = c;
+        crt_program_path[i] = c;
         if (c == 0) break;
     }
 }
@@ -87,7 +87,7 @@ extern "C" __attribute__((noreturn)) void crt_start(uint32_t psp)
     pc::dos_set_dta(default_dta);
     crt_heap_init();
     copy_environment();
-    arg_list[0] = program_path;
+    arg_list[0] = crt_program_path;
     int argc = 1 + split_tail(arg_list + 1, MAX_ARGS - 1);
     arg_list[argc] = nullptr;
     crt_streams_init();

@@ -6,6 +6,8 @@
 # code sets them again so that nothing depends on the loader. Until the processor
 # check has passed only 8086 instructions run.
 
+        .set    STACK_FILL, 0x5AA5
+
         .code16
         .section .text.start, "ax"
         .globl  _start
@@ -63,6 +65,13 @@ real_start:
         subw    %di, %cx
         xorb    %al, %al
         rep stosb
+        # The stack area gets a pattern; at exit the run-time library finds the deepest
+        # word the stack reached by the first word that lost it.
+        movw    $__heap_end, %di
+        movw    $__stack_size, %cx
+        shrw    %cx
+        movw    $STACK_FILL, %ax
+        rep stosw
         xorl    %ebp, %ebp
 
         # Keep the program's block only up to the end of the data segment, so that the

@@ -157,8 +157,10 @@ uint32_t bios_ticks()
     return far_read32(far_make(BDA_SEG, BDA_TICKS));
 }
 
+// Interrupts come on first, as the PC's "sti; hlt" turns them on.
 void idle()
 {
+    int_enable();
     clock_setup();
     if (host::console_active()) host::console_draw();
     if (clock_virtual) {

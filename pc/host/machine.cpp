@@ -114,6 +114,7 @@ void machine_reset()
     printer_reset();
     speaker_reset();
     mt_reset();
+    handlers_reset();
     interrupts_on = true;
 }
 
@@ -168,6 +169,7 @@ void call_handler(FarPtr handler, Regs* r)
         soft_int((uint8_t)((lin - HANDLER_BASE) >> 4), r);
         return;
     }
+    if (entry_call(handler, r)) return;
     if (mt_host_entry_call(handler, r)) return;
     fprintf(stderr, "virtual PC: call to %04X:%04X, where no code is\n", far_seg(handler), far_off(handler));
     abort();

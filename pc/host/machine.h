@@ -53,6 +53,10 @@ uint16_t key_word(uint8_t c);              // the BIOS word of a typed character
 int key_count();
 void key_clear();
 
+// The BIOS's Ctrl-Break: the keyboard queue is emptied, a 0000h key put in and INT 1Bh
+// called. DOS's own INT 1Bh notes it for DOS's next Ctrl-C check.
+void key_ctrl_break();
+
 // ---- printers (LPT1 to LPT3, port 0 to 2) ----------------------------------------
 void printer_set_status(int port, uint8_t status);     // INT 17h status (default 90h)
 // The next `reads` status reads report busy (bit 80h clear) before the status returns.

@@ -28,6 +28,15 @@ void mt_int2f(Regs* r);
 bool mt_video_int(Regs* r);           // INT 10h FEh
 bool mt_host_entry_call(FarPtr handler, Regs* r);
 
+// The break and critical-error paths (handlers.cpp).
+void handlers_reset();
+bool entry_call(FarPtr handler, Regs* r);      // the runtime's entries; false for others
+// With Ctrl-Break checking on: a noted Ctrl-Break or a Ctrl-C next in the keyboard queue
+// (taken out) calls INT 23h. Run at every DOS call.
+void dos_break_check();
+// Calls INT 24h for a critical error; returns the answer (CE_RETRY, CE_FAIL, CE_ABORT).
+uint8_t critical_error(uint8_t drive, uint8_t code, bool writing);
+
 // Hardware interrupts due now are delivered.
 void deliver_interrupts();
 

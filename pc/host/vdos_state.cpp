@@ -1,6 +1,8 @@
 // pc/host/vdos_state.cpp: the virtual DOS's settings, extended errors, faults and critical errors.
 #include "pc/host/vdos.h"
 #include "pc/host/host.h"
+#include "pc/host/models.h"
+#include "pc/handlers.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -154,12 +156,14 @@ void init_from_env(State& s)
 
 int fail(uint16_t code)
 {
+    pc::host::dos_break_check();
     set_error(code);
     return -1;
 }
 
 void succeed()
 {
+    pc::host::dos_break_check();
     state.err = {0, 0, 0, 0};
 }
 
@@ -168,18 +172,24 @@ int drive_access(uint8_t d)
     State& s = st();
     if (d >= NUM_DRIVES || !s.drives[d].mapped) return 15;
     Drive& dr = s.drives[d];
-    if (dr.not_ready != 0) {
+    // Each try that finds the drive not ready asks INT 24h again; Retry tries once more.
+    while (dr.not_ready != 0) {
         if (dr.not_ready > 0) dr.not_ready--;
-        return critical(d, 2, false);
+        int code = critical(d, 2, false);
+        if (code != 0) return code;
     }
     return 0;
 }
 
-// What DOS does when a device reports an error: it asks INT 24h. No program here installs
-// a handler, and the virtual PC has no console to ask on, so the answer is Fail: the call
-// fails with "fail on INT 24h".
-int critical(uint8_t, uint8_t, bool)
+// What DOS does when a device reports an error: it asks INT 24h (DOS's own answer is
+// Fail, as there is no console to ask on). Fail fails the call with "fail on INT 24h";
+// Abort ends the program as DOS does. Retry gives 0 to a caller that can try again
+// (a drive that was not ready); a transfer that failed is not repeated, so there it fails.
+int critical(uint8_t drive, uint8_t crit_code, bool writing)
 {
+    uint8_t answer = pc::host::critical_error(drive, crit_code, writing);
+    if (answer == pc::CE_ABORT) exit(0);
+    if (answer == pc::CE_RETRY && crit_code == 2) return 0;
     return 83;
 }
 

@@ -107,7 +107,8 @@ snapshot_image() {
   rm -rf "$tmp"
 }
 
-# Runs DOSBox headless with the given autoexec lines and waits for it to quit.
+# Runs DOSBox headless with the given autoexec lines and waits for it to quit. Every
+# program of ours that exits appends its stack's high-water mark to A:\STACK.LOG.
 dosbox_run() {
   local conf="$WORK/dosbox.conf"
   cat > "$conf" <<CONF
@@ -144,7 +145,7 @@ ems=true
 umb=true
 [autoexec]
 CONF
-  printf '%s\n' "$@" exit >> "$conf"
+  printf '%s\n' 'set STACKLOG=A:\STACK.LOG' "$@" exit >> "$conf"
   HOME="$WORK/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
     timeout -k 5 120 dosbox -conf "$conf" > "$WORK/dosbox.log" 2>&1
 }
@@ -243,4 +244,18 @@ run_scenario() {
   cp "$TOOLS/R.OUT" "$WORK/$name/dos.out"; cp "$TOOLS/R.ERR" "$WORK/$name/dos.err"
   if [ ${#problems[@]} -eq 0 ]; then ok "$name (exit $dcode, DOSBox run ${ms} ms)"
   else fail "$name" "${problems[@]}"; fi
+}
+
+# The deepest stack use of each program over all runs, from A:\STACK.LOG; a program whose
+# pattern is gone to the bottom of its stack overflowed it.
+stack_summary() {
+  local log="$TOOLS/STACK.LOG"
+  [ -f "$log" ] || { fail "stack high-water marks" "no program wrote A:\\STACK.LOG"; return; }
+  local lines over
+  lines=$(tr -d '\r' < "$log" | awk '$2 == "stack" { n = $1; sub(/.*\\/, "", n)
+             if ($3 > max[n]) max[n] = $3; size[n] = $5; runs[n]++ }
+           END { for (n in max) printf "%s %d of %d (%d runs)\n", n, max[n], size[n], runs[n] }' | sort)
+  over=$(awk '$2 >= $4' <<< "$lines")
+  if [ -z "$over" ]; then ok "stack high-water marks: $(paste -sd';' <<< "$lines" | sed 's/;/; /g')"
+  else fail "stack high-water marks" "overflowed:" "$over"; fi
 }

@@ -1,5 +1,6 @@
 # tests/dos/programs.sh: the dos build's own test programs under DOSBox: the run-time
-# library (CRTTEST.EXE), its quick exit, and the startup's refusal of DOS 2.
+# library (CRTTEST.EXE), its quick exit, the stack's high-water mark, and the startup's
+# refusal of DOS 2.
 
 # Runs PROGRAM ARGS through DOSRUN from C:\SUB of a small C: tree (one branch of it deeper
 # than DOS allows), with a FAT image as D: that holds RH.TXT, read-only and hidden
@@ -40,6 +41,18 @@ run_programs() {
     ok "quick exit: code 7, no exit-time list, buffered output not written"
   else
     fail "quick exit" "exit $(record_field exit)" "$(cat -A "$TOOLS/R.OUT" 2>/dev/null)"
+  fi
+
+  # A known depth: the buffer's bytes plus at most a few hundred for the frames above it.
+  local depth=3000 used
+  rm -f "$TOOLS/S.LOG"
+  dosbox_run "mount a $TOOLS" "set STACKLOG=A:\\S.LOG" "A:\\CRTTEST.EXE stack $depth" \
+    "set STACKLOG=A:\\STACK.LOG" || true
+  used=$(tr -d '\r' < "$TOOLS/S.LOG" 2>/dev/null | awk '$1 ~ /CRTTEST.EXE$/ && $2 == "stack" { print $3 }')
+  if [ -n "$used" ] && [ "$used" -ge "$depth" ] && [ "$used" -lt $((depth + 600)) ]; then
+    ok "stack high-water mark: $used bytes after a $depth-byte buffer"
+  else
+    fail "stack high-water mark" "want $depth to $((depth + 599)) bytes, got '${used}': $(cat -A "$TOOLS/S.LOG" 2>/dev/null)"
   fi
 
   rm -f "$TOOLS"/V.*

@@ -3,6 +3,8 @@
 // Run with the arguments  one "two three" four  on a C: that holds \SUB\DEEP, from C:\SUB.
 // Prints a line per failed check and "crt: N passed, N failed"; the exit-time list then
 // prints its lines. "CRTTEST quick" writes to the buffered stdout and quick-exits with 7.
+// "CRTTEST stack N" writes N bytes of a local buffer, so that the stack's high-water mark
+// at exit can be checked against a known depth.
 #include <errno.h>
 #include <limits.h>
 #include <stdio.h>
@@ -267,6 +269,14 @@ void dos_services()
     check(t1 > t0 && t1 - t0 < 20, "the tick count moves while idle");
 }
 
+// Every byte of the n-byte buffer is written.
+__attribute__((noinline)) int deep(uint16_t n)
+{
+    volatile char* buf = (volatile char*)__builtin_alloca(n);
+    for (uint16_t i = 0; i < n; i++) buf[i] = (char)(n - i);
+    return buf[n - 1];
+}
+
 void second() { printf("exit-time: second\n"); }
 void first()  { printf("exit-time: first\n"); }
 
@@ -278,6 +288,10 @@ int main(int argc, char** argv)
         atexit(first);
         printf("this stays in the buffer\n");
         _Exit(7);
+    }
+    if (argc == 3 && strcmp(argv[1], "stack") == 0) {
+        uint16_t n = (uint16_t)atoi(argv[2]);
+        return n > 0 && n <= 6000 && deep(n) == 1 ? 0 : 1;
     }
     formats();
     conversions();

@@ -220,8 +220,9 @@ TEST_F(RecordTest, SetBufferWritesHeldBytesFirst)
     EXPECT_EQ(get("C:\\OUT.TXT"), "heldmore");
 }
 
-// With no buffer at all the handle is closed; the record keeps the number but every
-// read and write fails without touching memory, and closing it disturbs nobody.
+// With no buffer at all the handle is closed and the record lets go of its number, as a
+// failed file_open does: every read and write fails without touching memory, and neither
+// closing it nor duplicating its handle reaches the file that gets the number next.
 TEST_F(RecordTest, SetBufferThatFindsNoMemory)
 {
     put("A.TXT", "abc");
@@ -232,7 +233,7 @@ TEST_F(RecordTest, SetBufferThatFindsNoMemory)
     pc::host::set_heap_limit(32);
     EXPECT_EQ(file_set_buffer(&a, 32768), -1);
     EXPECT_EQ(err_info.code, EC_NO_BUFFER);
-    EXPECT_EQ(a.handle, h);
+    EXPECT_EQ(a.handle, -1);
     EXPECT_EQ(a.buffer, nullptr);
     EXPECT_EQ(handle_buffers[h], nullptr);
     EXPECT_EQ(open_names[h][0], '\0');
@@ -248,8 +249,10 @@ TEST_F(RecordTest, SetBufferThatFindsNoMemory)
     FileRec b = {};
     ASSERT_EQ(file_open("C:\\B.TXT", FO_READ | FO_DENY_NONE, &b), 0);
     ASSERT_EQ(b.handle, h);
+    FileRec dup = a;
+    EXPECT_EQ(file_open(nullptr, FO_DUP, &dup), -1) << "a duplicate of B.TXT's handle";
     EXPECT_EQ(file_close(&a), 0);
-    EXPECT_EQ(a.handle, 0);
+    EXPECT_EQ(a.handle, -1);
     EXPECT_EQ(handle_buffers[h], b.buffer);
     EXPECT_EQ(file_read(buf, 6, &b), 6);
     EXPECT_EQ(std::string(buf, 6), "second");

@@ -2,6 +2,7 @@
 // and nothing at all while the door's output is closed (GLEANER).
 #include "file_fixture.h"
 #include "doorlib/output/video.h"
+#include "doorlib/timer/countdown.h"
 #include "pc/far.h"
 #include "pc/host/machine.h"
 
@@ -62,6 +63,25 @@ TEST_F(ReportTest, NothingReachesTheScreenWhileOutputIsClosed)
     pc::host::fault_share("LOCKED.DAT", -1);
     EXPECT_EQ(-1, fh_open_retry("C:\\LOCKED.DAT", 0x40));
     EXPECT_EQ("\n", screen());
+}
+
+// A report that pages asks the timed more question, which waits on the slot of the
+// device waits; the long retry wait must still run its whole configured time.
+TEST_F(ReportTest, AReportThatPagesKeepsTheLongRetryWait)
+{
+    door.display_on = 1;
+    door.page_pause = 1;
+    door.page_length = 1;
+    door.auto_more = 1;
+    door.abort_allowed = 1;
+    door.file_retry_seconds = 60;
+    put("LOCKED.DAT", "x");
+    pc::host::fault_share("LOCKED.DAT", -1);
+    uint32_t t0 = ticks();
+    EXPECT_EQ(-1, fh_open_retry("C:\\LOCKED.DAT", 0x40));
+    uint32_t waited = ticks() - t0;
+    EXPECT_GE(waited, 8u * 4 + (uint32_t)secs_to_ticks(60));
+    EXPECT_LT(waited, 8u * 4 + (uint32_t)secs_to_ticks(60) + 2 * 182 + 22) << "no more than the pages' pauses beyond it";
 }
 
 } // namespace

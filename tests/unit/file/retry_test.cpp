@@ -1,4 +1,5 @@
 // tests/unit/file/retry_test.cpp: the retry protocol and the error handler's decisions.
+#include "doorlib/services/door_end.h"
 #include "tests/unit/file/file_fixture.h"
 #include "doorlib/timer/countdown.h"
 #include <functional>
@@ -7,7 +8,7 @@ using RetryTest = FileLayerTest;
 
 // Eight quick tries 4 ticks apart; then the report's one-second wait (19 ticks on the
 // virtual clock: it runs until slot 3 is below 0) and tries every 4 + 18 ticks while
-// slot 4, started with file_retry_seconds, has not gone negative.
+// TS_FILE_RETRY, started with file_retry_seconds, has not gone negative.
 struct LongWaitCase { uint8_t seconds; int attempts; uint32_t ticks; };
 
 static void PrintTo(const LongWaitCase& c, std::ostream* os) { *os << (int)c.seconds << " s"; }
@@ -210,12 +211,12 @@ TEST_F(RetryTest, HandlerCountsTriesAndStartsTheLongWaitAtTheEighth)
     uint32_t t0 = ticks();
     EXPECT_EQ(file_error_retry(7, "C:\\A.TXT", "Opening"), 8);
     EXPECT_EQ(ticks() - t0, 4u + 19);
-    EXPECT_EQ(timer_remaining(4), 18 - 19);
+    EXPECT_EQ(timer_remaining(TS_FILE_RETRY), 18 - 19);
     EXPECT_EQ(file_error_retry(8, "C:\\A.TXT", "Opening"), -1);
     EXPECT_EQ(ticks() - t0, 4u + 19 + 22);
 
-    // With slot 4 still running, tries go on past eight.
-    timer_set(4, 100);
+    // With the long wait still running, tries go on past eight.
+    timer_set(TS_FILE_RETRY, 100);
     EXPECT_EQ(file_error_retry(8, "C:\\A.TXT", "Opening"), 9);
     EXPECT_EQ(file_error_retry(20, "C:\\A.TXT", "Opening"), 21);
 }
@@ -243,11 +244,12 @@ static void too_many_with_retry_allowed()
 TEST_F(RetryTest, TooManyOpenFilesEndsTheProgram)
 {
     put("A.TXT", "abc");
-    EXPECT_EXIT(open_until_too_many(), ::testing::ExitedWithCode(0), "");
+    // No door is open: the end is a failure that says why.
+    EXPECT_EXIT(open_until_too_many(), ::testing::ExitedWithCode(EXIT_CUT_SHORT), "no file handle left");
 }
 
 // Even where DOS would allow a retry, the report after the eighth try ends the program.
 TEST_F(RetryTest, TooManyOpenFilesEndsTheProgramAtTheReport)
 {
-    EXPECT_EXIT(too_many_with_retry_allowed(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(too_many_with_retry_allowed(), ::testing::ExitedWithCode(EXIT_CUT_SHORT), "no file handle left");
 }
