@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "doorlib/doorstate.h"
+#include "doorlib/input/door_hooks.h"
+#include "doorlib/input/line_edit.h"
 #include "doorlib/output/video.h"
 #include "doorlib/serial/port.h"
 #include "doorlib/serial/uart.h"
@@ -21,6 +23,8 @@ protected:
         pc::host::clock_set_virtual(1000);
         door = {};
         uart_reset_state();
+        door_hooks = {};
+        door_hooks.prompt_input = prompt_input;     // as door open installs it
         video_init_state();
         door.video_ptr = pc::far_make(0xB800, 0);
         door.screen_rows = 25;
