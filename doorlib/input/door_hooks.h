@@ -32,6 +32,12 @@ struct DoorHooks {
     int16_t (*time_limit_check)();         // the caller's time left: warnings, bells, expiry; -1 after ending the door
     int16_t (*inactivity_check)();         // keyboard inactivity: bells, expiry; -1 after ending the door
     int (*minutes_warning_show)();         // shows a due minutes-left warning; 1 when it was shown
+
+    // What the door end, the display blanking and the shell give back or write out.
+    void (*pcbsys_write)();                // PCBOARD.SYS gets the door's state
+    void (*port_close)(int hang_up);       // the serial port is closed, the line hung up with hang_up set
+    void (*port_open)();                   // the serial port is opened again (an open port is left as it is)
+    void (*pcbtext_close)();               // the PCBTEXT file is closed
 };
 
 extern DoorHooks door_hooks;
