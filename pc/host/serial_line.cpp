@@ -164,6 +164,30 @@ int listen_on(int com, const char* value, const char* spec, char* where, size_t 
 
 } // namespace
 
+void line_from_fd(int com, LineEnd* le, int fd, bool telnet)
+{
+    Connection* c = new Connection;
+    c->com = com;
+    c->le = le;
+    le->kind = LineEnd::CONN;
+    le->conn = c;
+    int type = 0;
+    socklen_t len = sizeof type;
+    c->is_socket = getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) == 0;
+    c->telnet = telnet;
+    connected(c, fd);
+}
+
+void line_release(LineEnd* le)
+{
+    Connection* c = le->conn;
+    if (!c) return;
+    hang_up(c);
+    if (c->listen_fd >= 0) close(c->listen_fd);
+    delete c;
+    le->conn = nullptr;
+}
+
 bool line_from_env(int com, LineEnd* le)
 {
     char name[24];
@@ -185,11 +209,8 @@ bool line_from_env(int com, LineEnd* le)
         long fd = strtol(v + 3, &end, 10);
         if (end == v + 3 || fd < 0 || (*end && strcmp(end, ",telnet"))) bad_setting(com, v, "use fd:<n> or fd:<n>,telnet");
         if (fcntl((int)fd, F_GETFD) < 0) bad_setting(com, v, "no such descriptor");
-        int type = 0;
-        socklen_t len = sizeof type;
-        c->is_socket = getsockopt((int)fd, SOL_SOCKET, SO_TYPE, &type, &len) == 0;
-        c->telnet = *end != 0;
-        connected(c, (int)fd);
+        delete c;
+        line_from_fd(com, le, (int)fd, *end != 0);
     } else if (!strcmp(v, "stdio")) {
         c->how = Connection::STDIO;
         c->fd = 0;

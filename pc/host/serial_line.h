@@ -30,6 +30,10 @@ struct LineEnd {
 
 // The line end that DOS_COM<com> names; false for "none" (no UART at the port).
 bool line_from_env(int com, LineEnd* le);
+// A descriptor already connected (a socket or a pipe) as the line, telnet or raw.
+void line_from_fd(int com, LineEnd* le, int fd, bool telnet);
+// Hangs up and forgets the connection.
+void line_release(LineEnd* le);
 // Before the first use of the line: a listener waits here for its caller.
 void line_first_use(LineEnd* le);
 // Whether the other end takes another byte now.

@@ -37,10 +37,12 @@ struct Uart {
     bool thre_pending = false;
     uint8_t msr_lines = 0, msr_delta = 0;
     uint32_t ier_writes = 0;
+    uint32_t cts_drops = 0;
     uint64_t pace_ns = 0;                 // machine time the transmitter is busy until
     bool used = false;
     LineEnd line;
     bool from_env = false;
+    bool attached = false;                // a descriptor a test attached
 };
 Uart uarts[4];
 int env_types[4];
@@ -120,6 +122,7 @@ void update_msr(Uart& u)
     }
     uint8_t changed = (uint8_t)(lines ^ u.msr_lines);
     if (changed & 0x10) u.msr_delta |= 0x01;
+    if ((changed & 0x10) && !(lines & 0x10)) u.cts_drops++;
     if (changed & 0x20) u.msr_delta |= 0x02;
     if ((changed & 0x40) && !(lines & 0x40)) u.msr_delta |= 0x04;
     if (changed & 0x80) u.msr_delta |= 0x08;
@@ -298,6 +301,7 @@ void power_on(Uart& u)
     u.overrun = u.top_reported = u.thre_pending = false;
     u.msr_delta = 0;
     u.ier_writes = 0;
+    u.cts_drops = 0;
     u.pace_ns = 0;
     u.msr_lines = 0;
     update_msr(u);
@@ -346,6 +350,7 @@ void uart_reset()
     for (int i = 0; i < 4; i++) {
         Uart& u = uarts[i];
         if (u.line.kind == LineEnd::PEER) u.line = LineEnd{};
+        if (u.attached) { line_release(&u.line); u.line = LineEnd{}; u.attached = false; }
         u.type = env_types[i];
         power_on(u);
         port_handler(BASES[i], 8, uart_in, uart_out);
@@ -386,12 +391,25 @@ UartRegs uart_regs(int com)
 {
     const Uart& u = uarts[com - 1];
     return UartRegs{u.ier, u.lcr, u.mcr, u.msr_lines, u.fifo_on, u.trigger,
-                    (uint16_t)(u.dlm << 8 | u.dll), u.ier_writes};
+                    (uint16_t)(u.dlm << 8 | u.dll), u.ier_writes, u.cts_drops};
+}
+
+void uart_attach_fd(int com, int fd, bool telnet)
+{
+    Uart& u = uarts[com - 1];
+    if (u.attached) line_release(&u.line);
+    u.line = LineEnd{};
+    line_from_fd(com, &u.line, fd, telnet);
+    u.attached = true;
+    u.used = true;
+    update_msr(u);
+    u.msr_delta = 0;
 }
 
 void peer_attach(int com)
 {
     Uart& u = uarts[com - 1];
+    if (u.attached) { line_release(&u.line); u.attached = false; }
     u.line = LineEnd{};
     u.line.kind = LineEnd::PEER;
     u.line.carrier = true;
