@@ -269,7 +269,7 @@ void line_put(LineEnd* le, uint8_t b)
 {
     Connection* c = le->conn;
     if (le->kind == LineEnd::PEER) { le->out.push_back((char)b); le->slow_taken++; return; }
-    if (!c || c->hung_up) return;
+    if (!c || (c->hung_up && c->how != Connection::STDIO)) return;
     if (c->telnet) {
         if (c->cr_out && b != '\n' && !c->local_binary) le->out.push_back('\0');
         c->cr_out = b == '\r';
@@ -288,14 +288,20 @@ void line_dtr(LineEnd* le, bool on)
     }
     Connection* c = le->conn;
     if (!c || c->hung_up || c->fd < 0) return;
-    // What the modem still holds goes out before the line drops, for at most a second.
-    for (int i = 0; i < 20 && !le->out.empty() && !c->hung_up; i++) {
+    line_flush(le);
+    hang_up(c);
+}
+
+void line_flush(LineEnd* le)
+{
+    Connection* c = le->conn;
+    // What the modem still holds goes out, for at most a second.
+    for (int i = 0; c && i < 20 && !le->out.empty() && c->out_fd >= 0; i++) {
         line_sync(le);
         if (le->out.empty()) break;
         struct pollfd p = {c->out_fd, POLLOUT, 0};
         poll(&p, 1, 50);
     }
-    hang_up(c);
 }
 
 void line_rts(LineEnd* le, bool on)
@@ -306,7 +312,9 @@ void line_rts(LineEnd* le, bool on)
 bool line_sync(LineEnd* le)
 {
     Connection* c = le->conn;
-    if (!c || c->hung_up || c->fd < 0) return false;
+    if (!c || c->out_fd < 0) return false;
+    // Standard output still takes what was sent before the end of input.
+    if (c->hung_up && c->how != Connection::STDIO) return false;
     bool moved = false;
     while (!le->out.empty()) {
         ssize_t n = write(c->out_fd, le->out.data(), le->out.size());
@@ -316,6 +324,7 @@ bool line_sync(LineEnd* le)
         hang_up(c);
         return true;
     }
+    if (c->hung_up) return moved;
     bool cts = le->out.size() < OUT_HIGH;
     if (cts != le->cts) { le->cts = cts; moved = true; }
     while (c->rts && le->in.size() < IN_LIMIT) {

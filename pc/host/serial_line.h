@@ -41,6 +41,8 @@ bool line_accepts(LineEnd* le);
 void line_put(LineEnd* le, uint8_t byte);
 // DTR from the UART: dropping it hangs up.
 void line_dtr(LineEnd* le, bool on);
+// Waits up to a second for the connection to take what was sent.
+void line_flush(LineEnd* le);
 // RTS from the UART: the connection is read only while it is on.
 void line_rts(LineEnd* le, bool on);
 // Moves bytes between the connection and the queues without blocking; true when
