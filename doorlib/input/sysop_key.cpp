@@ -27,7 +27,7 @@ static_assert(sizeof sysop_key_table == 49, "one action per scan code 23h to 53h
 
 void sysop_hangup()
 {
-    door_end();
+    door_exit(2);
 }
 
 int16_t sysop_key(int16_t key)
