@@ -112,10 +112,12 @@ int16_t key_check_remote()
     return (int16_t)uart_rx_scan();
 }
 
+// An abort during a pause also ends the pause: the output that was put aside is gone.
 void key_remote_abort()
 {
     uart_tx_flush();
     uart_rx_flush();
+    if (uart.tx_paused) uart_tx_resume();
 }
 
 void key_remote_pause()
