@@ -18,9 +18,6 @@
 #include "pc/dos.h"
 #include <stdio.h>
 
-uint8_t critical_code;
-uint8_t critical_action;
-
 static const int QUICK_TRIES = 8;
 static const int32_t QUICK_PAUSE = 4;
 static const int32_t LONG_PAUSE = 18;
@@ -30,8 +27,8 @@ int file_error_retry(int tries, const char* name, const char* operation)
 {
     if (err_info.code == EC_FAIL_INT24) {
         // DOS failed the call after the critical-error handler answered Fail.
-        err_info.code = (uint16_t)(critical_code + 19);
-        err_info.action = critical_action;
+        err_info.code = (uint16_t)(files.critical_code + 19);
+        err_info.action = files.critical_action;
     }
     if (err_info.action > 2) {
         file_error_report(name, operation, 0);
@@ -69,39 +66,37 @@ static void report_wait()
     new_line();
 }
 
-static uint8_t error_report_busy;   // a report is being made: a failure inside it is not reported again
-
 void file_error_report(const char* name, const char* operation, uint8_t wait_first)
 {
     if (wait_first) report_wait();
     uint16_t code = err_info.code;
     char line[256];
     if (code == pc::DE_NOT_FOUND) {
-        if (error_report_busy) return;
-        error_report_busy = 1;
-        error_report_busy = 0;
+        if (files.error_report_busy) return;
+        files.error_report_busy = 1;
+        files.error_report_busy = 0;
         return;
     }
     if (code == EC_SHORT_WRITE) {
-        if (error_report_busy) return;
-        error_report_busy = 1;
+        if (files.error_report_busy) return;
+        files.error_report_busy = 1;
         file_error_line(line, sizeof line, name, operation);
         caller_log_write(line, 1);
-        error_report_busy = 0;
+        files.error_report_busy = 0;
         return;
     }
-    if (!error_report_busy) {
+    if (!files.error_report_busy) {
         file_error_line(line, sizeof line, name, operation);
-        error_report_busy = 1;
+        files.error_report_busy = 1;
         if (door.user_record == 1 || code > 2) {
             new_line();
             print_line(line);
         }
         caller_log_write(line, 1);
-        error_report_busy = 0;
+        files.error_report_busy = 0;
     }
     if (code == pc::DE_TOO_MANY_OPEN) {
-        snprintf(line, sizeof line, "MaxHandle = %d", last_handle);
+        snprintf(line, sizeof line, "MaxHandle = %d", files.last_handle);
         caller_log_write(line, 1);
         door_end();
     }

@@ -51,6 +51,8 @@ static void (*release_body)() = release_none;
 
 void release_timeslice() { release_body(); }
 
+void timeslice_state_reset() { release_body = release_none; }
+
 static bool doubledos_present()
 {
     Regs r{};

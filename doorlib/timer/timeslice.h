@@ -14,3 +14,5 @@ enum {
 void release_timeslice();
 // Sets mt_type and the saved vectors, and chooses the body of release_timeslice.
 void detect_multitasker();
+// Releases as with no multitasker, as at program start (mt_type is the door's own).
+void timeslice_state_reset();

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "doorlib/doorstate.h"
+#include "doorlib/output/tokens.h"
 #include "doorlib/output/video.h"
 #include "doorlib/serial/port_send.h"
+#include "doorlib/timer/countdown.h"
+#include "doorlib/timer/timeslice.h"
 #include "pc/far.h"
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
@@ -18,6 +21,9 @@ protected:
         pc::host::clock_set_virtual(1000);
         door = {};
         video_init_state();
+        token_state_reset();
+        timer_state_reset();
+        timeslice_state_reset();
         door.video_ptr = pc::far_make(0xB800, 0);
         door.screen_rows = 25;
         video_set_rows(25);
