@@ -55,6 +55,10 @@ struct DoorState {
     uint32_t user_record;         // the caller's record in the board's user file; 1: the sysop
 
     // prompt texts, macros and text files
+    int16_t pcbtext_handle;       // the open PCBTEXT file; 0 (or less) when none is open
+    char language_ext[5];         // ".SPA": appended to PCBTEXT and to text file names; empty by default
+    char optext[80];              // what "@OPTEXT@" stands for in the next record shown
+    uint8_t saved_color;          // the attribute saved by @X00 and restored by @XFF
 
     // serial port
 

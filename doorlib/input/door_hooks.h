@@ -1,6 +1,7 @@
 // doorlib/input/door_hooks.h: the routines of the key wait loop and the line editor that
 // belong to subsystems a door sets up when it opens (the sysop's shell, chat and
-// displays, the caller's side of the serial line, the countdown watchers).
+// displays, the caller's side of the serial line, the countdown watchers), and the line
+// editor for the output core's more question.
 //
 // Every entry is null until door open (or a test) fills it, and a null entry does
 // nothing: a program that never opens the door, like GLEANER, links none of those
@@ -27,6 +28,9 @@ struct DoorHooks {
     int (*remote_edit_abort)();            // for the editor: holds the transmitter while bytes wait; 1 when output is pending and an abort or pause key waits
     void (*transmit_kick)();               // let the transmitter run during idle polls
     void (*output_drain)(int32_t ticks);   // wait up to `ticks` for pending output to go out
+
+    // The line editor's prompt (prompt_input), for the more question of the output core.
+    int (*prompt_input)(char* out, int record, int len, uint16_t flags, uint16_t help, const uint8_t* valid);
 
     // The countdown watchers.
     int16_t (*time_limit_check)();         // the caller's time left: warnings, bells, expiry; -1 after ending the door
