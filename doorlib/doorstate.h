@@ -81,6 +81,8 @@ struct DoorState {
     uint8_t caller_log_commit;    // commit each line through a duplicate handle
     uint8_t door_ending;          // the door end has begun
     uint8_t logoff_exit;          // the caller is logged off at the end
+    uint8_t screen_visible;       // the local screen shows the door's output (0 while blanked)
+    uint8_t screen_blanked;       // the blank as recorded in PCBOARD.SYS
     uint8_t start_drive;          // 1 + the drive current when door_note_start ran; 0 not noted
     char start_dir[DOS_CWD_MAX];  // that drive's directory then (no drive, no leading '\')
 
