@@ -9,6 +9,7 @@
 #include "doorlib/doorstate.h"
 #include "doorlib/input/key_wait.h"
 #include "doorlib/output/console.h"
+#include "doorlib/prompts/pcbtext.h"
 #include "doorlib/timer/timeslice.h"
 #include "doorlib/serial/portwait.h"
 #include "doorlib/services/caller_log.h"
@@ -22,6 +23,8 @@ static const int QUICK_TRIES = 8;
 static const int32_t QUICK_PAUSE = 4;
 static const int32_t LONG_PAUSE = 18;
 static const int32_t REPORT_WAIT = 18;
+static const int PROMPT_DISK_FULL = 37;
+static const int PROMPT_RETRYING = 356;
 
 int file_error_retry(int tries, const char* name, const char* operation)
 {
@@ -38,6 +41,11 @@ int file_error_retry(int tries, const char* name, const char* operation)
     tries++;
     if (tries < QUICK_TRIES) return tries;
     if (tries == QUICK_TRIES) {
+        // The notice reads PCBTEXT, and a successful read clears err_info's code: the
+        // report that follows is about the failure, not about the notice.
+        ErrInfo failure = err_info;
+        prompt_show(PROMPT_RETRYING, 0);
+        err_info = failure;
         timer_set(TS_FILE_RETRY, secs_to_ticks(door.file_retry_seconds));
         file_error_report(name, operation, 1);
         return tries;
@@ -72,8 +80,17 @@ void file_error_report(const char* name, const char* operation, uint8_t wait_fir
     uint16_t code = err_info.code;
     char line[256];
     if (code == pc::DE_NOT_FOUND) {
+        // The sysop sees the missing file; for anybody else it only goes to the log.
         if (files.error_report_busy) return;
         files.error_report_busy = 1;
+        copy_bounded(door.optext, name, sizeof door.optext);
+        if (door.user_record == 1) {
+            prompt_show(PROMPT_FILE_MISSING, PF_BEEP | PF_NL_BEFORE | PF_NL_AFTER | PF_LOG_INDENT);
+        } else {
+            PromptRec rec;
+            prompt_read(PROMPT_FILE_MISSING, &rec);
+            caller_log_write(rec.text, 1);
+        }
         files.error_report_busy = 0;
         return;
     }
@@ -81,6 +98,7 @@ void file_error_report(const char* name, const char* operation, uint8_t wait_fir
         if (files.error_report_busy) return;
         files.error_report_busy = 1;
         file_error_line(line, sizeof line, name, operation);
+        prompt_show(PROMPT_DISK_FULL, PF_NL_BEFORE | PF_NL_AFTER | PF_LOG_INDENT);
         caller_log_write(line, 1);
         files.error_report_busy = 0;
         return;
