@@ -11,7 +11,7 @@
 #include "doorlib/output/console.h"
 #include "doorlib/prompts/pcbtext.h"
 #include "doorlib/timer/timeslice.h"
-#include "doorlib/serial/portwait.h"
+#include "doorlib/serial/port.h"
 #include "doorlib/services/caller_log.h"
 #include "doorlib/services/door_end.h"
 #include "doorlib/timer/countdown.h"
