@@ -1,6 +1,7 @@
 // collector/gleaner.cpp: GLEANER's entry: command line, target check, budget and finish.
 #include "collector/collector.h"
 #include "doorlib/doorstate.h"
+#include "doorlib/services/door_end.h"
 #include "pc/crt.h"
 #include "pc/dos.h"
 #include <errno.h>
@@ -158,6 +159,7 @@ int main(int argc, char** argv)
         drive_present[d] = fs.sectors_per_cluster != 0xFFFF;
     }
     current_path(gleaner.start_dir);
+    door_note_start();
     sweep_drives(drive_present);
     finish_run(gleaner.run_failed ? 1 : 0);
 }

@@ -49,7 +49,7 @@ uint16_t minutes_from_hhmm(const char* text)
     int digit[5];
     bool ended = false;
     for (int i = 0; i < 5; i++) {
-        if (text[i] == '\0') ended = true;
+        if (!ended && text[i] == '\0') ended = true;
         digit[i] = ended ? 0 : text[i] - 48;
     }
     return (uint16_t)(digit[0] * 600 + digit[1] * 60 + digit[3] * 10 + digit[4]);
@@ -57,8 +57,7 @@ uint16_t minutes_from_hhmm(const char* text)
 
 int32_t seconds_now()
 {
-    pc::Regs r{};
-    r.ax = 0x2C00;
-    pc::soft_int(0x21, &r);
-    return ((int32_t)pc::reg_hi(r.cx) * 60 + pc::reg_lo(r.cx)) * 60 + pc::reg_hi(r.dx);
+    pc::DosTime t;
+    pc::dos_get_time(&t);
+    return ((int32_t)t.hour * 60 + t.minute) * 60 + t.second;
 }

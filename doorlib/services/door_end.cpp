@@ -1,13 +1,83 @@
-// doorlib/services/door_end.cpp: the one way out of a door program.
+// doorlib/services/door_end.cpp: the ways out of a door program.
 //
-// Least form, enough for a door that was never opened (GLEANER): it only ends the
-// program with exit code 0. The door's version also writes the keyboard stuffing file
-// and PCBOARD.SYS back, closes the port, the caller log and PCBTEXT, releases memory
-// and restores the vectors.
+// Once door_ending is set the end is one-way: a carrier check inside the port close or
+// the error handler of a file closed during the end calls door_end again, which then
+// returns at once and the first end runs to completion.
 #include "doorlib/services/door_end.h"
+#include "doorlib/doorstate.h"
+#include "doorlib/file/fileio.h"
+#include "doorlib/input/door_hooks.h"
+#include "doorlib/pcbfiles/break_handlers.h"
+#include "doorlib/services/caller_log.h"
+#include "doorlib/services/memory.h"
+#include "pc/dos.h"
+#include "pc/handlers.h"
+#include "pc/process.h"
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+
+static const char STUFF_NAME[] = "PCBSTUFF.KBD";
+static const char STUFF_KEYS[] = "\r\n\r\nG\r\n";
+constexpr int STUFF_PATH = 66;
+
+void door_note_start()
+{
+    door.start_drive = (uint8_t)(pc::dos_current_drive() + 1);
+    if (pc::dos_getcwd(0, door.start_dir) != 0) door.start_dir[0] = '\0';
+}
+
+// Before door open only two things end a program here: the file error handler when DOS
+// has no file handle left, and the sysop's hang-up key during one of its waits.
+[[noreturn]] static void end_before_open()
+{
+    fputs(err_info.code == pc::DE_TOO_MANY_OPEN ? " Run ended: no file handle left (too many open files)\n"
+                                                : " Run ended by the sysop's key\n",
+          stderr);
+    if (door.start_drive) {
+        char dir[DOS_CWD_MAX + 1] = "\\";
+        copy_bounded(dir + 1, door.start_dir, sizeof dir - 1);
+        pc::dos_select_drive((uint8_t)(door.start_drive - 1));
+        pc::dos_chdir(dir);
+    }
+    exit(EXIT_CUT_SHORT);
+}
+
+int stuff_keyboard()
+{
+    char path[STUFF_PATH];
+    copy_bounded(path, door.pcb_dir, sizeof path);
+    size_t used = strlen(path);
+    if (used + sizeof STUFF_NAME > sizeof path) return -1;
+    memcpy(path + used, STUFF_NAME, sizeof STUFF_NAME);
+    int h = fh_create(path, 1, 0);
+    if (h < 0) return -1;
+    int written = fh_write(h, STUFF_KEYS, 7);
+    fh_close(h);
+    return written == 7 ? 0 : -1;
+}
 
 void door_end()
 {
-    exit(0);
+    if (door.door_ending) return;
+    if (door.port_state == 0) end_before_open();
+    if (door.logoff_exit) stuff_keyboard();
+    if (door.users_sys_path[0] && door_hooks.pcbsys_write) door_hooks.pcbsys_write();
+    door.door_ending = 1;
+    door.kbd_timeout_on = 0;
+    door.time_limit_on = 0;
+    if (door_hooks.port_close) door_hooks.port_close(door.logoff_exit);
+    caller_log_close();
+    if (door_hooks.pcbtext_close) door_hooks.pcbtext_close();
+    mem_free_all();
+    file_free_buffers();
+    pc::dos_set_break(door.saved_break);
+    break_restore();
+    pc::exit_quick(0);
+}
+
+void door_exit(int reason)
+{
+    door.logoff_exit = reason == 2 ? 1 : 0;
+    door_end();
 }

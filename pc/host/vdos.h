@@ -7,6 +7,7 @@
 #include <memory>
 #include <sys/types.h>
 #include <sys/stat.h>
+#include <dirent.h>
 #include "pc/dos.h"
 
 namespace pc::vdos {
@@ -84,7 +85,11 @@ struct Resolved {
     std::string dos;                     // "X:\A\B"
     std::string host_dir;                // host path of the parent directory
     std::string host;                    // host path of the object ("" when it does not exist)
+    std::string entry;                   // host path of its directory entry (a link itself)
     bool exists = false;
+    bool blocked = false;                // the host holds something under this name that DOS
+                                         // must not see (a special file, a link leading out
+                                         // of the drive, a file of 4 GB or more)
     bool is_dir = false;
     struct stat sb {};                   // the object's status when it exists
 };
@@ -108,8 +113,16 @@ bool fcb_match(const char pattern[11], const char name[11]);
 struct DirEntry {
     std::string dos;                     // DOS name, upper case
     std::string host;                    // host name
-    unsigned char type;                  // d_type
+    unsigned char type;                  // DT_REG, DT_DIR, DT_LNK (checked when used), or another kind
+    bool visible() const { return type == DT_REG || type == DT_DIR || type == DT_LNK; }
 };
+// What DOS may see of the host object at `path` on a drive whose host directory is `root`:
+// regular files below 4 GB and directories. A symbolic link is seen as the regular file it
+// leads to when that lies inside `root` (its path then goes to `real`); a link to a
+// directory, or one that leads out of the drive, is not seen, so that no walk loops and
+// nothing outside the drive is reached. `sb` gets the object's status.
+enum Seen { SEEN_NONE, SEEN_FILE, SEEN_DIR, SEEN_HIDDEN };
+Seen examine(const std::string& path, const std::string& root, struct stat& sb, std::string* real);
 // Looks `dos_name` up in `host_dir`; fills `found` and returns true when it exists.
 bool dir_lookup(const std::string& host_dir, const std::string& dos_name, DirEntry& found);
 // The entries of a directory, in name order; null when it cannot be read.

@@ -71,10 +71,13 @@ int open_host(State& s, const Resolved& r, uint8_t access, uint8_t share, bool c
 {
     int slot = free_slot(s);
     if (slot < 0 || files_full(s)) return fail(DE_TOO_MANY_OPEN);
-    int flags = (access == 0 ? O_RDONLY : O_RDWR) | O_CLOEXEC | (create ? O_CREAT : 0);
+    // Links were checked when the name was resolved (r.host is then the file they lead to):
+    // the open follows none, so a link put in the way since cannot lead anywhere, and it
+    // never waits, so a special file put in the way cannot hold the program.
+    int flags = (access == 0 ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0);
     int fd = open(r.host.c_str(), flags, 0644);
-    if (fd < 0 && access == 1 && errno == EACCES) fd = open(r.host.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return fail(errno == EACCES || errno == EISDIR ? DE_ACCESS_DENIED : DE_NOT_FOUND);
+    if (fd < 0 && access == 1 && errno == EACCES) fd = open(r.host.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return fail(errno == ENOENT || errno == ENOTDIR ? DE_NOT_FOUND : DE_ACCESS_DENIED);
     struct stat sb = r.sb;
     if (!r.exists) fstat(fd, &sb);
     if (r.exists && share_conflict(sb, fd, access, share)) {
@@ -143,7 +146,7 @@ int dos_create(const char* name, uint16_t attrib)
     State& s = st();
     Resolved r;
     if (int e = resolve(name, r)) return fail((uint16_t)e == DE_NOT_FOUND ? DE_PATH_NOT_FOUND : (uint16_t)e);
-    if (r.is_dir) return fail(DE_ACCESS_DENIED);
+    if (r.is_dir || r.blocked) return fail(DE_ACCESS_DENIED);
     if (fault_fires(pc::host::FAULT_SHARE, r.dos, 0)) return fail(DE_SHARING);
     std::string dos_last = r.parts.back();
     bool made = false;
@@ -151,7 +154,7 @@ int dos_create(const char* name, uint16_t attrib)
         const struct stat& sb = r.sb;
         if (!(sb.st_mode & S_IWUSR)) return fail(DE_ACCESS_DENIED);
     } else {
-        r.host = r.host_dir + "/" + dos_last;
+        r.host = r.entry = r.host_dir + "/" + dos_last;
         made = true;
     }
     int h = open_host(s, r, 2, 0, true);
@@ -320,11 +323,12 @@ int dos_delete(const char* name)
     // SHARE refuses to delete a file that is open.
     for (auto& h : st().jft)
         if (h && !h->device && h->dev == sb.st_dev && h->ino == sb.st_ino) return fail(DE_SHARING);
-    int probe = open(r.host.c_str(), O_RDONLY | O_CLOEXEC);
+    int probe = open(r.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     bool busy = probe >= 0 && open_elsewhere(probe);
     if (probe >= 0) close(probe);
     if (busy) return fail(DE_SHARING);
-    if (unlink(r.host.c_str()) != 0) return fail(DE_ACCESS_DENIED);
+    // The directory entry goes: a link is removed, never the file it leads to.
+    if (unlink(r.entry.c_str()) != 0) return fail(DE_ACCESS_DENIED);
     if (space_tracked(r.drive)) space_release(r.drive, sb.st_size, 0);
     dir_removed(r.host_dir, r.parts.back());
     succeed();

@@ -9,7 +9,9 @@ namespace pc::vdos {
 namespace {
 
 // A search's entries are taken when it starts; find next walks them. The find record
-// holds the search's number and position, as DOS keeps its state in the record.
+// holds the search's number and its 32-bit position, as DOS keeps its state in the
+// record: bytes 0 drive, 1-11 pattern, 12 attribute mask, 13-16 position, 17-20 number
+// (never 0, so that a record no search filled is told apart).
 struct Item {
     char name[13];
     uint8_t attrib;
@@ -24,16 +26,18 @@ struct Search {
 constexpr size_t MAX_SEARCHES = 64;
 std::list<Search> searches;
 uint32_t next_id = 1;
-const uint8_t MAGIC[2] = {'V', 'S'};
+constexpr int REC_POS = 13, REC_ID = 17;
 
-bool item_of(const std::string& host_path, const std::string& dos, Item& it)
+// The entry as DOS shows it; false when DOS does not see it (see examine).
+bool item_of(const std::string& host_path, const std::string& root, const std::string& dos, Item& it)
 {
     struct stat sb;
-    if (stat(host_path.c_str(), &sb) != 0) return false;
+    Seen seen = examine(host_path, root, sb, nullptr);
+    if (seen != SEEN_FILE && seen != SEEN_DIR) return false;
     memset(&it, 0, sizeof it);
     memcpy(it.name, dos.c_str(), dos.size() + 1);
     it.attrib = host_attrib(host_path, sb);
-    it.size = S_ISDIR(sb.st_mode) ? 0 : sb.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : (uint32_t)sb.st_size;
+    it.size = S_ISDIR(sb.st_mode) ? 0 : (uint32_t)sb.st_size;
     pack_time(sb.st_mtime, &it.time, &it.date);
     return true;
 }
@@ -83,6 +87,8 @@ int dos_find_first(const char* name, uint16_t attrib)
     fcb_form(r.parts.back(), pattern);
     Search s;
     s.id = next_id++;
+    if (next_id == 0) next_id = 1;
+    const std::string& root = st().drives[r.drive].root;
     // A volume label search finds labels only; the drives here have none.
     if (attrib != DA_LABEL) {
         if (r.parts.size() > 1 && (attrib & DA_DIR)) {
@@ -92,7 +98,7 @@ int dos_find_first(const char* name, uint16_t attrib)
                 memset(fcb, ' ', 11);
                 memcpy(fcb, dot, strlen(dot));
                 Item it;
-                if (fcb_match(pattern, fcb) && item_of(r.host_dir, dot, it)) s.items.push_back(it);
+                if (fcb_match(pattern, fcb) && item_of(r.host_dir, "/", dot, it)) s.items.push_back(it);
             }
         }
         if (const std::vector<DirEntry>* entries = dir_entries(r.host_dir)) {
@@ -101,7 +107,7 @@ int dos_find_first(const char* name, uint16_t attrib)
                 fcb_form(e.dos, fcb);
                 if (!fcb_match(pattern, fcb)) continue;
                 Item it;
-                if (item_of(r.host_dir + "/" + e.host, e.dos, it) && attrib_ok(it.attrib, attrib))
+                if (item_of(r.host_dir + "/" + e.host, root, e.dos, it) && attrib_ok(it.attrib, attrib))
                     s.items.push_back(it);
             }
         }
@@ -110,12 +116,11 @@ int dos_find_first(const char* name, uint16_t attrib)
     rec->reserved[0] = (uint8_t)(r.drive + 1);
     memcpy(rec->reserved + 1, pattern, 11);
     rec->reserved[12] = (uint8_t)attrib;
-    memcpy(rec->reserved + 15, &s.id, 4);
-    memcpy(rec->reserved + 19, MAGIC, 2);
     if (s.items.empty()) return fail(DE_NO_MORE_FILES);
+    memcpy(rec->reserved + REC_ID, &s.id, 4);
     fill(rec, s.items[0]);
-    uint16_t pos = 1;
-    memcpy(rec->reserved + 13, &pos, 2);
+    uint32_t pos = 1;
+    memcpy(rec->reserved + REC_POS, &pos, 4);
     if (s.items.size() > 1) {
         searches.push_front(std::move(s));
         if (searches.size() > MAX_SEARCHES) searches.pop_back();
@@ -127,19 +132,18 @@ int dos_find_first(const char* name, uint16_t attrib)
 int dos_find_next()
 {
     DosFindRec* rec = (DosFindRec*)st().dta;
-    if (!rec || memcmp(rec->reserved + 19, MAGIC, 2) != 0) return fail(DE_NO_MORE_FILES);
-    uint32_t id;
-    uint16_t pos;
-    memcpy(&id, rec->reserved + 15, 4);
-    memcpy(&pos, rec->reserved + 13, 2);
-    Search* s = search_of(id);
+    if (!rec) return fail(DE_NO_MORE_FILES);
+    uint32_t id, pos;
+    memcpy(&id, rec->reserved + REC_ID, 4);
+    memcpy(&pos, rec->reserved + REC_POS, 4);
+    Search* s = id ? search_of(id) : nullptr;
     if (!s || pos >= s->items.size()) {
         if (s) searches.remove_if([id](const Search& x) { return x.id == id; });
         return fail(DE_NO_MORE_FILES);
     }
     fill(rec, s->items[pos]);
     pos++;
-    memcpy(rec->reserved + 13, &pos, 2);
+    memcpy(rec->reserved + REC_POS, &pos, 4);
     if (pos >= s->items.size()) searches.remove_if([id](const Search& x) { return x.id == id; });
     succeed();
     return 0;

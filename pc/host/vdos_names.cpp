@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <time.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <algorithm>
 #include <list>
 #include <map>
@@ -119,7 +121,17 @@ bool load(DirIndex& ix)
         // byte order is the one DOS sees.
         auto it = ix.by_name.find(dos);
         if (it != ix.by_name.end() && it->second.host < e->d_name) continue;
-        ix.by_name[dos] = DirEntry{dos, e->d_name, e->d_type};
+        unsigned char type = e->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat sb;
+            std::string path = ix.host_dir + "/" + e->d_name;
+            type = lstat(path.c_str(), &sb) != 0 ? DT_UNKNOWN
+                   : S_ISREG(sb.st_mode)         ? DT_REG
+                   : S_ISDIR(sb.st_mode)         ? DT_DIR
+                   : S_ISLNK(sb.st_mode)         ? DT_LNK
+                                                 : DT_FIFO;
+        }
+        ix.by_name[dos] = DirEntry{dos, e->d_name, type};
     }
     closedir(d);
     return true;
@@ -134,12 +146,16 @@ bool stamp(DirIndex& ix, struct timespec* mtime, ino_t* ino)
     return true;
 }
 
-DirIndex* index_of(const std::string& host_dir)
+// The index of `host_dir`. With `verify` the directory is checked for changes made by
+// others (one stat) and read again when it changed; without it a cached index is taken
+// as it is, for a caller that checks the entry it finds.
+DirIndex* index_of(const std::string& host_dir, bool verify = true)
 {
     for (auto it = cache.begin(); it != cache.end(); ++it) {
         if (it->host_dir != host_dir) continue;
         if (it != cache.begin()) cache.splice(cache.begin(), cache, it);
         DirIndex& ix = cache.front();
+        if (!verify) return &ix;
         struct timespec m;
         ino_t ino;
         if (!stamp(ix, &m, &ino)) { cache.pop_front(); return nullptr; }
@@ -183,7 +199,8 @@ const std::vector<DirEntry>* dir_entries(const std::string& host_dir)
     if (!ix) return nullptr;
     if (!ix->listing_ok) {
         ix->listing.clear();
-        for (auto& [name, e] : ix->by_name) ix->listing.push_back(e);
+        for (auto& [name, e] : ix->by_name)
+            if (e.visible()) ix->listing.push_back(e);
         ix->listing_ok = true;
     }
     return &ix->listing;
@@ -226,13 +243,10 @@ bool host_dir_of(uint8_t d, const std::string& dos_dir, const std::vector<std::s
     }
     host = st().drives[d].root;
     for (size_t k = 0; k + 1 < parts.size(); k++) {
+        // Only real directories lead on: a link to a directory is not seen.
         DirEntry e;
-        if (!dir_lookup(host, parts[k], e)) return false;
+        if (!dir_lookup(host, parts[k], e) || e.type != DT_DIR) return false;
         host += "/" + e.host;
-        if (e.type != DT_DIR) {
-            struct stat sb;
-            if (stat(host.c_str(), &sb) != 0 || !S_ISDIR(sb.st_mode)) return false;
-        }
     }
     if (dir_paths.size() >= DIR_PATHS_MAX) dir_paths.clear();
     dir_paths[dos_dir] = host;
@@ -312,7 +326,9 @@ int resolve(const char* name, Resolved& out, bool wild)
     std::string dos_dir = out.dos.substr(0, out.dos.size() - parts.back().size() - 1);
     std::string host;
     if (!host_dir_of(d, dos_dir, parts, host)) return 3;
-    DirIndex* ix = index_of(host);
+    // A name found in the cached index is checked by looking at the object itself; only a
+    // name the index does not hold (or holds no longer) needs the directory checked.
+    DirIndex* ix = index_of(host, false);
     if (!ix) {
         // The remembered host directory is gone: find the way again.
         dir_paths.erase(dos_dir);
@@ -320,15 +336,44 @@ int resolve(const char* name, Resolved& out, bool wild)
     }
     out.host_dir = host;
     if (wild && parts.back().find_first_of("*?") != std::string::npos) return 0;
-    auto it = ix->by_name.find(parts.back());
-    if (it != ix->by_name.end()) {
-        out.host = host + "/" + it->second.host;
-        if (stat(out.host.c_str(), &out.sb) == 0) {
-            out.exists = true;
-            out.is_dir = S_ISDIR(out.sb.st_mode);
+    for (int pass = 0; pass < 2; pass++) {
+        auto it = ix->by_name.find(parts.back());
+        if (it != ix->by_name.end()) {
+            out.entry = host + "/" + it->second.host;
+            Seen seen = examine(out.entry, s.drives[d].root, out.sb, &out.host);
+            if (seen == SEEN_FILE || seen == SEEN_DIR) {
+                if (out.host.empty()) out.host = out.entry;
+                out.exists = true;
+                out.is_dir = seen == SEEN_DIR;
+                return 0;
+            }
+            out.host.clear();
+            if (seen == SEEN_HIDDEN) {
+                out.blocked = true;
+                return 0;
+            }
+            out.entry.clear();
         }
+        if (pass == 0 && !(ix = index_of(host))) return 3;
     }
     return 0;
+}
+
+Seen examine(const std::string& path, const std::string& root, struct stat& sb, std::string* real)
+{
+    if (lstat(path.c_str(), &sb) != 0) return SEEN_NONE;
+    if (S_ISLNK(sb.st_mode)) {
+        char buf[PATH_MAX];
+        if (!realpath(path.c_str(), buf)) return SEEN_HIDDEN;
+        size_t n = root.size();
+        bool inside = root == "/" || (strncmp(buf, root.c_str(), n) == 0 && buf[n] == '/');
+        if (!inside || stat(buf, &sb) != 0 || !S_ISREG(sb.st_mode)) return SEEN_HIDDEN;
+        if (real) *real = buf;
+    }
+    if (S_ISDIR(sb.st_mode)) return SEEN_DIR;
+    // DOS sizes are 32 bits: a larger file cannot be shown to DOS at all.
+    if (!S_ISREG(sb.st_mode) || sb.st_size > (off_t)0xFFFFFFFFll) return SEEN_HIDDEN;
+    return SEEN_FILE;
 }
 
 uint8_t host_attrib(const std::string& host_path, const struct stat& sb)

@@ -32,6 +32,7 @@ protected:
     std::string base;                         // holds one host directory per drive
     std::map<char, std::string> drives;       // drive letter -> host directory
     std::map<std::string, std::string> env;   // further settings for the run
+    unsigned time_limit = 60;                 // seconds; a run that hangs is killed (code -1)
 
     void SetUp() override
     {
@@ -98,6 +99,7 @@ protected:
             int e = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(o, 1);
             dup2(e, 2);
+            alarm(time_limit);
             std::vector<char*> argv;
             argv.push_back((char*)GLEANER_BIN);
             for (const std::string& a : args) argv.push_back((char*)a.c_str());

@@ -335,17 +335,22 @@ TEST_F(GleanerTest, AnAliasOfTheSourceIsRefusedNotTruncated)
 }
 
 // With no file handle left for the target, the file error handler ends the program through
-// the door end: exit code 0 and no count line.
-TEST_F(GleanerTest, NoFreeFileHandleEndsTheProgramThroughTheDoorEnd)
+// the door end. No door is open: exit code 1 with the reason, the start drive and directory
+// current again, and no keyboard stuffing file left in the user's directory.
+TEST_F(GleanerTest, NoFreeFileHandleEndsTheRunAsAFailureAndRestoresTheStart)
 {
     drive('C');
     drive('E');
-    put("C:\\GLE1.TXT", "one");
+    put("C:\\WORK\\KEEP.DOC", "");
+    put("C:\\SUB\\GLE1.TXT", "one");
     env["DOS_FILES"] = "4";
-    RunResult r = run({"gle*.*", "E:\\"});
-    EXPECT_EQ(0, r.code);
+    env["DOS_STATE_OUT"] = base + "/state";
+    RunResult r = run({"gle*.*", "E:\\"}, drives['C'] + "/WORK");
+    EXPECT_EQ(1, r.code);
     EXPECT_EQ("", r.out);
-    EXPECT_EQ("", r.err);
-    EXPECT_EQ("one", get("C:\\GLE1.TXT"));
+    EXPECT_EQ(" Run ended: no file handle left (too many open files)\n", r.err);
+    EXPECT_EQ("current C:\nC:\\WORK\nE:\\\n", state_of(base + "/state"));
+    EXPECT_FALSE(has("C:\\WORK\\PCBSTUFF.KBD"));
+    EXPECT_EQ("one", get("C:\\SUB\\GLE1.TXT"));
     EXPECT_FALSE(has("E:\\GLE1.TXT"));
 }

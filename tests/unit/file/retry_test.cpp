@@ -1,4 +1,5 @@
 // tests/unit/file/retry_test.cpp: the retry protocol and the error handler's decisions.
+#include "doorlib/services/door_end.h"
 #include "tests/unit/file/file_fixture.h"
 #include "doorlib/timer/countdown.h"
 #include <functional>
@@ -42,7 +43,7 @@ TEST_F(RetryTest, SharingViolationThatClearsAfterThreeTries)
     ASSERT_GE(h, 0);
     EXPECT_EQ(ticks() - t0, 3u * 4);
     EXPECT_EQ(err_info.code, 0);
-    EXPECT_STREQ(open_names[h], "C:\\A.TXT");
+    EXPECT_STREQ(files.open_names[h], "C:\\A.TXT");
     EXPECT_EQ(share_faults_left("C:\\A.TXT"), 0);
 }
 
@@ -164,8 +165,8 @@ TEST_F(RetryTest, DriveThatStaysNotReady)
     put("A.TXT", "abc");
     for (const Case& c : cases) {
         pc::host::fault_not_ready('C', -1);
-        critical_code = c.crit_code;
-        critical_action = c.crit_action;
+        files.critical_code = c.crit_code;
+        files.critical_action = c.crit_action;
         uint32_t t0 = ticks();
         EXPECT_EQ(fh_open_retry("C:\\A.TXT", 0x40), -1);
         EXPECT_EQ(err_info.code, c.code);
@@ -186,8 +187,8 @@ TEST_F(RetryTest, FailOnCriticalErrorIsJudgedByTheCriticalError)
         {12, 4, 31, -1, 0},    // general failure, no retry
     };
     for (const Case& c : cases) {
-        critical_code = c.crit_code;
-        critical_action = c.crit_action;
+        files.critical_code = c.crit_code;
+        files.critical_action = c.crit_action;
         err_info = {EC_FAIL_INT24, 1, 4, 2};
         uint32_t t0 = ticks();
         EXPECT_EQ(file_error_retry(0, "C:\\A.TXT", "Opening"), c.result) << (int)c.crit_code;
@@ -243,11 +244,12 @@ static void too_many_with_retry_allowed()
 TEST_F(RetryTest, TooManyOpenFilesEndsTheProgram)
 {
     put("A.TXT", "abc");
-    EXPECT_EXIT(open_until_too_many(), ::testing::ExitedWithCode(0), "");
+    // No door is open: the end is a failure that says why.
+    EXPECT_EXIT(open_until_too_many(), ::testing::ExitedWithCode(EXIT_CUT_SHORT), "no file handle left");
 }
 
 // Even where DOS would allow a retry, the report after the eighth try ends the program.
 TEST_F(RetryTest, TooManyOpenFilesEndsTheProgramAtTheReport)
 {
-    EXPECT_EXIT(too_many_with_retry_allowed(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(too_many_with_retry_allowed(), ::testing::ExitedWithCode(EXIT_CUT_SHORT), "no file handle left");
 }

@@ -1,5 +1,6 @@
 // tests/unit/input/key_local_test.cpp: the local side of the key wait loop: key codes,
 // the sysop keys, the queue of keys typed ahead, pause and abort.
+#include "doorlib/services/door_end.h"
 #include "tests/unit/input/input_fixture.h"
 #include "doorlib/output/console.h"
 
@@ -106,12 +107,15 @@ TEST_F(KeyLocal, ChatDuringChatGivesF10Back)
     EXPECT_EQ(key_poll_local(), KEY_F10);
 }
 
-TEST_F(KeyLocal, HangUpKeysEndTheProgramWithCodeZero)
+// No door is open here: the door end says why and ends with code 1.
+TEST_F(KeyLocal, HangUpKeysEndTheProgramThroughTheDoorEnd)
 {
     for (uint8_t scan : {0x3C, 0x42}) {
         SCOPED_TRACE(scan);
-        EXPECT_EXIT(({ scan_now(scan); key_poll_local(); _exit(7); }), testing::ExitedWithCode(0), "");
-        EXPECT_EXIT(({ scan_now(scan); key_check(); _exit(7); }), testing::ExitedWithCode(0), "");
+        EXPECT_EXIT(({ scan_now(scan); key_poll_local(); _exit(7); }), testing::ExitedWithCode(EXIT_CUT_SHORT),
+                    "ended by the sysop's key");
+        EXPECT_EXIT(({ scan_now(scan); key_check(); _exit(7); }), testing::ExitedWithCode(EXIT_CUT_SHORT),
+                    "ended by the sysop's key");
     }
 }
 

@@ -1,5 +1,6 @@
 // Directories, searches, drives and free space of the virtual DOS, and the DOS-minded run-time functions.
 #include "vdos_fixture.h"
+#include <fcntl.h>
 #include <string.h>
 #include <vector>
 
@@ -70,6 +71,31 @@ TEST_F(VdosTest, SubdirectoriesListDotEntriesAndNestedSearchesKeepTheirPlace)
     }
     EXPECT_EQ((Names{"X1", "Y1", "X2", "Y1"}), seen);
     EXPECT_EQ(dta_before, dos_get_dta());
+}
+
+TEST_F(VdosTest, SearchOfMoreThan65536EntriesListsEachOnceAndEnds)
+{
+    const int count = 65536 + 70;
+    mkdir_host("many");
+    for (int i = 0; i < count; i++) {
+        char name[16];
+        snprintf(name, sizeof name, "many/%08d", i);
+        int fd = ::open(host(name).c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    std::vector<char> seen(count, 0);
+    int found = 0, again = 0;
+    DosFindRec rec;
+    for (int r = find_first("C:\\MANY\\*", &rec, 0); r == 0 && found + again <= count; r = find_next(&rec)) {
+        int i = atoi(rec.name);
+        ASSERT_TRUE(i >= 0 && i < count) << rec.name;
+        if (seen[i]++) again++;
+        else found++;
+    }
+    EXPECT_EQ(count, found);
+    EXPECT_EQ(0, again);
+    EXPECT_EQ(DE_NO_MORE_FILES, last_error().code);
 }
 
 TEST_F(VdosTest, CurrentDirectoryPerDriveWithDosLimits)

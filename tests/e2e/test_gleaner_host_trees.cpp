@@ -1,0 +1,112 @@
+// GLEANER on what real Linux trees hold: special files, symbolic links, huge sparse files.
+#include "gleaner_run.h"
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+
+// A file of `size` bytes that takes no disk space.
+static void sparse(const std::string& path, off_t size)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(0, ftruncate(fd, size));
+    close(fd);
+}
+
+static void unix_socket(const std::string& path)
+{
+    int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un a = {};
+    a.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof a.sun_path);
+    strcpy(a.sun_path, path.c_str());
+    ASSERT_EQ(0, bind(s, (sockaddr*)&a, sizeof a));
+    close(s);
+}
+
+TEST_F(GleanerTest, SpecialFilesAreNeitherListedNorOpened)
+{
+    drive('C');
+    drive('E');
+    put("C:\\GLE1.TXT", "one");
+    std::string c = drives['C'];
+    ASSERT_EQ(0, mkfifo((c + "/GLEFIFO.TXT").c_str(), 0644));
+    unix_socket(c + "/GLESOCK.TXT");
+    bool have_device = mknod((c + "/GLEZERO.TXT").c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0;
+    put("C:\\SUB\\GLE2.TXT", "two");
+    time_limit = 20;
+    RunResult r = run({"gle*.*", "E:\\"});
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_EQ("Copied: C:\\GLE1.TXT\t--> E:\\\nCopied: C:\\SUB\\GLE2.TXT\t--> E:\\\nNumber of Files Copied: 2\n",
+              r.out);
+    EXPECT_EQ("", r.err);
+    EXPECT_FALSE(has("E:\\GLEFIFO.TXT"));
+    if (!have_device) GTEST_LOG_(INFO) << "no character device could be made here; FIFO and socket tested";
+
+    // A special file under the target's name is not replaced, and nothing waits on it.
+    ASSERT_EQ(0, unlink(hpath("E:\\GLE1.TXT").c_str()));
+    ASSERT_EQ(0, mkfifo(hpath("E:\\GLE1.TXT").c_str(), 0644));
+    r = run({"gle1.txt", "E:\\"});
+    EXPECT_EQ(1, r.code);
+    EXPECT_EQ(" Can't open Target File for Copying, check directory name\n", r.err);
+    struct stat sb;
+    ASSERT_EQ(0, lstat(hpath("E:\\GLE1.TXT").c_str(), &sb));
+    EXPECT_TRUE(S_ISFIFO(sb.st_mode));
+}
+
+TEST_F(GleanerTest, LinksNeverLeadOutOfTheDriveNorRoundInCircles)
+{
+    drive('C');
+    drive('E');
+    std::string outside = base + "/outside";
+    ::mkdir(outside.c_str(), 0755);
+    std::ofstream(outside + "/GLEOUT.TXT") << "outside";
+    std::ofstream(outside + "/VICTIM.TXT") << "keep me";
+    std::string c = drives['C'];
+    put("C:\\SUB\\GLEREAL.TXT", "real");
+    ASSERT_EQ(0, symlink(".", (c + "/LOOP1").c_str()));
+    ASSERT_EQ(0, symlink("..", (c + "/SUB/LOOP2").c_str()));
+    ASSERT_EQ(0, symlink(outside.c_str(), (c + "/OUTDIR").c_str()));
+    ASSERT_EQ(0, symlink((outside + "/GLEOUT.TXT").c_str(), (c + "/GLEFAR.TXT").c_str()));
+    ASSERT_EQ(0, symlink("SUB/GLEREAL.TXT", (c + "/GLENEAR.TXT").c_str()));
+    ASSERT_EQ(0, symlink("NOWHERE.TXT", (c + "/GLEGONE.TXT").c_str()));
+
+    // A move: the link inside the drive is gathered as its file and removed as a link.
+    RunResult r = run({"/m", "gle*.*", "E:\\"});
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_EQ("Moved: C:\\GLENEAR.TXT\t--> E:\\\nMoved: C:\\SUB\\GLEREAL.TXT\t--> E:\\\n"
+              "Number of Files Moved: 2\n", r.out);
+    EXPECT_EQ("outside", slurp(outside + "/GLEOUT.TXT"));
+    EXPECT_EQ("real", get("E:\\GLEREAL.TXT"));
+    EXPECT_EQ("real", get("E:\\GLENEAR.TXT"));
+    struct stat sb;
+    EXPECT_EQ(0, lstat((c + "/GLEFAR.TXT").c_str(), &sb));
+    EXPECT_NE(0, lstat((c + "/GLENEAR.TXT").c_str(), &sb));
+
+    // In the target, a link under a file's name is not written through.
+    put("C:\\VICTIM.TXT", "new data");
+    ASSERT_EQ(0, symlink((outside + "/VICTIM.TXT").c_str(), (drives['E'] + "/VICTIM.TXT").c_str()));
+    r = run({"victim.txt", "E:\\"});
+    EXPECT_EQ(1, r.code);
+    EXPECT_EQ(" Can't open Target File for Copying, check directory name\n", r.err);
+    EXPECT_EQ("keep me", slurp(outside + "/VICTIM.TXT"));
+    // Nor is a target directory reached through a link.
+    ASSERT_EQ(0, symlink(outside.c_str(), (drives['E'] + "/LINKDIR").c_str()));
+    r = run({"victim.txt", "E:\\LINKDIR"});
+    EXPECT_EQ(1, r.code);
+    EXPECT_EQ("keep me", slurp(outside + "/VICTIM.TXT"));
+}
+
+TEST_F(GleanerTest, FilesOfFourGigabytesAndMoreAreNotShownToDos)
+{
+    drive('C');
+    drive('E');
+    sparse(drives['C'] + "/GLEHUGE.DAT", (off_t)5 << 30);
+    sparse(drives['C'] + "/GLE4G.DAT", (off_t)4 << 30);
+    put("C:\\GLESMALL.DAT", "small");
+    RunResult r = run({"gle*.*", "E:\\"});
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_EQ("Copied: C:\\GLESMALL.DAT\t--> E:\\\nNumber of Files Copied: 1\n", r.out);
+    EXPECT_FALSE(has("E:\\GLEHUGE.DAT"));
+}
