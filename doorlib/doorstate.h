@@ -61,6 +61,12 @@ struct DoorState {
     uint8_t saved_color;          // the attribute saved by @X00 and restored by @XFF
 
     // serial port
+    uint8_t com_port;             // 1 to 8 from the port name COMn; 0 no port
+    uint8_t data_bits;            // 8, or 7 (even parity)
+    int32_t connect_rate;         // the caller's connect rate, bits per second
+    int32_t port_rate;            // the rate the port is opened at
+    pc::FarPtr comm_buffers;      // receive ring (4096 bytes) and transmit ring (2048)
+    uint8_t port_is_open;
 
     // key wait loop and line editor
     uint8_t time_limit_on;        // the caller's time left (TS_TIME_LEFT) is watched

@@ -268,20 +268,29 @@ TEST_P(Editor, NumberInput)
 
 TEST(FieldFrame, IsCutAtItsWidestAndMasked)
 {
+    pc::host::machine_reset();
+    pc::host::clock_set_virtual(1000);
     door = {};
-    door.display_on = 1;
+    uart_reset_state();
+    pc::host::peer_attach(1);
     door.port_state = 2;
-    char taken[512];
-    port_sent_take(taken, sizeof taken);
+    door.com_port = 1;
+    door.port_rate = door.connect_rate = 38400;
+    port_open();
+    door.display_on = 1;
+    auto taken = [] {
+        char buf[512];
+        size_t n = pc::host::peer_take(1, buf, sizeof buf);
+        return std::string(buf, n);
+    };
+    taken();
     field_frame("abc", 100, 0);
-    port_sent_take(taken, sizeof taken);
-    EXPECT_EQ(std::string(taken), "(abc" + std::string(74, ' ') + ")\r\n");
+    EXPECT_EQ(taken(), "(abc" + std::string(74, ' ') + ")\r\n");
     field_frame("abc", 4, EF_MASK);
-    port_sent_take(taken, sizeof taken);
-    EXPECT_STREQ(taken, "(----)\r\n");
+    EXPECT_EQ(taken(), "(----)\r\n");
     echo_masked("a b.c");
-    port_sent_take(taken, sizeof taken);
-    EXPECT_STREQ(taken, ". ...");
+    EXPECT_EQ(taken(), ". ...");
+    port_close(0);
 }
 
 TEST(EditTable, SetsRangesAndFlags)

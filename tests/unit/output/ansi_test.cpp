@@ -140,6 +140,7 @@ TEST_P(Probe, SentOnlyWhenAnsiIsNotKnown)
     const ProbeCase& c = GetParam();
     door.graphics = c.graphics;
     door.ansi_ok = c.ansi_ok;
+    if (c.port_state == 2) open_port_remote();
     door.port_state = c.port_state;
     ansi_probe();
     EXPECT_EQ(sent(), c.probe_sent ? std::string("\033 F\b \b\b \b\b \b\033[6n\b \b\b \b\b \b\b \b") : "");

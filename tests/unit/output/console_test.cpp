@@ -230,7 +230,7 @@ TEST_F(Console, ClearScreenFormFeedsAPlainCallerButAlwaysClearsLocally)
 
 TEST_F(Console, BeepReachesTheCallerWhateverTheGate)
 {
-    door.port_state = 2;
+    open_port_remote();
     beep();
     EXPECT_EQ(sent(), "\a");
     Tone tones[4];
