@@ -112,12 +112,12 @@ TEST_F(Shell, PathSearchFindsAlongPathAndPassesOverWhatDoesNotFit)
 TEST_F(Shell, TooLittleFarMemoryRunsNothing)
 {
     script("RUN.EXE", "exit 5");
+    caller(false);                               // the port's buffers come first
     uint32_t avail = pc::far_heap_avail();
     struct Case { uint32_t free_bytes; int32_t result; } cases[] = {{47984, 8}, {48000, 5}};
     for (const Case& c : cases) {
         uint16_t eaten = pc::far_heap_alloc(avail - c.free_bytes);
         ASSERT_EQ(c.free_bytes, pc::far_heap_avail());
-        caller(false);
         sent();
         EXPECT_EQ(c.result, shell_spawn("C:\\RUN.EXE", "", SHELL_RUN_PROGRAM));
         std::string s = sent();
@@ -230,6 +230,23 @@ TEST_F(Shell, ABlankedDisplayStaysBlankedWithThePictureBehindIt)
     EXPECT_EQ("", row(0));
     screen_show(0);
     EXPECT_EQ("picture", row(0));
+}
+
+TEST_F(Shell, ThePortIsClosedAndOpenedOnceWithTheCallerStillThere)
+{
+    script("RUN.EXE", "exit 0");
+    pc::FarPtr before_door = pc::dos_get_vector(0x0C);     // IRQ 4, COM1
+    caller(false);
+    door_hooks.port_close = port_close;
+    door_hooks.port_open = port_open;
+    door_hooks.carrier_detect = [] { return uart_carrier() ? 1 : 0; };
+    copy_bounded(door.first_name, "Ann", sizeof door.first_name);
+    EXPECT_EQ(0, shell_run("C:\\RUN.EXE", "", SHELL_RUN_PROGRAM, 0, 0));
+    EXPECT_EQ(0, door.carrier_lost);
+    EXPECT_NE(std::string::npos, sent().find("Back from DOS.")) << "the caller is still connected";
+    port_close(0);
+    EXPECT_TRUE(pc::far_eq(before_door, pc::dos_get_vector(0x0C)))
+        << "the vector from before the door, not the runtime's own handler";
 }
 
 TEST_F(Shell, CarrierGoneAfterTheChildEndsTheDoor)
