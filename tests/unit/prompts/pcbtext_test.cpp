@@ -45,7 +45,7 @@ TEST_F(PcbText, ALanguageFileReplacesTheDefaultOnce)
     spa.set(1, '0', "spanish");
     open_pcbtext(spa, ".SPA");
     EXPECT_NE(door.pcbtext_handle, first);
-    EXPECT_STREQ(open_names[first], "") << "the default file is closed";
+    EXPECT_STREQ(files.open_names[first], "") << "the default file is closed";
     EXPECT_STREQ(door.language_ext, ".SPA");
     PromptRec rec;
     prompt_read(1, &rec);

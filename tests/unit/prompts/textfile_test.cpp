@@ -165,7 +165,7 @@ TEST_F(TextFile, AFileThatIncludesItselfStopsAtTheBound)
     EXPECT_EQ(sent(), expected);
     EXPECT_EQ(pc::host::heap_in_use(), heap) << "buffers given back";
     EXPECT_EQ(display_state.depth, 0);
-    for (int h = 5; h <= FH_MAX_HANDLE; h++) EXPECT_STREQ(open_names[h], "") << h;
+    for (int h = 5; h <= FH_MAX_HANDLE; h++) EXPECT_STREQ(files.open_names[h], "") << h;
 
     // Through another file as well.
     put("PING", "ping\r\n%C:\\PONG\r\n");
