@@ -137,13 +137,15 @@ void dir_forget_all();
 uint8_t host_attrib(const std::string& host_path, const struct stat& sb);
 void pack_time(time_t t, uint16_t* dos_time, uint16_t* dos_date);
 
-// Sharing: does opening a file with `access` and `share` conflict with its open handles here
-// or in another process (`fd` a new descriptor of the file)? Is it open in another process?
-// share_update() after a handle on the file was made or closed (`fd_closed`: a descriptor
-// of the file was closed, which dropped the process's locks on it).
-bool share_conflict(const struct stat& sb, int fd, uint8_t access, uint8_t share);
+// Sharing. share_acquire: may a new handle with `access` and `share` be opened on the file
+// (`fd` a new descriptor of it)? Checks the handles here and, in one step with taking the
+// locks that tell other processes, the handles of other processes; false (a sharing
+// violation) changes nothing. share_release: a descriptor of the file is done with (after
+// its handle left the table, or after a refused open); the locks are set to what the
+// handles left hold. open_elsewhere: is the file open in another process?
+bool share_acquire(const struct stat& sb, int fd, uint8_t access, uint8_t share);
+void share_release(dev_t dev, ino_t ino, int fd);
 bool open_elsewhere(int fd);
-void share_update(dev_t dev, ino_t ino, bool fd_closed);
 void share_forget_all();
 
 // Critical errors (what INT 24h would see). Returns the DOS error code to report (83 after Fail).

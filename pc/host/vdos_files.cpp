@@ -80,16 +80,15 @@ int open_host(State& s, const Resolved& r, uint8_t access, uint8_t share, bool c
     if (fd < 0) return fail(errno == ENOENT || errno == ENOTDIR ? DE_NOT_FOUND : DE_ACCESS_DENIED);
     struct stat sb = r.sb;
     if (!r.exists) fstat(fd, &sb);
-    if (r.exists && share_conflict(sb, fd, access, share)) {
-        close(fd);
-        share_update(sb.st_dev, sb.st_ino, true);
+    // Checked also for a file this call has just made: another process may have made it too.
+    if (!share_acquire(sb, fd, access, share)) {
+        share_release(sb.st_dev, sb.st_ino, fd);
         return fail(DE_SHARING);
     }
     if (create && r.exists) {
         if (space_tracked(r.drive)) space_release(r.drive, sb.st_size, 0);
         if (ftruncate(fd, 0) != 0) {
-            close(fd);
-            share_update(sb.st_dev, sb.st_ino, true);
+            share_release(sb.st_dev, sb.st_ino, fd);
             return fail(DE_ACCESS_DENIED);
         }
     }
@@ -104,7 +103,6 @@ int open_host(State& s, const Resolved& r, uint8_t access, uint8_t share, bool c
     f->dos_name = r.dos;
     f->host = r.host;
     s.jft[slot] = f;
-    share_update(f->dev, f->ino, false);
     succeed();
     return slot;
 }
@@ -200,8 +198,8 @@ int dos_close(int handle)
     s.jft[handle].reset();
     if (handle < 5) s.jft_closed[handle] = true;
     if (--f->refs == 0 && f->fd > 2) {
-        close(f->fd);
-        if (!f->device) share_update(f->dev, f->ino, true);
+        if (f->device) close(f->fd);
+        else share_release(f->dev, f->ino, f->fd);
     }
     succeed();
     return 0;
