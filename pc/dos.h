@@ -76,6 +76,10 @@ void     dos_ext_error(DosError* out);                      // 59h, BX = 0
 
 // Files and directories.
 int      dos_delete(const char* name);                      // 41h: 0 or -1
+// 60h: the name as DOS itself knows it, into 128 bytes: drive, full path from the root,
+// upper case, each part in 8.3 form, and a substituted drive replaced by the place it
+// stands for. Two names of the same file give the same true name. 0 or -1.
+int      dos_truename(const char* name, char* out128);
 int      dos_chdir(const char* path);                       // 3Bh: 0 or -1
 int      dos_getcwd(uint8_t drive, char* buf64);            // 47h: drive 0 = current, 1 = A:; no drive, no leading '\'
 int      dos_get_attrib(const char* name);                  // 4300h: attribute or -1

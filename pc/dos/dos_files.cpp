@@ -13,6 +13,12 @@ int dos_delete(const char* name)
     return int21(r) ? -1 : 0;
 }
 
+int dos_truename(const char* name, char* out128)
+{
+    Regs r = {0x6000, 0, 0, 0, near_offset(name), near_offset(out128)};
+    return int21(r) ? -1 : 0;
+}
+
 int dos_chdir(const char* path)
 {
     Regs r = {0x3B00, 0, 0, near_offset(path), 0, 0};
