@@ -75,6 +75,8 @@ struct DoorState {
     int16_t caller_log_handle;    // the open caller log; 0 not open
     char caller_log_path[32];     // the caller log, or its stem on a multi-node board
     uint8_t caller_log_commit;    // commit each line through a duplicate handle
+    uint8_t door_ending;          // the door end has begun
+    uint8_t logoff_exit;          // the caller is logged off at the end
     uint8_t start_drive;          // 1 + the drive current when door_note_start ran; 0 not noted
     char start_dir[DOS_CWD_MAX];  // that drive's directory then (no drive, no leading '\')
 

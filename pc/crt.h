@@ -3,8 +3,9 @@
 // Formatted output to the standard streams, the error printer (perror), errno, exit
 // and atexit come from <stdio.h> and <stdlib.h>: on the host build from the C library,
 // on the dos build from our own small run-time library. The functions below act on
-// DOS names and DOS state, so on the host build they go to the virtual DOS and not to
-// the host's file system.
+// DOS names and DOS state. The path, comparison, removal and search functions are
+// written once (pc/crt_path.cpp) above the pc::dos_* services, which on the host build
+// are the virtual DOS's; only the heaps and errno's numbers differ between the builds.
 #pragma once
 #include <stdint.h>
 #include <stddef.h>
@@ -52,3 +53,7 @@ void     far_heap_free(uint16_t segment);
 uint32_t far_heap_avail();
 
 } // namespace pc
+
+// Sets errno from DOS's extended error (59h) and returns -1: the end of a run-time
+// library call that DOS refused.
+int crt_dos_fail();

@@ -102,8 +102,17 @@ struct DosDate {
     uint8_t  weekday;               // AL, 0 Sunday
 };
 
+// The time of day as function 2Ch gives it.
+struct DosTime {
+    uint8_t  hour;                  // CH, 0 to 23
+    uint8_t  minute;                // CL
+    uint8_t  second;                // DH
+    uint8_t  hundredths;            // DL
+};
+
 // The machine.
 void     dos_get_date(DosDate* out);                        // 2Ah
+void     dos_get_time(DosTime* out);                        // 2Ch
 uint8_t  dos_switch_char();                                 // 3700h
 uint16_t dos_version();                                     // 30h: major in the low byte, minor in the high byte
 

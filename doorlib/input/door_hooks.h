@@ -1,6 +1,7 @@
 // doorlib/input/door_hooks.h: the routines of the key wait loop and the line editor that
 // belong to subsystems a door sets up when it opens (the sysop's shell, chat and
-// displays, the caller's side of the serial line, the countdown watchers).
+// displays, the caller's side of the serial line, the countdown watchers), and the line
+// editor for the output core's more question.
 //
 // Every entry is null until door open (or a test) fills it, and a null entry does
 // nothing: a program that never opens the door, like GLEANER, links none of those
@@ -28,10 +29,19 @@ struct DoorHooks {
     void (*transmit_kick)();               // let the transmitter run during idle polls
     void (*output_drain)(int32_t ticks);   // wait up to `ticks` for pending output to go out
 
+    // The line editor's prompt (prompt_input), for the more question of the output core.
+    int (*prompt_input)(char* out, int record, int len, uint16_t flags, uint16_t help, const uint8_t* valid);
+
     // The countdown watchers.
     int16_t (*time_limit_check)();         // the caller's time left: warnings, bells, expiry; -1 after ending the door
     int16_t (*inactivity_check)();         // keyboard inactivity: bells, expiry; -1 after ending the door
     int (*minutes_warning_show)();         // shows a due minutes-left warning; 1 when it was shown
+
+    // What the door end, the display blanking and the shell give back or write out.
+    void (*pcbsys_write)();                // PCBOARD.SYS gets the door's state
+    void (*port_close)(int hang_up);       // the serial port is closed, the line hung up with hang_up set
+    void (*port_open)();                   // the serial port is opened again (an open port is left as it is)
+    void (*pcbtext_close)();               // the PCBTEXT file is closed
 };
 
 extern DoorHooks door_hooks;

@@ -9,6 +9,7 @@
 #include "doorlib/output/video.h"
 #include "doorlib/doorstate.h"
 #include "doorlib/input/key_wait.h"
+#include "doorlib/input/door_hooks.h"
 #include "doorlib/input/line_edit.h"
 #include "doorlib/prompts/macro.h"
 #include "doorlib/serial/port_send.h"
@@ -87,7 +88,7 @@ static void ask_more(char* answer)
 {
     uint16_t options = EF_UPPER | EF_SPACES | EF_ERASE;
     if (door.auto_more) options |= EF_TIMED;
-    prompt_input(answer, PROMPT_MORE, 3, options, 1, set_more);
+    if (door_hooks.prompt_input) door_hooks.prompt_input(answer, PROMPT_MORE, 3, options, 1, set_more);
 }
 
 static void wait_enter(char* answer)
@@ -95,7 +96,7 @@ static void wait_enter(char* answer)
     uint16_t options = EF_UPPER | EF_ERASE;
     if (door.auto_more) options |= EF_TIMED;
     static const uint8_t no_characters[] = {0};
-    prompt_input(answer, PROMPT_ENTER, 0, options, 0, no_characters);
+    if (door_hooks.prompt_input) door_hooks.prompt_input(answer, PROMPT_ENTER, 0, options, 0, no_characters);
 }
 
 void more_prompt(int kind)

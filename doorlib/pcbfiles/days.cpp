@@ -57,8 +57,7 @@ uint16_t minutes_from_hhmm(const char* text)
 
 int32_t seconds_now()
 {
-    pc::Regs r{};
-    r.ax = 0x2C00;
-    pc::soft_int(0x21, &r);
-    return ((int32_t)pc::reg_hi(r.cx) * 60 + pc::reg_lo(r.cx)) * 60 + pc::reg_hi(r.dx);
+    pc::DosTime t;
+    pc::dos_get_time(&t);
+    return ((int32_t)t.hour * 60 + t.minute) * 60 + t.second;
 }

@@ -11,14 +11,20 @@ constexpr int EXIT_CUT_SHORT = 1;
 // Notes the current drive and its directory: an end before door open returns to them.
 void door_note_start();
 
-// Ends the program; does not return. Once a door is open: exit code 0. Before door open
-// (a program such as GLEANER that never opens one, ended by the file error handler when
-// no file handle is left, or by the sysop's hang-up key in an error wait): one line on
-// standard error saying why, the noted drive and directory current again, no keyboard
-// stuffing file and DOS's Ctrl-Break checking as it was; then exit code 1 through the
-// normal exit, so that the program's exit-time routines run (GLEANER removes a target it
-// was writing there).
-[[noreturn]] void door_end();
+// Ends the program. Once a door is open, the orderly end: PCBSTUFF.KBD when the caller
+// is logged off, PCBOARD.SYS written back, the port closed, the caller log and PCBTEXT
+// closed, memory and vectors given back, exit code 0 without the exit-time list; called
+// again while that end is running, it returns at once. Before door open (a program such
+// as GLEANER that never opens one, ended by the file error handler when no file handle
+// is left, or by the sysop's hang-up key in an error wait): one line on standard error
+// saying why, the noted drive and directory current again, no keyboard stuffing file and
+// DOS's Ctrl-Break checking as it was; then exit code 1 through the normal exit, so that
+// the program's exit-time routines run (GLEANER removes a target it was writing there).
+void door_end();
+// door_end with a reason: 2 logs the caller off (PCBSTUFF.KBD, hang-up).
+void door_exit(int reason);
+// Writes the 7 keys of PCBSTUFF.KBD into pcb_dir; 0, or -1 when it cannot be written.
+int stuff_keyboard();
 
 // The emergency end: a tone, `text` and "Exiting to DOS!" on a cleared local screen, a
 // pause of about three seconds, then exit code 99 through the normal exit (the exit-time

@@ -1,12 +1,17 @@
 // doorlib/timer/timeslice.cpp: multitasker detection and time-slice release.
 //
 // The release body is chosen once, at detection: release_timeslice itself never
-// looks at mt_type. Without a multitasker the body only lets the machine idle, which
-// on DOS is nothing and on the host a sleep until the next tick or input.
+// looks at mt_type. Without a multitasker the body lets the machine idle: on DOS it
+// halts until the next interrupt, on the host it sleeps until the next tick or input.
+//
+// The probes and releases speak to multitaskers, not to DOS: their INT 21h, 15h, 10h
+// and 2Fh calls (and the calls of saved vectors) stay at register level, while the
+// vectors themselves are read through DOS's service (pc/handlers.h).
 #include "doorlib/timer/timeslice.h"
 #include "doorlib/doorstate.h"
 #include "pc/bios.h"
 #include "pc/dos.h"
+#include "pc/handlers.h"
 #include "pc/hw.h"
 
 using pc::Regs;
@@ -46,14 +51,6 @@ static void (*release_body)() = release_none;
 
 void release_timeslice() { release_body(); }
 
-static pc::FarPtr dos_get_vector(uint8_t n)
-{
-    Regs r{};
-    r.ax = pc::reg_make(0x35, n);
-    pc::soft_int(0x21, &r);
-    return pc::far_make(r.es, r.bx);
-}
-
 static bool doubledos_present()
 {
     Regs r{};
@@ -86,7 +83,7 @@ static void use_shadow_buffer()
     pc::soft_int(0x10, &r);
     door.video_ptr = pc::far_make(r.es, r.di);
     door.snow_check = 0;
-    door.mt_int15_vector = dos_get_vector(0x15);
+    door.mt_int15_vector = pc::dos_get_vector(0x15);
 }
 
 static uint16_t version_answer(uint16_t ax)
@@ -135,7 +132,7 @@ static void probe()
         door.mt_host_entry = version_host_entry();
     } else if (windows_or_dos5()) {
         door.mt_type = MT_WINDOWS;
-        door.mt_int2f_vector = dos_get_vector(0x2F);
+        door.mt_int2f_vector = pc::dos_get_vector(0x2F);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 #include "pc/dos.h"
+#include "pc/crt.h"
 #include "pc/dos/crt_private.h"
 
 int errno;

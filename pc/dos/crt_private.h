@@ -10,9 +10,6 @@ void crt_heap_init();
 void crt_streams_init();
 void crt_streams_flush();
 
-// Sets errno from DOS's extended error (59h) and returns -1.
-int crt_dos_fail();
-
 // Formats into a sink that takes the text piece by piece; the count of characters formatted.
 struct FormatSink {
     void (*put)(FormatSink* sink, const char* text, size_t n);

@@ -53,4 +53,14 @@ void dos_get_date(DosDate* out)
     out->weekday = (uint8_t)r.ax;
 }
 
+void dos_get_time(DosTime* out)
+{
+    Regs r = {0x2C00, 0, 0, 0, 0, 0};
+    int21(r);
+    out->hour = (uint8_t)(r.cx >> 8);
+    out->minute = (uint8_t)r.cx;
+    out->second = (uint8_t)(r.dx >> 8);
+    out->hundredths = (uint8_t)r.dx;
+}
+
 } // namespace pc

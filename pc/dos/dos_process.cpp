@@ -3,6 +3,7 @@
 #include <string.h>
 #include "pc/dos/dos_call.h"
 #include "pc/dos/dos_process.h"
+#include "pc/crt.h"
 #include "pc/dos/crt_private.h"
 
 extern "C" int dos_exec_raw(const char* program, void* parameter_block);

@@ -209,6 +209,16 @@ void dos_get_date(DosDate* out)
     out->weekday = (uint8_t)(((day % 7) + 11) % 7);   // 1 January 1970 was a Thursday
 }
 
+// Function 2Ch: DOS keeps its time of day on the BIOS clock.
+void dos_get_time(DosTime* out)
+{
+    uint64_t cs = host::clock_ns() / 10000000ull;
+    out->hour = (uint8_t)(cs / 360000);
+    out->minute = (uint8_t)(cs / 6000 % 60);
+    out->second = (uint8_t)(cs / 100 % 60);
+    out->hundredths = (uint8_t)(cs % 100);
+}
+
 } // namespace pc
 
 namespace pc::host {

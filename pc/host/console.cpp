@@ -278,6 +278,27 @@ void console_start_from_env()
 }
 
 bool console_active() { return active; }
+
+void console_end() { stop(); }
+
+// A child program gets the terminal as the sysop had it; afterwards the screen is drawn
+// again in full and the keys come back.
+bool console_suspend()
+{
+    if (!active) return false;
+    stop();
+    return true;
+}
+
+void console_resume()
+{
+    if (active || tty_fd < 0) return;
+    active = true;
+    raw_mode();
+    idle_add_source(tty_fd, on_input);
+    shown_valid = false;
+    console_draw();
+}
 int console_fd() { return tty_fd; }
 
 void console_poll()

@@ -1,123 +1,30 @@
-// pc/host/crt.cpp: the run-time library functions with DOS meaning, on the virtual DOS.
+// pc/host/crt.cpp: what the run-time library does differently on the virtual DOS: errno
+// from DOS errors in the host's numbering, and the near and far heaps.
 #include "pc/crt.h"
 #include "pc/host/vdos.h"
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
-#include <ctype.h>
 
-namespace pc {
-
-static void put_part(char* out, const char* from, size_t len, size_t size)
+// errno in the host C library's numbering.
+int crt_dos_fail()
 {
-    if (!out) return;
-    if (len > size - 1) len = size - 1;
-    memcpy(out, from, len);
-    out[len] = '\0';
-}
-
-int split_path(const char* path, char* drive, char* dir, char* name, char* ext)
-{
-    int flags = 0;
-    const char* p = path;
-    size_t len = strlen(p);
-    if (len >= 2 && p[1] == ':') {
-        put_part(drive, p, 2, DOS_DRIVE_MAX);
-        flags |= SP_DRIVE;
-        p += 2;
-        len -= 2;
-    } else {
-        put_part(drive, "", 0, DOS_DRIVE_MAX);
+    pc::DosError e;
+    pc::dos_ext_error(&e);
+    switch (e.code) {
+    case pc::DE_NOT_FOUND:
+    case pc::DE_PATH_NOT_FOUND: errno = ENOENT; break;
+    case pc::DE_TOO_MANY_OPEN: errno = EMFILE; break;
+    case pc::DE_BAD_HANDLE: errno = EBADF; break;
+    case pc::DE_BAD_DRIVE: errno = ENODEV; break;
+    case pc::DE_NO_MORE_FILES: errno = ENOENT; break;
+    case 80: errno = EEXIST; break;
+    default: errno = EACCES; break;
     }
-    const char* last_sep = nullptr;
-    for (const char* q = p; *q; q++)
-        if (*q == '\\' || *q == '/') last_sep = q;
-    const char* file = last_sep ? last_sep + 1 : p;
-    if (last_sep) flags |= SP_DIRECTORY;
-    put_part(dir, p, (size_t)(file - p), DOS_DIR_MAX);
-    const char* dot = strrchr(file, '.');
-    if (dot && (strcmp(file, ".") == 0 || strcmp(file, "..") == 0)) dot = nullptr;
-    size_t name_len = dot ? (size_t)(dot - file) : strlen(file);
-    put_part(name, file, name_len, DOS_FNAME_MAX);
-    put_part(ext, dot ? dot : "", dot ? strlen(dot) : 0, DOS_EXT_MAX);
-    if (name_len) flags |= SP_FILENAME;
-    if (dot) flags |= SP_EXTENSION;
-    if (strpbrk(file, "*?")) flags |= SP_WILDCARDS;
-    return flags;
-}
-
-char* full_path(char* buf, const char* path, size_t size)
-{
-    using namespace pc::vdos;
-    State& s = st();
-    uint8_t d = s.current;
-    const char* p = path;
-    if (p[0] && p[1] == ':') {
-        int letter = toupper((unsigned char)p[0]);
-        if (letter < 'A' || letter > 'Z') return nullptr;
-        d = (uint8_t)(letter - 'A');
-        p += 2;
-    }
-    if (!s.drives[d].mapped) return nullptr;
-    std::string out(1, (char)('A' + d));
-    out += ":";
-    if (*p != '\\' && *p != '/' && !s.drives[d].cwd.empty()) out += "\\" + s.drives[d].cwd;
-    // Components are upper-cased; "." and ".." are resolved as text.
-    std::string comp;
-    auto flush = [&]() {
-        if (comp == "..") {
-            size_t cut = out.rfind('\\');
-            if (cut != std::string::npos && cut >= 2) out.resize(cut);
-        } else if (!comp.empty() && comp != ".") {
-            out += "\\" + comp;
-        }
-        comp.clear();
-    };
-    for (; *p; p++) {
-        if (*p == '\\' || *p == '/') flush();
-        else comp += (char)toupper((unsigned char)*p);
-    }
-    flush();
-    if (out.size() == 2) out += "\\";
-    if (out.size() + 1 > size) return nullptr;
-    memcpy(buf, out.c_str(), out.size() + 1);
-    return buf;
-}
-
-int str_icmp(const char* a, const char* b)
-{
-    for (;; a++, b++) {
-        int ca = toupper((unsigned char)*a), cb = toupper((unsigned char)*b);
-        if (ca != cb || ca == 0) return ca - cb;
-    }
-}
-
-int remove_file(const char* name)
-{
-    if (dos_delete(name) == 0) return 0;
-    DosError e;
-    dos_ext_error(&e);
-    errno = e.code == DE_NOT_FOUND || e.code == DE_PATH_NOT_FOUND ? ENOENT : EACCES;
     return -1;
 }
 
-int find_first(const char* pattern, DosFindRec* rec, uint16_t attrib)
-{
-    void* saved = dos_get_dta();
-    dos_set_dta(rec);
-    int r = dos_find_first(pattern, attrib);
-    dos_set_dta(saved);
-    return r;
-}
-
-int find_next(DosFindRec* rec)
-{
-    void* saved = dos_get_dta();
-    dos_set_dta(rec);
-    int r = dos_find_next();
-    dos_set_dta(saved);
-    return r;
-}
+namespace pc {
 
 // Each block carries its size in front so that the heap's use can be counted.
 void* near_alloc(uint16_t size)

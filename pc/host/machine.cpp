@@ -60,35 +60,12 @@ void default_ports()
 
 void equipment_int(Regs* r) { r->ax = bda16(0x10); }
 
-void dos_vector_int(Regs* r)
-{
-    uint8_t n = reg_lo(r->ax);
-    if (reg_hi(r->ax) == 0x35) {
-        memcpy(&r->bx, machine_memory + n * 4, 2);
-        memcpy(&r->es, machine_memory + n * 4 + 2, 2);
-    } else {
-        uint16_t off = r->dx, seg = r->si;    // DS:DX; the program's DS is not modelled
-        memcpy(machine_memory + n * 4, &off, 2);
-        memcpy(machine_memory + n * 4 + 2, &seg, 2);
-    }
-}
-
-// Function 2Ch: DOS keeps its time of day on the BIOS clock.
-void dos_time_int(Regs* r)
-{
-    uint64_t cs = clock_ns() / 10000000ull;
-    r->cx = reg_make((uint8_t)(cs / 360000), (uint8_t)(cs / 6000 % 60));
-    r->dx = reg_make((uint8_t)(cs / 100 % 60), (uint8_t)(cs % 100));
-}
-
 void dos_int(Regs* r)
 {
     r->flags &= (uint16_t)~RF_CARRY;
-    uint8_t ah = reg_hi(r->ax);
-    if (ah == 0x35 || ah == 0x25) { dos_vector_int(r); return; }
-    if (ah == 0x2C) { dos_time_int(r); return; }
+    // Only the multitaskers' own calls come as registers; the DOS services go through
+    // pc/dos.h and pc/handlers.h.
     if (mt_int21(r)) return;
-    // Every other DOS service goes through pc/dos.h, not through registers.
     r->ax = 1;
     r->flags |= RF_CARRY;
 }

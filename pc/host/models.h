@@ -43,6 +43,9 @@ void deliver_interrupts();
 // The sysop console on the terminal.
 void console_start_from_env();
 bool console_active();
+void console_end();                   // the last picture drawn, the terminal as it was
+bool console_suspend();               // gives the terminal back for a child; false when inactive
+void console_resume();
 void console_poll();                  // take waiting keys from the terminal
 void console_draw();                  // bring the terminal up to date
 int console_fd();

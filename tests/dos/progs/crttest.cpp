@@ -15,6 +15,7 @@
 #include "pc/crt.h"
 #include "pc/dos.h"
 #include "pc/dos/dos_call.h"
+#include "tests/cases/crt_path_cases.h"
 
 namespace {
 
@@ -117,19 +118,10 @@ void strings()
           "strspn, strcspn, strpbrk");
 }
 
+// The table is the host build's too (tests/unit/pc/crt_path_test.cpp).
 void paths()
 {
-    struct Case { const char* path; const char* drive; const char* dir; const char* name; const char* ext; int flags; };
-    const Case cases[] = {
-        {"C:\\TOOLS\\GLEANER.EXE", "C:", "\\TOOLS\\", "GLEANER", ".EXE", pc::SP_DRIVE | pc::SP_DIRECTORY | pc::SP_FILENAME | pc::SP_EXTENSION},
-        {"GLEANER", "", "", "GLEANER", "", pc::SP_FILENAME},
-        {"A:x.*", "A:", "", "x", ".*", pc::SP_DRIVE | pc::SP_FILENAME | pc::SP_EXTENSION | pc::SP_WILDCARDS},
-        {"..\\..", "", "..\\", "..", "", pc::SP_DIRECTORY | pc::SP_FILENAME},
-        {"C:\\A*\\B", "C:", "\\A*\\", "B", "", pc::SP_DRIVE | pc::SP_DIRECTORY | pc::SP_FILENAME},
-        {"D:/a.b/c", "D:", "/a.b/", "c", "", pc::SP_DRIVE | pc::SP_DIRECTORY | pc::SP_FILENAME},
-        {"VERYLONGNAME.TEXT", "", "", "VERYLONG", ".TEX", pc::SP_FILENAME | pc::SP_EXTENSION},
-    };
-    for (const Case& c : cases) {
+    for (const SplitCase& c : SPLIT_CASES) {
         char drive[DOS_DRIVE_MAX], dir[DOS_DIR_MAX], name[DOS_FNAME_MAX], ext[DOS_EXT_MAX];
         int flags = pc::split_path(c.path, drive, dir, name, ext);
         char detail[160];
@@ -137,24 +129,8 @@ void paths()
         check(strcmp(drive, c.drive) == 0 && strcmp(dir, c.dir) == 0 && strcmp(name, c.name) == 0 &&
               strcmp(ext, c.ext) == 0 && flags == c.flags, "split_path", detail);
     }
-
-    struct Full { const char* path; size_t size; const char* want; };
-    const Full fulls[] = {
-        {"x.txt", 80, "C:\\SUB\\X.TXT"},
-        {"..\\X.TXT", 80, "C:\\X.TXT"},
-        {"DEEP\\..\\.\\DEEP\\Y", 80, "C:\\SUB\\DEEP\\Y"},
-        {"\\A\\.\\B\\..\\C", 80, "C:\\A\\C"},
-        {"c:/sub/deep/", 80, "C:\\SUB\\DEEP"},
-        {"C:\\..\\..", 80, "C:\\"},
-        {"c:", 80, "C:\\SUB"},
-        {"A:\\X", 80, "A:\\X"},
-        {"x.txt", 13, "C:\\SUB\\X.TXT"},
-        {"x.txt", 12, nullptr},
-        {"Q:X", 80, nullptr},
-        {"[:X", 80, nullptr},
-    };
-    for (const Full& f : fulls) {
-        char buf[80];
+    for (const FullCase& f : FULL_CASES) {
+        char buf[DOS_PATH_MAX];
         memset(buf, '#', sizeof buf);
         const char* got = pc::full_path(buf, f.path, f.size);
         check_str(got, f.want, f.path);

@@ -43,7 +43,6 @@ protected:
     void SetUp() override
     {
         OutputTest::SetUp();
-        door_hooks = {};
         LocalTypist::get().clear();
     }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "doorlib/doorstate.h"
+#include "doorlib/input/door_hooks.h"
+#include "doorlib/input/line_edit.h"
 #include "doorlib/output/video.h"
 #include "doorlib/serial/port_send.h"
 #include "pc/far.h"
@@ -17,6 +19,8 @@ protected:
         pc::host::machine_reset();
         pc::host::clock_set_virtual(1000);
         door = {};
+        door_hooks = {};
+        door_hooks.prompt_input = prompt_input;     // as door open installs it
         video_init_state();
         door.video_ptr = pc::far_make(0xB800, 0);
         door.screen_rows = 25;

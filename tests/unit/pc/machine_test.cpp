@@ -1,6 +1,7 @@
 // tests/unit/pc/machine_test.cpp: the virtual PC's clock, keyboard, video BIOS and vectors.
 #include <gtest/gtest.h>
 #include "pc/bios.h"
+#include "pc/handlers.h"
 #include "pc/hw.h"
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
@@ -125,20 +126,17 @@ TEST_F(Machine, CrtStatusTogglesDisplayEnable)
 
 TEST_F(Machine, VectorsReachTheServicesWhenCalled)
 {
-    Regs v = call(0x21, 0x3511);
-    EXPECT_EQ(v.es, 0xF000);
-    EXPECT_EQ(v.bx, 0x0110);
+    pc::FarPtr v = pc::dos_get_vector(0x11);
+    EXPECT_EQ(pc::far_seg(v), 0xF011) << "F000:0110, normalised";
+    EXPECT_EQ(pc::far_off(v), 0);
     Regs r{};
-    pc::call_handler(pc::far_make(v.es, v.bx), &r);
+    pc::call_handler(v, &r);
     EXPECT_EQ(r.ax, pc::far_read16(pc::far_make(0x40, 0x10))) << "the equipment word";
-    Regs set{};
-    set.ax = 0x2560;
-    set.dx = 0x1234;
-    set.si = 0x5678;
-    pc::soft_int(0x21, &set);
-    Regs got = call(0x21, 0x3560);
-    EXPECT_EQ(got.es, 0x5678);
-    EXPECT_EQ(got.bx, 0x1234);
+    pc::dos_set_vector(0x60, pc::far_make(0x5678, 0x1234));
+    EXPECT_TRUE(pc::far_eq(pc::dos_get_vector(0x60), pc::far_make(0x5678, 0x1234)));
+    uint32_t table = pc::far_read16(pc::far_make(0, 0x60 * 4 + 2)) * 16u + pc::far_read16(pc::far_make(0, 0x60 * 4));
+    EXPECT_EQ(table, 0x5678u * 16 + 0x1234) << "the vector table holds it";
+    EXPECT_EQ(call(0x21, 0x3560).flags & pc::RF_CARRY, pc::RF_CARRY) << "DOS services are not registers on the host";
 }
 
 TEST_F(Machine, PrinterStatusPerPort)

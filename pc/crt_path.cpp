@@ -1,9 +1,8 @@
-// pc/dos/crt_path.cpp: path splitting, absolute paths, name comparison, removal and directory search.
+// pc/crt_path.cpp: path splitting, absolute paths, name comparison, removal and directory
+// search, written once above the pc::dos_* services for both builds.
 #include <errno.h>
 #include <string.h>
 #include "pc/crt.h"
-#include "pc/dos/dos_call.h"
-#include "pc/dos/crt_private.h"
 
 namespace {
 
@@ -26,30 +25,16 @@ void put_part(char* dst, size_t size, const char* src, size_t n)
     dst[n] = 0;
 }
 
-// The whole DTA address, which may lie outside the data segment (the PSP's at start).
-void get_dta(uint16_t* seg, uint16_t* off)
-{
-    uint16_t s, o;
-    asm volatile("pushw %%es\n\tmovb $0x2F, %%ah\n\tint $0x21\n\tmovw %%es, %0\n\tpopw %%es"
-                 : "=r"(s), "=b"(o) : : "eax", "cc");
-    *seg = s;
-    *off = o;
-}
-
-void set_dta(uint16_t seg, uint16_t off)
-{
-    asm volatile("pushw %%ds\n\tmovw %w0, %%ds\n\tmovb $0x1A, %%ah\n\tint $0x21\n\tpopw %%ds"
-                 : : "r"(seg), "d"((uint32_t)off) : "eax", "cc", "memory");
-}
-
+// The start-up points the disk transfer area into the program's data, so the one in use
+// can be saved and put back as a near pointer. The failure is read before the transfer
+// area is put back.
 int find_with_dta(pc::DosFindRec* rec, const char* pattern, uint16_t attrib, bool first)
 {
-    uint16_t seg, off;
-    get_dta(&seg, &off);
+    void* saved = pc::dos_get_dta();
     pc::dos_set_dta(rec);
     int r = first ? pc::dos_find_first(pattern, attrib) : pc::dos_find_next();
     if (r < 0) crt_dos_fail();
-    set_dta(seg, off);
+    pc::dos_set_dta(saved);
     return r < 0 ? -1 : 0;
 }
 
@@ -84,8 +69,10 @@ int split_path(const char* path, char* drive, char* dir, char* name, char* ext)
     return flags;
 }
 
-// Names come out in upper case, as DOS keeps them. Works on a local path of DOS_PATH_MAX * 2
-// bytes and copies out the result when it fits.
+// Names come out in upper case, as DOS keeps them. Works on a local path of
+// DOS_PATH_MAX * 2 bytes and copies out the result when it fits. The drive must answer
+// for its current directory, also when the path starts at its root: a drive that does
+// not exist or is not ready gives null.
 char* full_path(char* buf, const char* path, size_t size)
 {
     char work[DOS_PATH_MAX * 2];
@@ -102,15 +89,13 @@ char* full_path(char* buf, const char* path, size_t size)
     work[0] = (char)('A' + drive - 1);
     work[1] = ':';
     work[2] = '\\';
-    work[3] = 0;
+    char cwd[DOS_CWD_MAX];
+    if (dos_getcwd(drive, cwd) < 0) return nullptr;
     size_t len = 3;
     if (!is_sep(*p)) {
-        char cwd[64];
-        if (dos_getcwd(drive, cwd) < 0) return nullptr;
-        len += strlen(cwd);
         strcpy(work + 3, cwd);
+        len += strlen(cwd);
     } else {
-        if (dos_getcwd(drive, work + 3) < 0) return nullptr;   // the drive must exist
         work[3] = 0;
     }
     while (*p) {

@@ -1,0 +1,146 @@
+// doorlib/input/prompt_input.cpp: the prompt wrappers around the field editor: show the
+// prompt (a PCBTEXT record or a text), a due minutes-left warning and the help, and ask
+// again after help or an interrupted input.
+#include "doorlib/input/line_edit.h"
+#include "doorlib/input/door_hooks.h"
+#include "doorlib/doorstate.h"
+#include "doorlib/output/console.h"
+#include "doorlib/prompts/macro.h"
+#include <string.h>
+
+// Until the PCBTEXT records can be read, a record shows as its number in brackets.
+constexpr uint16_t PF_NL_AFTER = 0x20, PF_NL_BEFORE = 0x40;
+static void record_text(int n, char* out)
+{
+    char digits[8];
+    int k = 0;
+    do { digits[k++] = (char)('0' + n % 10); n /= 10; } while (n && k < 7);
+    int at = 0;
+    out[at++] = '[';
+    while (k) out[at++] = digits[--k];
+    out[at++] = ']';
+    out[at] = '\0';
+}
+static void prompt_show(int n, uint16_t flags)
+{
+    char text[12];
+    record_text(n, text);
+    if (flags & PF_NL_BEFORE) new_line_if_needed();
+    print_str(text);
+    if (flags & PF_NL_AFTER) new_line();
+}
+static void prompt_blank(int n)
+{
+    char text[12];
+    record_text(n, text);
+    for (char* p = text; *p; p++) *p = ' ';
+    print_str(text);
+    print_str(" ");
+}
+
+// The records of the help that door_notice shows for help 1.
+constexpr int PROMPT_HELP_FIRST = 340, PROMPT_HELP_LAST = 343;
+
+static void warning_first()
+{
+    if (door.abort_flag) abort_reset();
+    door.line_count = 0;
+    if (door.minutes_warning && door_hooks.minutes_warning_show) door_hooks.minutes_warning_show();
+}
+
+// One pass of the wrappers' loop after the prompt was shown: 1 when the answer is in `out`.
+static int ask(char* out, int len, uint16_t flags, uint16_t help, const uint8_t* valid)
+{
+    int r = edit_field(out, len, flags, help, valid);
+    if (r == EDIT_DONE) return 1;
+    if (r == EDIT_HELP) {
+        door_notice(help);
+        out[0] = '\0';
+    }
+    return 0;
+}
+
+int prompt_input(char* out, int record, int len, uint16_t flags, uint16_t help, const uint8_t* valid)
+{
+    warning_first();
+    for (;;) {
+        if (flags & EF_NL_BEFORE) new_line();
+        if (!door.ansi_ok && (flags & EF_FRAME)) {
+            prompt_blank(record);
+            field_frame(out, len, flags);
+        }
+        prompt_show(record, 0);
+        if (ask(out, len, flags, help, valid)) return 0;
+    }
+}
+
+int text_input(char* out, const char* text, uint8_t color, int len, uint16_t flags, uint16_t help,
+               const uint8_t* valid)
+{
+    warning_first();
+    for (;;) {
+        if (flags & EF_NL_BEFORE) new_line();
+        if (!door.ansi_ok && (flags & EF_FRAME)) {
+            char blanks[82];
+            int n = (int)strlen(text) + 1;
+            if (n > (int)sizeof blanks - 1) n = (int)sizeof blanks - 1;
+            memset(blanks, ' ', (size_t)n);
+            blanks[n] = '\0';
+            print_str(blanks);
+            field_frame(out, len, flags);
+        }
+        set_color(color);
+        macro_print(text);
+        if (ask(out, len, flags, help, valid)) return 0;
+    }
+}
+
+int door_notice(uint16_t help)
+{
+    if (!help) return 0;
+    uint8_t saved = door.page_pause;
+    set_page_mode(PAGE_COUNT);
+    if (help == 1) {
+        prompt_show(PROMPT_HELP_FIRST, PF_NL_BEFORE | PF_NL_AFTER);
+        for (int n = PROMPT_HELP_FIRST + 1; n <= PROMPT_HELP_LAST; n++) prompt_show(n, PF_NL_AFTER);
+    } else {
+        set_page_mode(PAGE_RESTART);
+        output_hook(help);
+    }
+    door.page_pause = saved;
+    return 0;
+}
+
+// The 80-byte buffer holds at most 78 digits with the wrap's extra character.
+constexpr int NUMBER_MAX_LEN = 78;
+
+int32_t number_input(int32_t value, const char* text, uint8_t color, int len, uint16_t flags, uint16_t help)
+{
+    char buffer[80];
+    char digits[12];
+    int n = 0;
+    uint32_t v = value < 0 ? 0u - (uint32_t)value : (uint32_t)value;
+    do {
+        digits[n++] = (char)('0' + v % 10);
+        v /= 10;
+    } while (v);
+    int at = 0;
+    if (value < 0) buffer[at++] = '-';
+    while (n) buffer[at++] = digits[--n];
+    buffer[at] = '\0';
+    if (len > NUMBER_MAX_LEN) len = NUMBER_MAX_LEN;
+    text_input(buffer, text, color, len, flags, help, set_digits);
+    // Digits beyond 32 bits wrap, as the decimal conversion of the answer does.
+    const char* p = buffer;
+    bool negative = *p == '-';
+    if (negative) p++;
+    uint32_t result = 0;
+    for (; *p >= '0' && *p <= '9'; p++) result = result * 10 + (uint32_t)(*p - '0');
+    return (int32_t)(negative ? 0u - result : result);
+}
+
+int16_t number_input_int(int16_t value, const char* text, uint8_t color, int len, uint16_t flags,
+                         uint16_t help)
+{
+    return (int16_t)number_input(value, text, color, len, flags, help);
+}

@@ -1,0 +1,49 @@
+// tests/unit/pcbfiles/board_fixture.h: a node directory on drive C: with the local
+// screen ready, and the board's files written by the tools' writers.
+#pragma once
+#include <stdlib.h>
+#include "tests/unit/file/file_fixture.h"
+#include "doorlib/output/video.h"
+#include "pc/host/machine.h"
+#include "tools/board_files.h"
+
+class BoardTest : public FileLayerTest {
+protected:
+    void SetUp() override
+    {
+        FileLayerTest::SetUp();
+        pc::host::machine_reset();
+        pc::host::clock_set_date(2026, 12, 23);
+        video_init_state();
+        door.video_ptr = pc::far_make(0xB800, 0);
+        door.screen_rows = 25;
+        video_set_rows(25);
+        for (const char* v : {"PCB", "PCBDAT", "PCBDRIVE", "PCBDIR", "COMSPEC"}) unsetenv(v);
+    }
+
+    void TearDown() override
+    {
+        for (const char* v : {"PCB", "PCBDAT", "PCBDRIVE", "PCBDIR", "COMSPEC"}) unsetenv(v);
+        FileLayerTest::TearDown();
+    }
+
+    void put_dat(const board::DatConfig& c, const std::string& host_name = "PCBOARD.DAT")
+    {
+        put(host_name, board::dat_text(board::dat_lines(c)));
+    }
+
+    // For death tests: at exit, the screen's first two rows go to the error stream.
+    static void dump_at_exit()
+    {
+        atexit([] { fprintf(stderr, "row0=[%s] row1=[%s]\n", row(0).c_str(), row(1).c_str()); });
+    }
+
+    static std::string row(int r)
+    {
+        char text[81];
+        pc::host::video_row_text(r, text);
+        std::string s(text);
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        return s;
+    }
+};

@@ -1,0 +1,189 @@
+// PCBOARD.DAT: finding it, its version, its lines, the standard ports.
+#include "tests/unit/pcbfiles/board_fixture.h"
+#include "doorlib/pcbfiles/pcboard_dat.h"
+#include "doorlib/services/door_end.h"
+#include <filesystem>
+
+using PcboardDat = BoardTest;
+
+static void find_and_read()
+{
+    pcboard_dat_find();
+    pcboard_dat_read();
+}
+
+TEST_F(PcboardDat, EveryUsedLineReachesItsField)
+{
+    board::DatConfig c;
+    c.paths = "C:\\NODE\\";
+    c.lines = {{2, "ALBERT SYSOP   "}, {4, "-1"}, {52, "COM3"}, {57, "-1"}, {71, "-1"},
+               {80, "-1"}, {81, "-1"}, {89, "7"}, {90, "-1"}, {91, "12"}, {92, "15"},
+               {94, "The Test Board"}, {108, "40"}, {110, "36"}, {111, "1"}, {112, "-1"},
+               {113, "03:30"}, {114, "9"}, {116, "-1"}, {119, "2"}, {156, "300"},
+               {158, "5"}, {159, "2E8"}, {167, "-1"}, {168, "-1"}, {175, "-1"},
+               {189, "07:00"}, {190, "23:00"}};
+    put_dat(c);
+    find_and_read();
+    EXPECT_STREQ(door.pcboard_dat_path, "PCBOARD.DAT");
+    EXPECT_STREQ(door.dat_version, "PCBoard Version 14.5");
+    EXPECT_STREQ(door.sysop_name, "ALBERT SYSOP");   // trailing blanks removed
+    EXPECT_EQ(door.sysop_real_name, 1);
+    EXPECT_STREQ(door.pcbtext_dir, "C:\\NODE\\");
+    EXPECT_STREQ(door.caller_log_path, "C:\\NODE\\CALLER");
+    EXPECT_STREQ(door.comm_port_name, "COM3");
+    EXPECT_EQ(door.cfg_no_cts_rts + door.cfg_high_chars + door.keep_snow_check + door.check_expiry, 4);
+    EXPECT_EQ(door.kbd_timeout_min, 7);
+    EXPECT_EQ(door.network, 1);
+    EXPECT_EQ(door.node_number, 12);
+    EXPECT_EQ(door.file_retry_seconds, 15);
+    EXPECT_STREQ(door.board_name, "The Test Board");
+    EXPECT_EQ(door.conferences, 41);
+    EXPECT_EQ(door.cfg_color, 36);
+    EXPECT_EQ(door.cfg_color_bright, 1);
+    EXPECT_EQ(door.event_active, 1);
+    EXPECT_STREQ(door.event_time, "03:30");
+    EXPECT_EQ(door.event_minutes, 9);
+    EXPECT_EQ(door.event_may_wait, 1);
+    EXPECT_EQ(door.printer_port, 2);
+    EXPECT_EQ(door.cfg_modem_delay, 300);
+    EXPECT_EQ(door.cfg_irq, 5);                   // a third port takes its settings from the file
+    EXPECT_EQ(door.cfg_base_port, 0x2E8);
+    EXPECT_EQ(door.cfg_sysop_shell, 1);
+    EXPECT_EQ(door.caller_log_commit, 1);
+    EXPECT_EQ(door.cfg_shared_irq, 1);
+    EXPECT_STREQ(door.sysop_in, "07:00");
+    EXPECT_STREQ(door.sysop_out, "23:00");
+    EXPECT_STREQ(door.comspec, "COMMAND.COM");
+}
+
+TEST_F(PcboardDat, FlagsAreTrueOnlyForMinusOne)
+{
+    for (const char* v : {"-1", " -1", "1", "0", "", "yes"}) {
+        board::DatConfig c;
+        c.lines = {{90, v}};
+        put_dat(c);
+        door = {};
+        find_and_read();
+        EXPECT_EQ(door.network, std::string(v).find("-1") != std::string::npos) << "[" << v << "]";
+    }
+}
+
+TEST_F(PcboardDat, StandardPortsHaveFixedSettings)
+{
+    struct { const char* line; const char* name; int irq; int base; } cases[] = {
+        {"COM2", "COM2", 3, 0x2F8},
+        {"COM1 on the left", "COM1", 4, 0x3F8},   // cut to four characters
+        {"COM4", "COM4", 7, 0x2A0},
+    };
+    for (auto& k : cases) {
+        board::DatConfig c;
+        c.lines = {{52, k.line}, {158, "7"}, {159, "0x2A0"}};
+        put_dat(c);
+        door = {};
+        find_and_read();
+        EXPECT_STREQ(door.comm_port_name, k.name);
+        EXPECT_EQ(door.cfg_irq, k.irq) << k.line;
+        EXPECT_EQ(door.cfg_base_port, k.base) << k.line;
+    }
+}
+
+TEST_F(PcboardDat, AShortFileLeavesTheRestEmpty)
+{
+    board::DatConfig c;
+    auto lines = board::dat_lines(c);
+    lines.resize(60);
+    put("PCBOARD.DAT", board::dat_text(lines));
+    door.board_name[0] = 'x';
+    door.kbd_timeout_min = 9;
+    find_and_read();
+    EXPECT_STREQ(door.comm_port_name, "COM1");
+    EXPECT_STREQ(door.board_name, "");
+    EXPECT_EQ(door.kbd_timeout_min, 0);
+    EXPECT_EQ(door.conferences, 1);
+}
+
+TEST_F(PcboardDat, TheVersionMayStandAnywhereInTheFirstLine)
+{
+    for (const char* v : {"14.5", "PCBoard 14.5 for doors", "v14.5b"}) {
+        board::DatConfig c;
+        c.lines = {{1, v}};
+        put_dat(c);
+        find_and_read();
+        EXPECT_STREQ(door.dat_version, v);
+    }
+    board::DatConfig c;
+    c.lines = {{1, "PCBoard Version 15.0"}};
+    put_dat(c);
+    EXPECT_EXIT((dump_at_exit(), find_and_read()), ::testing::ExitedWithCode(EXIT_FATAL),
+                "row0=\\[Wrong version of PCBOARD.DAT file\\] row1=\\[Exiting to DOS!\\]");
+}
+
+TEST_F(PcboardDat, FoundThroughPcbdatWithTheExchangeDirectory)
+{
+    std::filesystem::create_directory(root + "/PCB");
+    put_dat(board::DatConfig{}, "PCB/PCBOARD.DAT");
+    setenv("PCBDAT", "C:\\PCB\\PCBOARD.DAT", 1);
+    setenv("PCBDRIVE", "C:", 1);
+    setenv("PCBDIR", "\\PCB", 1);
+    setenv("COMSPEC", "C:\\DOS\\COMMAND.COM", 1);
+    find_and_read();
+    EXPECT_STREQ(door.pcboard_dat_path, "C:\\PCB\\PCBOARD.DAT");
+    EXPECT_STREQ(door.pcb_dir, "C:\\PCB\\");
+    EXPECT_STREQ(door.comspec, "C:\\DOS\\COMMAND.COM");
+
+    unsetenv("PCBDRIVE");   // PCBDIR alone is not used
+    pcboard_dat_find();
+    EXPECT_STREQ(door.pcb_dir, "");
+
+    // A PCBOARD.DAT in the current directory wins, and the exchange files lie beside it.
+    setenv("PCBDRIVE", "C:", 1);
+    put_dat(board::DatConfig{});
+    pcboard_dat_find();
+    EXPECT_STREQ(door.pcboard_dat_path, "PCBOARD.DAT");
+    EXPECT_STREQ(door.pcb_dir, "");
+}
+
+TEST_F(PcboardDat, NoFileEndsTheProgramWithAScreenMessage)
+{
+    setenv("PCBDAT", "C:\\NOWHERE\\PCBOARD.DAT", 1);
+    // No tone, no "Exiting to DOS!": only the line at the top left, bright white.
+    EXPECT_EXIT(
+        {
+            atexit([] { fprintf(stderr, "[%s] [%s] %02X\n", row(0).c_str(), row(1).c_str(),
+                                pc::host::video_cell(0, 0) >> 8); });
+            pcboard_dat_find();
+        },
+        ::testing::ExitedWithCode(EXIT_FATAL), "\\[Can't find pcboard.dat\\] \\[\\] 0F");
+}
+
+TEST_F(PcboardDat, ExchangeDirectoryTooLongForItsField)
+{
+    put_dat(board::DatConfig{}, "OTHER.DAT");
+    setenv("PCBDAT", "C:\\OTHER.DAT", 1);
+    setenv("PCBDRIVE", "C:", 1);
+    setenv("PCBDIR", "\\A_VERY\\LONG\\DIRECTORY\\NAME", 1);
+    EXPECT_EXIT((dump_at_exit(), pcboard_dat_find()), ::testing::ExitedWithCode(EXIT_FATAL), "too long");
+}
+
+TEST(PcboardDatText, HexAndLeadingCharacters)
+{
+    struct { const char* text; uint16_t value; } hex[] = {
+        {"3F8", 0x3F8}, {"3f8h", 0x3F8}, {"0x3F8", 0x3F8}, {"", 0}, {"zz2", 2}, {"12345", 0x2345}};
+    for (auto& h : hex) EXPECT_EQ(parse_hex(h.text), h.value) << h.text;
+    char t[10] = "...ext";
+    strip_leading(t, '.');
+    EXPECT_STREQ(t, "ext");
+    strcpy(t, "x.y");
+    strip_leading(t, '.');
+    EXPECT_STREQ(t, "x.y");
+}
+
+TEST(PcboardDatText, NmtInThePcbVariable)
+{
+    door = {};
+    check_nmt("/X /NMT");
+    EXPECT_EQ(door.mt_skip_doubledos, 1);
+    door = {};
+    check_nmt("/nmt");
+    EXPECT_EQ(door.mt_skip_doubledos, 0);
+}
