@@ -76,4 +76,19 @@ int dos_find_next()
     return int21(r) ? -1 : 0;
 }
 
+int dos_file_stamp(const char* name, DosFileStamp* out)
+{
+    DosFindRec rec;
+    void* saved = dos_get_dta();
+    dos_set_dta(&rec);
+    int r = dos_find_first(name, DA_READONLY | DA_HIDDEN | DA_SYSTEM);
+    dos_set_dta(saved);
+    memset(out, 0, sizeof *out);
+    if (r != 0) return -1;
+    out->size = rec.size;
+    out->date = rec.date;
+    out->time = rec.time;
+    return 0;
+}
+
 } // namespace pc

@@ -333,6 +333,26 @@ int dos_delete(const char* name)
     return 0;
 }
 
+int dos_file_stamp(const char* name, DosFileStamp* out)
+{
+    memset(out, 0, sizeof *out);
+    Resolved r;
+    if (int e = resolve(name, r)) return fail((uint16_t)e);
+    if (!r.exists || r.is_dir) return fail(DE_NOT_FOUND);
+    const struct stat& sb = r.sb;
+    out->size = (uint32_t)sb.st_size;
+    pack_time(sb.st_mtime, &out->time, &out->date);
+    uint64_t ino = (uint64_t)sb.st_ino;
+    out->host[0] = (uint32_t)sb.st_dev;
+    out->host[1] = (uint32_t)ino;
+    out->host[2] = (uint32_t)(ino >> 32);
+    out->host[3] = (uint32_t)sb.st_mtim.tv_sec;
+    out->host[4] = (uint32_t)((uint64_t)sb.st_mtim.tv_sec >> 32);
+    out->host[5] = (uint32_t)sb.st_mtim.tv_nsec;
+    succeed();
+    return 0;
+}
+
 int dos_get_attrib(const char* name)
 {
     Resolved r;
