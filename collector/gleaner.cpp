@@ -52,13 +52,22 @@ void finish_run(int code)
     exit(code);
 }
 
+// A DOS process's handles: 0 to 4 are the standard ones, files get 5 to 19.
+constexpr int FIRST_FILE_HANDLE = 5;
+constexpr int LAST_HANDLE = 19;
+
 void end_of_run()
 {
     if (gleaner.finished) return;
     gleaner.finished = 1;
     if (gleaner.writing_handle != 0) {
-        // A part of the file must not stand in the target as if it were the file.
-        if (gleaner.writing_handle > 0) fh_close(gleaner.writing_handle);
+        // A part of the file must not stand in the target as if it were the file. The end
+        // may have come inside the target's open, with a handle on it not yet known here:
+        // every file handle is closed first, as the exit would close them.
+        for (int handle = LAST_HANDLE; handle >= FIRST_FILE_HANDLE; handle--) {
+            if (fh_in_table(handle) && open_names[handle][0]) fh_close(handle);
+            else pc::dos_close(handle);
+        }
         gleaner.writing_handle = 0;
         pc::remove_file(gleaner.writing_path);
     }

@@ -139,7 +139,7 @@ int copy_file(const char* source_path, const char* target_path)
     }
     // What the source is now: a move deletes it only if it is still this file, unchanged.
     pc::DosFileStamp before;
-    bool stamped = pc::dos_file_stamp(source_path, &before) == 0;
+    bool stamped = gleaner.move_mode && pc::dos_file_stamp(source_path, &before) == 0;
     // From its create until the copy is whole, an end of the program removes the target
     // (end_of_run): the create replaces a file of that name at once.
     gleaner.writing_handle = -1;

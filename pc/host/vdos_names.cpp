@@ -223,10 +223,22 @@ void dir_removed(const std::string& host_dir, const std::string& dos_name)
     stamp(*ix, &ix->mtime, &ix->ino);
 }
 
+// Hidden, system and archive bits seen in files' extended attributes (see host_attrib).
+namespace {
+struct AttribSeen {
+    struct timespec ctime;
+    uint8_t bits;
+};
+std::map<std::pair<dev_t, ino_t>, AttribSeen> attrib_cache;
+constexpr size_t ATTRIB_CACHE_MAX = 16384;
+constexpr int64_t SETTLED_NS = 100000000;
+}
+
 void dir_forget_all()
 {
     cache.clear();
     dir_paths.clear();
+    attrib_cache.clear();
 }
 
 // ---- resolution ---------------------------------------------------------------------
@@ -393,12 +405,31 @@ Seen examine(const std::string& path, const std::string& root, struct stat& sb, 
     return SEEN_FILE;
 }
 
+// The extended attribute of a file is read again only when the file's status changed
+// since (setting an attribute or a permission changes its ctime). A status change less
+// than a moment before the read is not trusted, since a change in the same tick of the
+// clock would leave the ctime as it was.
 uint8_t host_attrib(const std::string& host_path, const struct stat& sb)
 {
-    uint8_t a = 0;
-    unsigned char x = 0;
-    if (getxattr(host_path.c_str(), "user.dos.attrib", &x, 1) == 1)
-        a = x & (DA_HIDDEN | DA_SYSTEM | DA_ARCHIVE);
+    auto key = std::make_pair(sb.st_dev, sb.st_ino);
+    auto it = attrib_cache.find(key);
+    uint8_t a;
+    if (it != attrib_cache.end() && it->second.ctime.tv_sec == sb.st_ctim.tv_sec &&
+        it->second.ctime.tv_nsec == sb.st_ctim.tv_nsec) {
+        a = it->second.bits;
+    } else {
+        unsigned char x = 0;
+        a = getxattr(host_path.c_str(), "user.dos.attrib", &x, 1) == 1 ? x & (DA_HIDDEN | DA_SYSTEM | DA_ARCHIVE) : 0;
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        int64_t age = (int64_t)(now.tv_sec - sb.st_ctim.tv_sec) * 1000000000 + (now.tv_nsec - sb.st_ctim.tv_nsec);
+        if (age > SETTLED_NS) {
+            if (attrib_cache.size() >= ATTRIB_CACHE_MAX) attrib_cache.clear();
+            attrib_cache[key] = AttribSeen{sb.st_ctim, a};
+        } else if (it != attrib_cache.end()) {
+            attrib_cache.erase(it);
+        }
+    }
     if (S_ISDIR(sb.st_mode)) a |= DA_DIR;
     else if (!(sb.st_mode & S_IWUSR)) a |= DA_READONLY;
     return a;

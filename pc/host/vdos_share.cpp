@@ -17,7 +17,11 @@
 //
 // Closing a descriptor drops all of the process's locks on a file, so the descriptor of a
 // handle closed while other handles on the file remain is kept (parked) until the last one
-// closes: the locks never lapse in between.
+// closes: the locks never lapse in between. The descriptor of a create's handle, which the
+// file layer closes at once to open the file again in its own mode, loses its locks and is
+// kept for a moment: an open of the same file right after takes it again instead of
+// opening anew, and any other open first closes it, so that no descriptor of a file stays
+// behind that could drop the locks of a later handle on it.
 #include "pc/host/vdos.h"
 #include <fcntl.h>
 #include <unistd.h>
@@ -34,6 +38,16 @@ enum { HOLDS_READ = 1, HOLDS_WRITE = 2, HOLDS_COMPAT = 4, DENIES_READ = 8, DENIE
 using FileKey = std::pair<dev_t, ino_t>;
 std::map<FileKey, int> applied;         // the bits our locks show now, per file
 std::multimap<FileKey, int> parked;     // descriptors of closed handles, kept for the locks
+
+// The descriptor of the file closed last, without locks, kept for an open of the same file
+// that follows at once (a create is closed and opened again in the caller's mode).
+struct Lingering {
+    int fd = -1;
+    FileKey key;
+    std::string host;
+    int fd_access = 0;
+};
+Lingering lingering;
 
 int reads_writes(uint8_t access)
 {
@@ -176,7 +190,7 @@ bool open_elsewhere(int fd)
     return held_elsewhere(fd, HOLDS_READ | HOLDS_WRITE);
 }
 
-void share_release(dev_t dev, ino_t ino, int fd)
+void share_release(dev_t dev, ino_t ino, int fd, const std::string& host, int fd_access, bool keep)
 {
     FileKey key(dev, ino);
     int other = -1;
@@ -189,15 +203,40 @@ void share_release(dev_t dev, ino_t ino, int fd)
         if (have != bits && relock(other, have, bits)) have = bits;
         return;
     }
-    if (fd >= 0) close(fd);
     auto range = parked.equal_range(key);
     for (auto p = range.first; p != range.second; ++p) close(p->second);
     parked.erase(range.first, range.second);
-    applied.erase(key);
+    auto it = applied.find(key);
+    bool locked = it != applied.end();
+    if (locked) applied.erase(it);
+    if (fd < 0) return;
+    if (!keep) {
+        close(fd);
+        return;
+    }
+    if (locked) lock(fd, F_UNLCK, 0, 5);
+    if (lingering.fd >= 0) close(lingering.fd);
+    lingering.fd = fd;
+    lingering.key = key;
+    lingering.host = host;
+    lingering.fd_access = fd_access;
+}
+
+int share_reuse(const struct stat& sb, const std::string& host, int fd_access)
+{
+    int fd = lingering.fd;
+    if (fd < 0) return -1;
+    lingering.fd = -1;
+    bool allows = lingering.fd_access == O_RDWR || lingering.fd_access == fd_access;
+    if (lingering.key == FileKey(sb.st_dev, sb.st_ino) && lingering.host == host && allows) return fd;
+    close(fd);
+    return -1;
 }
 
 void share_forget_all()
 {
+    if (lingering.fd >= 0) close(lingering.fd);
+    lingering.fd = -1;
     for (auto& p : parked) close(p.second);
     parked.clear();
     applied.clear();
