@@ -65,7 +65,7 @@ void end_of_run()
         // may have come inside the target's open, with a handle on it not yet known here:
         // every file handle is closed first, as the exit would close them.
         for (int handle = LAST_HANDLE; handle >= FIRST_FILE_HANDLE; handle--) {
-            if (fh_in_table(handle) && open_names[handle][0]) fh_close(handle);
+            if (fh_in_table(handle) && files.open_names[handle][0]) fh_close(handle);
             else pc::dos_close(handle);
         }
         gleaner.writing_handle = 0;

@@ -55,8 +55,18 @@ struct DoorState {
     uint32_t user_record;         // the caller's record in the board's user file; 1: the sysop
 
     // prompt texts, macros and text files
+    int16_t pcbtext_handle;       // the open PCBTEXT file; 0 (or less) when none is open
+    char language_ext[5];         // ".SPA": appended to PCBTEXT and to text file names; empty by default
+    char optext[80];              // what "@OPTEXT@" stands for in the next record shown
+    uint8_t saved_color;          // the attribute saved by @X00 and restored by @XFF
 
     // serial port
+    uint8_t com_port;             // 1 to 8 from the port name COMn; 0 no port
+    uint8_t data_bits;            // 8, or 7 (even parity)
+    int32_t connect_rate;         // the caller's connect rate, bits per second
+    int32_t port_rate;            // the rate the port is opened at
+    pc::FarPtr comm_buffers;      // receive ring (4096 bytes) and transmit ring (2048)
+    uint8_t port_is_open;
 
     // key wait loop and line editor
     uint8_t time_limit_on;        // the caller's time left (TS_TIME_LEFT) is watched
@@ -77,6 +87,13 @@ struct DoorState {
     uint8_t caller_log_commit;    // commit each line through a duplicate handle
     uint8_t door_ending;          // the door end has begun
     uint8_t logoff_exit;          // the caller is logged off at the end
+    uint8_t screen_visible;       // the local screen shows the door's output (0 while blanked)
+    uint8_t screen_blanked;       // the blank as recorded in PCBOARD.SYS
+    uint16_t status_mode;         // 0 no status area, 2 help, 3 user, 4 counts, 5 phones, 6 serial
+    uint16_t status_last;         // the mode of the last full draw
+    uint8_t status_row1, status_row2;  // 23 and 24 with the status area, else 0
+    const uint8_t* status_colors; // one of the two 11-byte colour tables
+    uint8_t chat_active;          // the sysop chat runs
     uint8_t start_drive;          // 1 + the drive current when door_note_start ran; 0 not noted
     char start_dir[DOS_CWD_MAX];  // that drive's directory then (no drive, no leading '\')
 

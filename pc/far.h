@@ -183,6 +183,18 @@ inline void near_to_far(FarPtr dst, const void* src, uint16_t bytes) { memcpy(ds
 #endif
 
 inline FarPtr far_null() { return FarPtr{}; }
+
+// The far address of a block of the program's own data (the near heap, a static buffer).
+#if PC_DOS
+inline FarPtr far_from_near(void* p)
+{
+    uint16_t ds;
+    asm volatile("movw %%ds, %0" : "=r"(ds));
+    return far_make(ds, (uint16_t)(uintptr_t)p);
+}
+#else
+inline FarPtr far_from_near(void* p) { return FarPtr{(uint8_t*)p}; }
+#endif
 inline bool far_is_null(FarPtr p) { return far_eq(p, FarPtr{}); }
 
 } // namespace pc

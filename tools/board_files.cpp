@@ -133,7 +133,7 @@ std::string users_file(const UsersConfig& c)
     u.expire_date = c.expire_date;
     u.expired_security = c.expired_security;
     text_field(u.user_comment, sizeof u.user_comment, "likes walls");
-    std::string out = bytes_of(&h, sizeof h) + bytes_of(&u, sizeof u);
+    std::string out = bytes_of(&h, sizeof h) + bytes_of(&u, c.record_size < sizeof u ? c.record_size : sizeof u);
     for (int i = (int)sizeof u; i < c.record_size; i++) out += (char)(0xA0 + i % 16);   // bytes the door keeps
     for (uint32_t i = 0; i < c.conferences; i++) {
         uint32_t lmr = 1000 + i;

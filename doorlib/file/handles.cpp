@@ -4,10 +4,14 @@
 #include "pc/dos.h"
 #include <string.h>
 
-ErrInfo  err_info;
-char     open_names[FH_MAX_HANDLE + 1][FH_NAME_SIZE];
-uint8_t* handle_buffers[FH_MAX_HANDLE + 1];
-int16_t  last_handle;
+ErrInfo err_info;
+FileState files;
+
+void file_state_reset()
+{
+    memset(&files, 0, sizeof files);
+    memset(&err_info, 0, sizeof err_info);
+}
 
 static pc::DosFindRec attrib_area;   // the layer's own disk transfer area
 
@@ -38,10 +42,10 @@ static int handle_refused(int handle)
 static int handle_taken(int handle, const char* name)
 {
     if (!fh_in_table(handle)) return handle_refused(handle);
-    last_handle = (int16_t)handle;
+    files.last_handle = (int16_t)handle;
     err_info.code = 0;
     // DOS gets the whole name; the table keeps what fits, for the error reports.
-    copy_bounded(open_names[handle], name, FH_NAME_SIZE);
+    copy_bounded(files.open_names[handle], name, FH_NAME_SIZE);
     return handle;
 }
 
@@ -56,7 +60,7 @@ int fh_dup(int handle)
 {
     int copy = pc::dos_dup(handle);
     if (copy < 0) return dos_failed();
-    return handle_taken(copy, fh_in_table(handle) ? open_names[handle] : "");
+    return handle_taken(copy, fh_in_table(handle) ? files.open_names[handle] : "");
 }
 
 int fh_create(const char* name, uint8_t dos_mode, uint16_t attribute)
@@ -78,8 +82,8 @@ int fh_create_new(const char* name, uint8_t dos_mode, uint16_t attribute)
 
 void fh_close(int handle)
 {
-    if (!fh_in_table(handle) || open_names[handle][0] == '\0') return;
-    open_names[handle][0] = '\0';
+    if (!fh_in_table(handle) || files.open_names[handle][0] == '\0') return;
+    files.open_names[handle][0] = '\0';
     if (pc::dos_close(handle) < 0) dos_failed();
 }
 

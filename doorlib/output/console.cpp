@@ -12,7 +12,7 @@
 #include "doorlib/input/door_hooks.h"
 #include "doorlib/input/line_edit.h"
 #include "doorlib/prompts/macro.h"
-#include "doorlib/serial/port_send.h"
+#include "doorlib/serial/port.h"
 #include "doorlib/timer/countdown.h"
 #include "doorlib/timer/delay.h"
 #include <string.h>

@@ -49,7 +49,7 @@ uint16_t minutes_from_hhmm(const char* text)
     int digit[5];
     bool ended = false;
     for (int i = 0; i < 5; i++) {
-        if (text[i] == '\0') ended = true;
+        if (!ended && text[i] == '\0') ended = true;
         digit[i] = ended ? 0 : text[i] - 48;
     }
     return (uint16_t)(digit[0] * 600 + digit[1] * 60 + digit[3] * 10 + digit[4]);

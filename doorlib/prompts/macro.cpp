@@ -1,7 +1,219 @@
 // doorlib/prompts/macro.cpp: @-macro substitution in texts and prompts.
 //
-// Least form, until macro substitution is built: the text is printed as it is.
+// The keywords lie in one text in token order, each without its first letter and closed
+// by its "@"; the tokens of a first letter are consecutive, so a letter's bucket is a
+// range of tokens and a range of that text, both computed at compile time.
 #include "doorlib/prompts/macro.h"
+#include "doorlib/doorstate.h"
+#include "doorlib/output/ansi.h"
 #include "doorlib/output/console.h"
+#include "doorlib/output/video.h"
+#include <string.h>
 
-void macro_print(const char* text) { print_str(text); }
+static constexpr char keywords[] =
+    "UTOMORE@"
+    "EEP@" "OARDNAME@" "PS@" "YTELIMIT@" "YTERATIO@" "YTESLEFT@"
+    "ITY@" "LREOL@" "LS@" "ONFNAME@" "ONFNUM@" "URMSGNUM@"
+    "ATAPHONE@" "AYBYTES@" "LBYTES@" "LFILES@"
+    "VENT@" "XPDATE@" "XPDAYS@"
+    "ILERATIO@" "IRSTU@" "IRST@" "REESPACE@"
+    "OMEPHONE@" "IGHMSGNUM@"
+    "NCONF@"
+    "BLEFT@" "BLIMIT@"
+    "ASTCALLERNODE@" "ASTCALLERSYSTEM@" "ASTDATEON@" "ASTTIMEON@" "MR@" "OWMSGNUM@"
+    "INLEFT@" "ORE@" "SGLEFT@" "SGREAD@"
+    "ODE@" "UMBLT@" "UMCALLS@" "UMDIR@" "UMTIMESON@"
+    "FFHOURS@" "PTEXT@"
+    "AUSE@" "OFF@" "ON@" "ROLTR@" "RODESC@"
+    "OFF@" "ON@"
+    "ECURITY@" "YSDATE@" "YSOPIN@" "YSOPOUT@" "YSTIME@"
+    "IMELIMIT@" "IMELEFT@" "IMEUSED@" "OTALTIME@"
+    "PBYTES@" "PFILES@" "SER@"
+    "AIT@" "HO@";
+
+// The first token of each letter "A" to "X", and the end of the last bucket.
+static constexpr uint8_t bucket_token[25] = {
+    MT_AUTOMORE, MT_BEEP, MT_CITY, MT_DATAPHONE, MT_EVENT, MT_FILERATIO,
+    MT_HOMEPHONE, MT_HOMEPHONE, MT_INCONF, MT_KBLEFT, MT_KBLEFT, MT_LASTCALLERNODE,
+    MT_MINLEFT, MT_NODE, MT_OFFHOURS, MT_PAUSE, MT_QOFF, MT_SECURITY, MT_SECURITY,
+    MT_TIMELIMIT, MT_UPBYTES, MT_WAIT, MT_WAIT, MT_COLOR, MT_COLOR,
+};
+
+struct BucketOffsets {
+    uint16_t at[25];
+};
+
+// Offsets into `keywords` of each bucket's first entry.
+static constexpr BucketOffsets bucket_offsets()
+{
+    BucketOffsets b{};
+    int token = 1;
+    uint16_t offset = 0;
+    for (int letter = 0; letter < 25; letter++) {
+        while (token < bucket_token[letter]) {
+            while (keywords[offset] != '@') offset++;
+            offset++;
+            token++;
+        }
+        b.at[letter] = offset;
+    }
+    return b;
+}
+static constexpr BucketOffsets buckets = bucket_offsets();
+static_assert(buckets.at[24] == sizeof keywords - 1, "one keyword per token");
+
+static int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;   // lower-case digits are not part of a colour code
+}
+
+// The token of the keyword whose rest and closing "@" start at `rest`, or MT_NONE; `len`
+// receives the length of that rest with its "@".
+static uint8_t keyword_at(int letter, const char* rest, uint16_t* len)
+{
+    const char* entry = keywords + buckets.at[letter];
+    for (uint8_t token = bucket_token[letter]; token < bucket_token[letter + 1]; token++) {
+        uint16_t i = 0;
+        while (entry[i] != '@' && entry[i] == rest[i]) i++;
+        if (entry[i] == '@' && rest[i] == '@') {
+            *len = (uint16_t)(i + 1);
+            return token;
+        }
+        while (entry[i] != '@') i++;
+        entry += i + 1;
+    }
+    return MT_NONE;
+}
+
+uint8_t macro_scan(const char* text, MacroMatch* match)
+{
+    const char* from = text;
+    for (;;) {
+        const char* at = strchr(from, '@');
+        if (at == nullptr || at[1] == '\0') return MT_NONE;
+        char c = at[1];
+        if (c < 'A' || c > 'X') {
+            from = at + 2;   // the character after "@" is skipped, even another "@"
+            continue;
+        }
+        match->at = (uint16_t)(at - text);
+        if (c == 'X') {
+            int high = hex_digit(at[2]);
+            int low = high < 0 ? -1 : hex_digit(at[3]);
+            if (low >= 0) {
+                match->end = (uint16_t)(match->at + 4);
+                match->color = (uint8_t)(high << 4 | low);
+                return MT_COLOR;
+            }
+        } else {
+            uint16_t len;
+            uint8_t token = keyword_at(c - 'A', at + 2, &len);
+            if (token != MT_NONE) {
+                match->end = (uint16_t)(match->at + 2 + len);
+                return token;
+            }
+        }
+        from = at + 1;   // a "@" inside the failed name may start a macro
+    }
+}
+
+uint8_t macro_find(char* text, MacroMatch* match)
+{
+    uint8_t token = macro_scan(text, match);
+    if (token != MT_NONE) text[match->at] = '\0';
+    return token;
+}
+
+// Text waiting to be printed: plain parts and values go out together, so that a line
+// takes one print_str per colour change or action rather than one per piece.
+struct Pending {
+    char text[2 * MACRO_VALUE_SIZE];
+    uint16_t used;
+};
+constexpr uint16_t PENDING_ROOM = sizeof(Pending::text) - 1;
+
+static void flush(Pending* p)
+{
+    if (p->used == 0) return;
+    p->text[p->used] = '\0';
+    print_str(p->text);
+    p->used = 0;
+}
+
+static void append(Pending* p, const char* text, size_t count)
+{
+    while (count > 0) {
+        if (p->used == PENDING_ROOM) flush(p);
+        size_t n = PENDING_ROOM - p->used;
+        if (n > count) n = count;
+        memcpy(p->text + p->used, text, n);
+        p->used = (uint16_t)(p->used + n);
+        text += n;
+        count -= n;
+    }
+}
+
+static void color_code(uint8_t value)
+{
+    if (value == 0x00) door.saved_color = video_get_attr();
+    else if (value == 0xFF) set_color(door.saved_color);
+    else set_color(value);
+}
+
+static void run_action(uint8_t token)
+{
+    switch (token) {
+    case MT_AUTOMORE: door.auto_more = 1; break;
+    case MT_BEEP: beep(); break;
+    case MT_CLREOL: clear_to_eol(); break;
+    case MT_CLS: clear_screen(); break;
+    case MT_MORE: more_prompt(MORE_QUESTION); break;
+    case MT_PAUSE:
+        door.auto_more = 1;
+        more_prompt(MORE_QUESTION);
+        door.auto_more = 0;
+        break;
+    case MT_POFF: set_page_mode(PAGE_NONSTOP); break;
+    case MT_PON: set_page_mode(PAGE_RESTART); break;
+    case MT_QOFF: door.abort_allowed = 0; break;
+    case MT_QON: door.abort_allowed = 1; break;
+    case MT_WAIT: more_prompt(MORE_WAIT_ENTER); break;
+    default: break;
+    }
+}
+
+void macro_print(const char* text)
+{
+    Pending p;
+    p.used = 0;
+    for (;;) {
+        MacroMatch match;
+        uint8_t token = macro_scan(text, &match);
+        if (token == MT_NONE) {
+            if (p.used == 0) {
+                print_str(text);
+                return;
+            }
+            append(&p, text, strlen(text));
+            flush(&p);
+            return;
+        }
+        append(&p, text, match.at);
+        if (token != MT_COLOR) {
+            if (PENDING_ROOM - p.used < MACRO_VALUE_SIZE) flush(&p);
+            char* value = p.text + p.used;
+            if (macro_value(token, value) == 0) {
+                p.used = (uint16_t)(p.used + strlen(value));
+            } else {
+                flush(&p);
+                run_action(token);
+            }
+        } else {
+            flush(&p);
+            color_code(match.color);
+        }
+        text += match.end;
+    }
+}

@@ -134,13 +134,21 @@ void virtual_advance(uint64_t ns)
 // Waits for input on the sources for at most `timeout_ns` (0: only looks).
 void wait_sources(uint64_t timeout_ns)
 {
-    struct pollfd fds[MAX_SOURCES];
+    // The serial lines first: bytes that moved may be all the program waits for.
+    if (pc::host::uart_before_idle()) timeout_ns = 0;
+    constexpr int MAX_LINES = 4;
+    struct pollfd fds[MAX_SOURCES + MAX_LINES];
     int n = 0;
     for (int i = 0; i < source_count; i++) fds[n++] = pollfd{sources[i].fd, POLLIN, 0};
+    int line_fds[MAX_LINES];
+    short line_events[MAX_LINES];
+    int lines = pc::host::uart_poll_fds(line_fds, line_events, MAX_LINES);
+    for (int i = 0; i < lines; i++) fds[n++] = pollfd{line_fds[i], line_events[i], 0};
     struct timespec ts = {(time_t)(timeout_ns / 1000000000ull), (long)(timeout_ns % 1000000000ull)};
     int r = ppoll(n ? fds : nullptr, (nfds_t)n, &ts, nullptr);
+    if (lines) pc::host::uart_before_idle();
     if (r <= 0) return;
-    for (int i = 0; i < n; i++)
+    for (int i = 0; i < source_count && i < n; i++)
         if (fds[i].revents) sources[i].ready(fds[i].fd);
 }
 

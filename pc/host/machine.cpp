@@ -92,6 +92,8 @@ void machine_reset()
     speaker_reset();
     mt_reset();
     handlers_reset();
+    uart_reset();                 // before the 8259, so that its lines are up to date when it delivers
+    pic_reset();
     interrupts_on = true;
 }
 
@@ -110,6 +112,9 @@ void interrupt_source_add(void (*deliver)())
         if (interrupt_sources[i] == deliver) return;
     if (interrupt_source_count < MAX_SOURCES) interrupt_sources[interrupt_source_count++] = deliver;
 }
+
+bool int_flag() { return interrupts_on; }
+void int_flag_set(bool on) { interrupts_on = on; }
 
 void deliver_interrupts()
 {

@@ -39,6 +39,19 @@ uint8_t critical_error(uint8_t drive, uint8_t code, bool writing);
 
 // Hardware interrupts due now are delivered.
 void deliver_interrupts();
+// The processor's interrupt flag.
+bool int_flag();
+void int_flag_set(bool on);
+
+// The 8259 pair: back to the BIOS's masks; the level of an IRQ line (a rising edge requests).
+void pic_reset();
+void irq_line(int irq, bool level);
+// The UARTs at the COM bases and the line ends the settings give them.
+void uart_reset();
+// Before an idle wait: connections move their bytes; true when anything moved.
+bool uart_before_idle();
+// The connections' descriptors an idle wait watches, with their poll events.
+int uart_poll_fds(int* fds, short* events, int max);
 
 // The sysop console on the terminal.
 void console_start_from_env();

@@ -147,7 +147,7 @@ umb=true
 CONF
   printf '%s\n' 'set STACKLOG=A:\STACK.LOG' "$@" exit >> "$conf"
   HOME="$WORK/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-    timeout -k 5 120 dosbox -conf "$conf" > "$WORK/dosbox.log" 2>&1
+    timeout -k 5 ${DOSBOX_TIMEOUT:-120} dosbox -conf "$conf" > "$WORK/dosbox.log" 2>&1
 }
 
 # Host LF line ends as a DOS text stream writes them.

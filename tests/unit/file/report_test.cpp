@@ -49,7 +49,7 @@ TEST_F(ReportTest, FinalFailuresOfTheCallerAreNotShownButOthersAre)
 {
     door.display_on = 1;
     door.page_length = 23;
-    // A missing file is shown only through its own prompt (still to come); a short write
+    // A missing file is shown only through its own prompt (no PCBTEXT here); a short write
     // neither; a failure with a code above 2 is shown at once.
     EXPECT_EQ(-1, fh_open_retry("C:\\NOPE.DAT", 0x40));
     EXPECT_EQ("\n", screen());

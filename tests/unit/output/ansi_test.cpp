@@ -132,6 +132,7 @@ struct ProbeCase {
     uint16_t port_state;
     bool probe_sent;
 };
+static void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
 
 class Probe : public OutputTest, public ::testing::WithParamInterface<ProbeCase> {};
 
@@ -140,6 +141,7 @@ TEST_P(Probe, SentOnlyWhenAnsiIsNotKnown)
     const ProbeCase& c = GetParam();
     door.graphics = c.graphics;
     door.ansi_ok = c.ansi_ok;
+    if (c.port_state == 2) open_port_remote();
     door.port_state = c.port_state;
     ansi_probe();
     EXPECT_EQ(sent(), c.probe_sent ? std::string("\033 F\b \b\b \b\b \b\033[6n\b \b\b \b\b \b\b \b") : "");

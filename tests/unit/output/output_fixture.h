@@ -1,16 +1,22 @@
 // tests/unit/output/output_fixture.h: a door with its local screen ready: VGA colour text
-// buffer, 25-row scrolling area, virtual clock, and the caller's side captured.
+// buffer, 25-row scrolling area, virtual clock, and the caller's side captured by the
+// test peer on COM1.
 #pragma once
 #include <gtest/gtest.h>
 #include <string>
 #include "doorlib/doorstate.h"
 #include "doorlib/input/door_hooks.h"
 #include "doorlib/input/line_edit.h"
+#include "doorlib/output/tokens.h"
 #include "doorlib/output/video.h"
-#include "doorlib/serial/port_send.h"
+#include "doorlib/serial/port.h"
+#include "doorlib/serial/uart.h"
+#include "doorlib/timer/countdown.h"
+#include "doorlib/timer/timeslice.h"
 #include "pc/far.h"
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
+#include "pc/host/serial.h"
 
 class OutputTest : public ::testing::Test {
 protected:
@@ -19,13 +25,21 @@ protected:
         pc::host::machine_reset();
         pc::host::clock_set_virtual(1000);
         door = {};
+        uart_reset_state();
         door_hooks = {};
         door_hooks.prompt_input = prompt_input;     // as door open installs it
         video_init_state();
+        token_state_reset();
+        timer_state_reset();
+        timeslice_state_reset();
         door.video_ptr = pc::far_make(0xB800, 0);
         door.screen_rows = 25;
         video_set_rows(25);
-        sent();
+    }
+
+    void TearDown() override
+    {
+        if (door.port_is_open) port_close(0);
     }
 
     // The row's characters with trailing blanks removed.
@@ -43,14 +57,26 @@ protected:
     // What the caller received since the last call.
     static std::string sent()
     {
-        char buf[4096];
-        uint16_t n = port_sent_take(buf, sizeof buf);
+        char buf[8192];
+        size_t n = pc::host::peer_take(1, buf, sizeof buf);
         return std::string(buf, n);
     }
 
-    // A remote caller on the serial line, with the door's output enabled.
+    // A remote caller on COM1 (the test peer), the port open.
+    static void open_port_remote()
+    {
+        pc::host::peer_attach(1);
+        door.port_state = 2;
+        door.com_port = 1;
+        door.port_rate = door.connect_rate = 38400;
+        door.data_bits = 8;
+        port_open();
+    }
+
+    // The same with the door's output enabled.
     static void open_door_remote(bool ansi)
     {
+        open_port_remote();
         door.display_on = 1;
         door.port_state = 2;
         door.ansi_ok = ansi;

@@ -1,0 +1,293 @@
+// doorlib/pcbfiles/users_sys.cpp: USERS.SYS, the caller's full user record with the
+// per-conference tables and the doors' own areas.
+//
+// The file holds the header, the user record (of the header's size, of which the first
+// 218 bytes are held), one 32-bit last-message-read number per conference, seven
+// conference bitmaps and two TPA areas. The bitmaps are kept in the slots of two far
+// blocks in the order the door expects them (file order 1 to 7 goes to slots a1, a2,
+// a0, a3, a4, b0, b1).
+#include "doorlib/pcbfiles/users_sys.h"
+#include "doorlib/pcbfiles/days.h"
+#include "doorlib/pcbfiles/names.h"
+#include "doorlib/pcbfiles/pcboard_sys.h"
+#include "doorlib/doorstate.h"
+#include "doorlib/file/fileio.h"
+#include "doorlib/file/lineread.h"
+#include "doorlib/output/console.h"
+#include "doorlib/prompts/datetime.h"
+#include "doorlib/services/memory.h"
+#include <string.h>
+
+static const uint16_t USERS_OPEN_MODE = FO_READWRITE | FO_DENY_NONE;
+static const char USERS_NAME[] = "USERS.SYS";
+
+struct BitmapSlot {
+    uint8_t in_b;         // 0: conf_flags_a, 1: conf_flags_b
+    uint8_t slot;
+};
+static const BitmapSlot BITMAP_SLOTS[7] = {{0, 1}, {0, 2}, {0, 0}, {0, 3}, {0, 4}, {1, 0}, {1, 1}};
+
+static pc::FarPtr bitmap_at(int file_order)
+{
+    const BitmapSlot& s = BITMAP_SLOTS[file_order];
+    pc::FarPtr block = s.in_b ? door.conf_flags_b : door.conf_flags_a;
+    return pc::far_add(block, (uint16_t)(s.slot * door.conf_bytes));
+}
+
+static uint16_t conf_bytes_for(uint16_t conferences)
+{
+    uint16_t n = (uint16_t)(conferences / 8 + (conferences % 8 != 0 ? 1 : 0));
+    return n < 5 ? 5 : n;
+}
+
+static int read_failed(FileRec* rec)
+{
+    print_line("Error reading users.sys file");
+    file_close(rec);
+    return -1;
+}
+
+// A part of the file that ends early is as unreadable as one that fails: what is
+// missing would be written back as whatever the block held.
+static bool part_read(void* destination, uint16_t count, FileRec* rec)
+{
+    return count == 0 || file_read(destination, count, rec) == (int)count;
+}
+
+static int refused(FileRec* rec, const char* text)
+{
+    print_line(text);
+    file_close(rec);
+    return -1;
+}
+
+// Moves the file position `bytes` on from where the reader or writer stands.
+static int skip(FileRec* rec, int32_t bytes)
+{
+    return bytes == 0 || file_seek(rec, bytes, 1) != -1 ? 0 : -1;
+}
+
+// A block larger than one segment could not be reached through a far pointer's offset.
+static const uint32_t FAR_BLOCK_MAX = 0xFFF0;
+
+static int lmr_load(FileRec* rec, uint16_t count)
+{
+    if (count == 0) return 0;
+    uint32_t size = 4ul * count;
+    door.lmr_table = size <= FAR_BLOCK_MAX ? far_alloc(size) : pc::far_null();
+    if (pc::far_is_null(door.lmr_table)) return refused(rec, "Unable to allocate memory for LMRs");
+    for (uint16_t i = 0; i < count; i++) {
+        uint8_t number[4];
+        if (!part_read(number, 4, rec)) return read_failed(rec);
+        pc::near_to_far(pc::far_add(door.lmr_table, (uint16_t)(4 * i)), number, 4);
+    }
+    return 0;
+}
+
+static int bitmaps_load(FileRec* rec)
+{
+    uint32_t size_a = 5ul * door.conf_bytes;
+    door.conf_flags_a = size_a <= FAR_BLOCK_MAX ? far_alloc(size_a) : pc::far_null();
+    door.conf_flags_b = size_a <= FAR_BLOCK_MAX ? far_alloc(2ul * door.conf_bytes) : pc::far_null();
+    uint8_t* one = (uint8_t*)mem_alloc(door.conf_bytes);
+    if (pc::far_is_null(door.conf_flags_a) || pc::far_is_null(door.conf_flags_b) || one == nullptr) {
+        mem_free(one);
+        return refused(rec, "Unable to allocate memory for flags");
+    }
+    for (int map = 0; map < 7; map++) {
+        if (!part_read(one, door.conf_bytes, rec)) {
+            mem_free(one);
+            return read_failed(rec);
+        }
+        pc::near_to_far(bitmap_at(map), one, door.conf_bytes);
+    }
+    mem_free(one);
+    return 0;
+}
+
+static int tpa_load_one(FileRec* rec, uint16_t size, uint8_t** block)
+{
+    if (size == 0) return 0;
+    *block = (uint8_t*)mem_alloc(size);
+    if (*block == nullptr) return refused(rec, "Unable to allocate memory for TPA");
+    if (!part_read(*block, size, rec)) return read_failed(rec);
+    return 0;
+}
+
+static int tpa_load(FileRec* rec)
+{
+    const UsersHeader& h = door.users_header;
+    if (h.tpa_present == 0 || (h.tpa_size_1 == 0 && h.tpa_size_2 == 0))
+        return refused(rec, "TPA not present");
+    if (tpa_load_one(rec, h.tpa_size_1, &door.tpa_static) == -1) return -1;
+    return tpa_load_one(rec, h.tpa_size_2, &door.tpa_dynamic);
+}
+
+// Texts of the record that fill their field have no terminator; the door's copies are
+// cut within the field.
+static void names_set()
+{
+    char name[sizeof door.user.name + 1];
+    memcpy(name, door.user.name, sizeof door.user.name);
+    name[sizeof door.user.name] = '\0';
+    if (door.user_record == 1 && !door.sysop_real_name) {
+        first_name_of(door.first_name, sizeof door.first_name, door.sysop_name);
+        copy_bounded(door.display_name, "SYSOP", sizeof door.display_name);
+    } else {
+        first_name_of(door.first_name, sizeof door.first_name, name);
+        copy_bounded(door.display_name, name, sizeof door.display_name);
+    }
+}
+
+static void caller_derive()
+{
+    copy_bounded(door.last_on_text, date_from_days(door.user.last_date_on), sizeof door.last_on_text);
+    uint16_t expires = door.user.expire_date;
+    if (door.check_expiry && expires != 0 && days_today() > expires)
+        set_security(door.user.expired_security);
+    else
+        set_security(door.user.security);
+    names_set();
+}
+
+// Blocks of a reading that failed are given back; the door end would release them
+// anyway, but a door that goes on without USERS.SYS has no use for them.
+static void loaded_parts_free()
+{
+    if (!pc::far_is_null(door.lmr_table)) far_free(door.lmr_table);
+    if (!pc::far_is_null(door.conf_flags_a)) far_free(door.conf_flags_a);
+    if (!pc::far_is_null(door.conf_flags_b)) far_free(door.conf_flags_b);
+    mem_free(door.tpa_static);
+    mem_free(door.tpa_dynamic);
+    door.lmr_table = door.conf_flags_a = door.conf_flags_b = pc::far_null();
+    door.tpa_static = door.tpa_dynamic = nullptr;
+}
+
+// The bytes of the user record that the door holds: 218, or all of a shorter record, so
+// that the parts after it are found and left where they are.
+static uint16_t held_size()
+{
+    uint16_t size = door.users_header.record_size;
+    return size < USER_REC_HELD ? size : USER_REC_HELD;
+}
+
+static int parts_read(FileRec* rec, uint16_t flags)
+{
+    memset(&door.users_header, 0, sizeof door.users_header);
+    memset(&door.user, 0, sizeof door.user);
+    if (!part_read(&door.users_header, sizeof door.users_header, rec)) return read_failed(rec);
+    const UsersHeader& h = door.users_header;
+    if (!part_read(&door.user, held_size(), rec)) return read_failed(rec);
+    if (skip(rec, (int32_t)h.record_size - held_size()) == -1) return read_failed(rec);
+    if (h.version < 1450) return refused(rec, "Wrong version users.sys");
+
+    if (flags & DO_LMR) {
+        if (lmr_load(rec, h.conferences) == -1) return -1;
+    } else if (skip(rec, 4l * h.conferences) == -1) {
+        return read_failed(rec);
+    }
+    door.conf_bytes = conf_bytes_for(h.conferences);
+    if (flags & DO_CONF_FLAGS) {
+        if (bitmaps_load(rec) == -1) return -1;
+    } else if (skip(rec, 7l * door.conf_bytes) == -1) {
+        return read_failed(rec);
+    }
+    if ((flags & DO_TPA) && tpa_load(rec) == -1) return -1;
+    file_close(rec);
+    return 0;
+}
+
+int users_sys_read(uint16_t flags)
+{
+    board_file_path(door.users_sys_path, sizeof door.users_sys_path, USERS_NAME);
+    door.lmr_table = door.conf_flags_a = door.conf_flags_b = pc::far_null();
+    door.tpa_static = door.tpa_dynamic = nullptr;
+    FileRec rec{};
+    if (fh_attributes(door.users_sys_path) == 0xFF || file_open(door.users_sys_path, USERS_OPEN_MODE, &rec) == -1) {
+        print_line("Please leave a (C)omment to the sysop that the door has problems with the");
+        print_line("USERS.SYS file.");
+        door.users_sys_path[0] = '\0';
+        return -1;
+    }
+    if (parts_read(&rec, flags) == -1) {
+        loaded_parts_free();
+        door.users_sys_path[0] = '\0';
+        return -1;
+    }
+    caller_derive();
+    return 0;
+}
+
+static bool write_failed()
+{
+    print_line("Error updating users.sys");
+    return false;
+}
+
+// Passes over a part that was not loaded: what the buffer holds goes out first.
+static bool skip_unloaded(FileRec* rec, int32_t bytes)
+{
+    if (file_flush(rec) == -1) return write_failed();
+    return skip(rec, bytes) == 0 || write_failed();
+}
+
+static bool lmr_write(FileRec* rec, uint16_t count)
+{
+    if (pc::far_is_null(door.lmr_table)) return skip_unloaded(rec, 4l * count);
+    for (uint16_t i = 0; i < count; i++) {
+        uint8_t number[4];
+        pc::far_to_near(number, pc::far_add(door.lmr_table, (uint16_t)(4 * i)), 4);
+        if (file_write(number, 4, rec) == -1) return write_failed();
+    }
+    far_free(door.lmr_table);
+    door.lmr_table = pc::far_null();
+    return true;
+}
+
+static bool bitmaps_write(FileRec* rec)
+{
+    uint8_t* one = pc::far_is_null(door.conf_flags_a) ? nullptr : (uint8_t*)mem_alloc(door.conf_bytes);
+    if (one == nullptr) return skip_unloaded(rec, 7l * door.conf_bytes);
+    for (int map = 0; map < 7; map++) {
+        pc::far_to_near(one, bitmap_at(map), door.conf_bytes);
+        if (file_write(one, door.conf_bytes, rec) == -1) {
+            mem_free(one);
+            return write_failed();
+        }
+    }
+    mem_free(one);
+    far_free(door.conf_flags_a);
+    far_free(door.conf_flags_b);
+    door.conf_flags_a = door.conf_flags_b = pc::far_null();
+    return true;
+}
+
+static bool tpa_write(FileRec* rec)
+{
+    const UsersHeader& h = door.users_header;
+    if (door.tpa_static != nullptr && file_write(door.tpa_static, h.tpa_size_1, rec) == -1) return write_failed();
+    if (door.tpa_dynamic != nullptr && file_write(door.tpa_dynamic, h.tpa_size_2, rec) == -1) return write_failed();
+    mem_free(door.tpa_static);
+    mem_free(door.tpa_dynamic);
+    door.tpa_static = door.tpa_dynamic = nullptr;
+    return true;
+}
+
+void users_sys_update()
+{
+    if (door.users_sys_path[0] == '\0') return;
+    FileRec rec{};
+    if (file_open(door.users_sys_path, USERS_OPEN_MODE, &rec) == -1) return;
+    door.users_header.updated = 1;
+    const UsersHeader& h = door.users_header;
+    if (file_write(&door.users_header, sizeof door.users_header, &rec) == -1 ||
+        file_write(&door.user, held_size(), &rec) == -1) {
+        write_failed();
+        return;
+    }
+    if (h.record_size > USER_REC_HELD && !skip_unloaded(&rec, h.record_size - USER_REC_HELD)) return;
+    if (!lmr_write(&rec, h.conferences)) return;
+    if (!bitmaps_write(&rec)) return;
+    if (!tpa_write(&rec)) return;
+    file_close(&rec);
+}

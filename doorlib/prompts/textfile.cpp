@@ -1,0 +1,135 @@
+// doorlib/prompts/textfile.cpp: display of text files with security, graphics and
+// language variants, macros, the page pause, the caller's abort and "%" includes.
+//
+// The files of one display share one line buffer from the heap: a "%" line has been
+// used up when the file it names is shown, so a nested file may overwrite it. Each level
+// still holds an open file and its buffer, so the nesting is bounded.
+#include "doorlib/prompts/textfile.h"
+#include "doorlib/prompts/datetime.h"
+#include "doorlib/prompts/macro.h"
+#include "doorlib/prompts/pcbtext.h"
+#include "doorlib/prompts/prompt_state.h"
+#include "doorlib/prompts/text.h"
+#include "doorlib/doorstate.h"
+#include "doorlib/file/fileio.h"
+#include "doorlib/file/lineread.h"
+#include "doorlib/output/console.h"
+#include "pc/crt.h"
+#include "pc/dos.h"
+#include <string.h>
+
+int is_dos_name(const char* path)
+{
+    const char* name = strrchr(path, '\\');
+    if (name != nullptr) name++;
+    else if (path[0] != '\0' && path[1] == ':') name = path + 2;
+    else name = path;
+    size_t len = strlen(name);
+    if (len < 1 || len > 12) return 0;
+    const char* dot = strchr(name, '.');
+    if (dot == nullptr) return len <= 8;
+    return dot - name <= 8 && strlen(dot) <= 4;
+}
+
+// A file (not a directory) of exactly this name. A wildcard would let find-first match
+// some other file, so a name with one does not exist.
+static bool file_exists(const char* name)
+{
+    if (name[0] == '\0' || strpbrk(name, "*?") != nullptr) return false;
+    uint8_t attrib = fh_attributes(name);
+    return attrib != 0xFF && !(attrib & pc::DA_DIR);
+}
+
+void file_variant_try(char* name, const char* sec, const char* g, const char* lang)
+{
+    // Each candidate: which suffixes it takes (security, graphics, language).
+    static const uint8_t candidates[7] = {7, 5, 3, 1, 6, 4, 2};
+    const char* none = "";
+    for (uint8_t take : candidates) {
+        const char* s = take & 1 ? sec : none;
+        const char* gr = take & 2 ? g : none;
+        const char* l = take & 4 ? lang : none;
+        if (((take & 1) && !*s) || ((take & 2) && !*gr) || ((take & 4) && !*l)) continue;
+        // A candidate that does not fit the buffer is skipped, never cut.
+        if (strlen(name) + strlen(s) + strlen(gr) + strlen(l) >= VARIANT_NAME_SIZE) continue;
+        char candidate[VARIANT_NAME_SIZE];
+        text_join(candidate, sizeof candidate, name, s, gr, l, nullptr);
+        if (is_dos_name(candidate) && file_exists(candidate)) {
+            strcpy(name, candidate);
+            return;
+        }
+    }
+    if (!file_exists(name)) name[0] = '\0';
+}
+
+void file_variant(char* name, uint8_t flags)
+{
+    text_rtrim(name, ' ');
+    if (name[0] == '\0') return;
+    if (strchr(name, '.') != nullptr) {
+        if (!file_exists(name)) name[0] = '\0';
+        return;
+    }
+    char sec[NUMBER_TEXT_SIZE] = "";
+    if (flags & DF_SECURITY) int_to_str(sec, (int16_t)door.security_level);
+    const char* g = (flags & DF_GRAPHICS) && door.graphics ? "G" : "";
+    const char* lang = (flags & DF_LANGUAGE) && door.language_ext[0] == '.' ? door.language_ext : "";
+    file_variant_try(name, sec, g, lang);
+}
+
+// Shows the open file line by line; DISPLAY_ABORTED when the caller stopped it.
+static int show_lines(FileRec* file)
+{
+    char* line = prompt_state.line;
+    for (;;) {
+        int got = file_read_line(line, DISPLAY_LINE_SIZE, file);
+        if (got == -1) return DISPLAY_DONE;
+        if (line[0] == '%' && prompt_state.depth < DISPLAY_DEPTH_MAX && file_exists(line + 1)) {
+            // An abort inside the included file stops this one too.
+            if (display_file(line + 1, DF_ALL) == DISPLAY_ABORTED) return DISPLAY_ABORTED;
+        } else {
+            macro_print(line);
+            if (got == 0) new_line();
+        }
+        if (door.abort_flag) return DISPLAY_ABORTED;
+    }
+}
+
+int display_file(const char* given, uint8_t flags)
+{
+    char name[VARIANT_NAME_SIZE] = "";
+    if (strlen(given) <= DISPLAY_NAME_MAX) {
+        strcpy(name, given);
+        file_variant(name, flags);
+    }
+    if (name[0] == '\0') {
+        if (given[0] != '\0' && door.user_record == 1) {
+            copy_bounded(door.optext, given, sizeof door.optext);
+            prompt_show(PROMPT_FILE_MISSING, PF_BEEP | PF_NL_AFTER | PF_LOG_INDENT);
+        }
+        return DISPLAY_MISSING;
+    }
+    bool outer = prompt_state.depth == 0;
+    if (outer) {
+        prompt_state.line = (char*)pc::near_alloc(DISPLAY_LINE_SIZE);
+        if (prompt_state.line == nullptr) return DISPLAY_MISSING;
+    }
+    int result = DISPLAY_MISSING;
+    FileRec file = {};
+    if (file_open(name, FO_READ | FO_DENY_NONE, &file) == 0) {
+        set_default_color();
+        door.abort_allowed = 1;
+        door.abort_flag = 0;
+        prompt_state.depth++;
+        result = show_lines(&file);
+        prompt_state.depth--;
+        file_close(&file);
+        door.abort_allowed = 1;
+        abort_reset();
+    }
+    if (outer) {
+        pc::near_free(prompt_state.line);
+        prompt_state.line = nullptr;
+    }
+    return result;
+}

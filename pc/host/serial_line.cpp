@@ -1,0 +1,330 @@
+// pc/host/serial_line.cpp: what stands at the other end of a virtual serial line: the
+// test peer, or a connection from the settings (a telnet or raw TCP listener on
+// loopback unless an address is given, a descriptor handed down by a BBS, standard
+// input and output, or a pseudo terminal). Carrier follows the connection; CTS goes off
+// while the connection has not taken what was sent; the connection is not read while
+// RTS is off; dropping DTR hangs up.
+#include "pc/host/serial_line.h"
+#include "pc/host/machine.h"
+#include <errno.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <arpa/inet.h>
+#include <unistd.h>
+#include <libtelnet.h>
+
+namespace pc::host {
+
+namespace {
+
+// CTS goes off when this much waits for the connection; the transmitter stops at the cap.
+constexpr size_t OUT_HIGH = 4096, OUT_CAP = 16384;
+// The connection is read while fewer than this many received bytes wait for the UART.
+constexpr size_t IN_LIMIT = 4096;
+
+} // namespace
+
+struct Connection {
+    enum { LISTEN, FD, STDIO, PTY } how = FD;
+    bool telnet = false;
+    int com = 0;
+    int listen_fd = -1, fd = -1, out_fd = -1;
+    bool is_socket = false;
+    bool hung_up = false;
+    bool rts = true;
+    telnet_t* tn = nullptr;
+    bool remote_binary = false, local_binary = false;
+    bool cr_in = false, cr_out = false;
+    char where[80] = "";
+    LineEnd* le = nullptr;
+};
+
+namespace {
+
+const telnet_telopt_t TELOPTS[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {-1, 0, 0},
+};
+
+void hang_up(Connection* c)
+{
+    if (c->hung_up) return;
+    c->hung_up = true;
+    c->le->carrier = false;
+    c->le->cts = false;
+    if (c->how == Connection::STDIO) return;
+    if (c->is_socket) shutdown(c->fd, SHUT_RDWR);
+    close(c->fd);
+    c->fd = c->out_fd = -1;
+    if (c->tn) { telnet_free(c->tn); c->tn = nullptr; }
+}
+
+void telnet_event(telnet_t*, telnet_event_t* ev, void* user)
+{
+    Connection* c = (Connection*)user;
+    switch (ev->type) {
+    case TELNET_EV_DATA:
+        for (size_t i = 0; i < ev->data.size; i++) {
+            uint8_t b = (uint8_t)ev->data.buffer[i];
+            bool skip = c->cr_in && b == 0 && !c->remote_binary;   // CR NUL is a lone CR
+            c->cr_in = b == '\r';
+            if (!skip) c->le->in.push_back(b);
+        }
+        break;
+    case TELNET_EV_SEND:
+        c->le->out.append(ev->data.buffer, ev->data.size);
+        break;
+    case TELNET_EV_IAC:
+        if (ev->iac.cmd == TELNET_BREAK) c->le->in.push_back(RX_BREAK | RX_FRAMING);
+        break;
+    case TELNET_EV_WILL: if (ev->neg.telopt == TELNET_TELOPT_BINARY) c->remote_binary = true; break;
+    case TELNET_EV_WONT: if (ev->neg.telopt == TELNET_TELOPT_BINARY) c->remote_binary = false; break;
+    case TELNET_EV_DO: if (ev->neg.telopt == TELNET_TELOPT_BINARY) c->local_binary = true; break;
+    case TELNET_EV_DONT: if (ev->neg.telopt == TELNET_TELOPT_BINARY) c->local_binary = false; break;
+    case TELNET_EV_ERROR: hang_up(c); break;
+    default: break;
+    }
+}
+
+void set_nonblock(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+void start_telnet(Connection* c)
+{
+    c->tn = telnet_init(TELOPTS, telnet_event, 0, c);
+    // The door echoes and wants every key at once, eight bits wide both ways.
+    telnet_negotiate(c->tn, TELNET_WILL, TELNET_TELOPT_ECHO);
+    telnet_negotiate(c->tn, TELNET_WILL, TELNET_TELOPT_SGA);
+    telnet_negotiate(c->tn, TELNET_DO, TELNET_TELOPT_SGA);
+    telnet_negotiate(c->tn, TELNET_WILL, TELNET_TELOPT_BINARY);
+    telnet_negotiate(c->tn, TELNET_DO, TELNET_TELOPT_BINARY);
+}
+
+void connected(Connection* c, int fd)
+{
+    c->fd = c->out_fd = fd;
+    set_nonblock(fd);
+    if (c->is_socket) {
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
+    c->le->carrier = true;
+    c->le->cts = true;
+    if (c->telnet) start_telnet(c);
+}
+
+[[noreturn]] void bad_setting(int com, const char* value, const char* why)
+{
+    fprintf(stderr, "virtual PC: DOS_COM%d=%s: %s\n", com, value, why);
+    exit(1);
+}
+
+// "[address:]port": binds loopback unless an address is given.
+int listen_on(int com, const char* value, const char* spec, char* where, size_t where_size)
+{
+    char host[64] = "127.0.0.1";
+    const char* colon = strrchr(spec, ':');
+    const char* port = spec;
+    if (colon) {
+        size_t n = (size_t)(colon - spec);
+        if (n == 0 || n >= sizeof host) bad_setting(com, value, "bad address");
+        memcpy(host, spec, n);
+        host[n] = 0;
+        if (host[0] == '[' && host[n - 1] == ']') { memmove(host, host + 1, n - 2); host[n - 2] = 0; }
+        port = colon + 1;
+    }
+    char* end;
+    long p = strtol(port, &end, 10);
+    if (!*port || *end || p < 0 || p > 65535) bad_setting(com, value, "bad port");
+    struct addrinfo hints = {}, *ai;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    char ps[8];
+    snprintf(ps, sizeof ps, "%ld", p);
+    if (getaddrinfo(host, ps, &hints, &ai) != 0) bad_setting(com, value, "unknown address");
+    int fd = socket(ai->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (fd < 0 || bind(fd, ai->ai_addr, ai->ai_addrlen) != 0 || listen(fd, 1) != 0) {
+        fprintf(stderr, "virtual PC: DOS_COM%d=%s: %s\n", com, value, strerror(errno));
+        exit(1);
+    }
+    freeaddrinfo(ai);
+    snprintf(where, where_size, "%s port %ld", host, p);
+    return fd;
+}
+
+} // namespace
+
+bool line_from_env(int com, LineEnd* le)
+{
+    char name[24];
+    snprintf(name, sizeof name, "DOS_COM%d", com);
+    const char* v = getenv(name);
+    if (!strcmp(v, "none")) return false;
+    Connection* c = new Connection;
+    c->com = com;
+    c->le = le;
+    le->kind = LineEnd::CONN;
+    le->conn = c;
+    if (!strncmp(v, "telnet:", 7) || !strncmp(v, "tcp:", 4)) {
+        c->telnet = v[1] == 'e';
+        c->how = Connection::LISTEN;
+        c->is_socket = true;
+        c->listen_fd = listen_on(com, v, strchr(v, ':') + 1, c->where, sizeof c->where);
+    } else if (!strncmp(v, "fd:", 3)) {
+        char* end;
+        long fd = strtol(v + 3, &end, 10);
+        if (end == v + 3 || fd < 0 || (*end && strcmp(end, ",telnet"))) bad_setting(com, v, "use fd:<n> or fd:<n>,telnet");
+        if (fcntl((int)fd, F_GETFD) < 0) bad_setting(com, v, "no such descriptor");
+        int type = 0;
+        socklen_t len = sizeof type;
+        c->is_socket = getsockopt((int)fd, SOL_SOCKET, SO_TYPE, &type, &len) == 0;
+        c->telnet = *end != 0;
+        connected(c, (int)fd);
+    } else if (!strcmp(v, "stdio")) {
+        c->how = Connection::STDIO;
+        c->fd = 0;
+        c->out_fd = 1;
+        set_nonblock(0);
+        le->carrier = le->cts = true;
+    } else if (!strcmp(v, "pty")) {
+        c->how = Connection::PTY;
+        int m = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (m < 0 || grantpt(m) != 0 || unlockpt(m) != 0) bad_setting(com, v, strerror(errno));
+        snprintf(c->where, sizeof c->where, "%s", ptsname(m));
+        fprintf(stderr, "COM%d is the terminal %s\n", com, c->where);
+        c->fd = c->out_fd = m;
+        set_nonblock(m);
+    } else {
+        bad_setting(com, v, "use telnet:[address:]port, tcp:[address:]port, fd:<n>[,telnet], stdio, pty or none");
+    }
+    return true;
+}
+
+void line_first_use(LineEnd* le)
+{
+    Connection* c = le->conn;
+    if (c->how == Connection::LISTEN) {
+        fprintf(stderr, "COM%d: waiting for a caller on %s (%s)\n", c->com, c->where, c->telnet ? "telnet" : "tcp");
+        int fd;
+        while ((fd = accept4(c->listen_fd, nullptr, nullptr, SOCK_CLOEXEC)) < 0 && errno == EINTR) {}
+        close(c->listen_fd);
+        c->listen_fd = -1;
+        if (fd < 0) { hang_up(c); return; }
+        connected(c, fd);
+    } else if (c->how == Connection::PTY) {
+        // Carrier comes when a terminal program opens the other side.
+        fprintf(stderr, "COM%d: waiting for a terminal on %s\n", c->com, c->where);
+        for (;;) {
+            struct pollfd p = {c->fd, POLLIN, 0};
+            poll(&p, 1, 100);
+            if (!(p.revents & POLLHUP)) break;
+        }
+        le->carrier = le->cts = true;
+    }
+}
+
+bool line_accepts(LineEnd* le)
+{
+    if (le->kind == LineEnd::PEER) {
+        if (!le->slow_per_tick) return true;
+        uint64_t tick = clock_ns() * 182 / 10 / 1000000000ull;
+        if (tick != le->slow_tick) { le->slow_tick = tick; le->slow_taken = 0; }
+        return le->slow_taken < le->slow_per_tick;
+    }
+    return le->out.size() < OUT_CAP || (le->conn && le->conn->hung_up);
+}
+
+void line_put(LineEnd* le, uint8_t b)
+{
+    Connection* c = le->conn;
+    if (le->kind == LineEnd::PEER) { le->out.push_back((char)b); le->slow_taken++; return; }
+    if (!c || c->hung_up) return;
+    if (c->telnet) {
+        if (c->cr_out && b != '\n' && !c->local_binary) le->out.push_back('\0');
+        c->cr_out = b == '\r';
+        if (b == 0xFF) le->out.push_back((char)0xFF);
+    }
+    le->out.push_back((char)b);
+    if (le->out.size() >= 2048) line_sync(le);
+}
+
+void line_dtr(LineEnd* le, bool on)
+{
+    if (on) return;
+    if (le->kind == LineEnd::PEER) {
+        if (le->hangup_on_dtr) le->carrier = false;
+        return;
+    }
+    Connection* c = le->conn;
+    if (!c || c->hung_up || c->fd < 0) return;
+    // What the modem still holds goes out before the line drops, for at most a second.
+    for (int i = 0; i < 20 && !le->out.empty() && !c->hung_up; i++) {
+        line_sync(le);
+        if (le->out.empty()) break;
+        struct pollfd p = {c->out_fd, POLLOUT, 0};
+        poll(&p, 1, 50);
+    }
+    hang_up(c);
+}
+
+void line_rts(LineEnd* le, bool on)
+{
+    if (le->conn) le->conn->rts = on;
+}
+
+bool line_sync(LineEnd* le)
+{
+    Connection* c = le->conn;
+    if (!c || c->hung_up || c->fd < 0) return false;
+    bool moved = false;
+    while (!le->out.empty()) {
+        ssize_t n = write(c->out_fd, le->out.data(), le->out.size());
+        if (n > 0) { le->out.erase(0, (size_t)n); moved = true; continue; }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        hang_up(c);
+        return true;
+    }
+    bool cts = le->out.size() < OUT_HIGH;
+    if (cts != le->cts) { le->cts = cts; moved = true; }
+    while (c->rts && le->in.size() < IN_LIMIT) {
+        char buf[IN_LIMIT];
+        ssize_t n = read(c->fd, buf, IN_LIMIT - le->in.size());
+        if (n > 0) {
+            moved = true;
+            if (c->tn) telnet_recv(c->tn, buf, (size_t)n);
+            else for (ssize_t i = 0; i < n; i++) le->in.push_back((uint8_t)buf[i]);
+            if (c->hung_up) return true;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        // End of input, or the other side is gone (a pty reads EIO): carrier drops.
+        if (c->how == Connection::STDIO) { c->hung_up = true; le->carrier = false; }
+        else hang_up(c);
+        return true;
+    }
+    return moved;
+}
+
+int line_poll_fd(const LineEnd* le, short* events)
+{
+    const Connection* c = le->conn;
+    *events = 0;
+    if (!c || c->hung_up || c->fd < 0) return -1;
+    if (c->rts && le->in.size() < IN_LIMIT) *events |= POLLIN;
+    if (!le->out.empty() && c->out_fd == c->fd) *events |= POLLOUT;
+    return c->fd;
+}
+
+} // namespace pc::host

@@ -1,0 +1,48 @@
+// pc/host/serial_line.h: the other end of a virtual serial line, shared by the UART model
+// and the connections that stand behind it (host build only).
+#pragma once
+#include <stdint.h>
+#include <deque>
+#include <string>
+
+namespace pc::host {
+
+// Received entries carry line conditions above the byte.
+constexpr uint16_t RX_OVERRUN = 0x0200, RX_PARITY = 0x0400, RX_FRAMING = 0x0800, RX_BREAK = 0x1000;
+
+struct Connection;
+
+struct LineEnd {
+    enum { NONE, PEER, CONN } kind = NONE;
+    std::deque<uint16_t> in;              // what the UART is to receive
+    std::string out;                      // what it sent that the other end has not taken
+    bool carrier = false, cts = false, ri = false;
+    // The test peer.
+    std::string on_mcr_write;
+    uint16_t next_error = 0;
+    bool hangup_on_dtr = true;
+    bool cts_held = false;
+    size_t slow_per_tick = 0, slow_taken = 0;
+    uint64_t slow_tick = 0;
+    // A connection from the settings.
+    Connection* conn = nullptr;
+};
+
+// The line end that DOS_COM<com> names; false for "none" (no UART at the port).
+bool line_from_env(int com, LineEnd* le);
+// Before the first use of the line: a listener waits here for its caller.
+void line_first_use(LineEnd* le);
+// Whether the other end takes another byte now.
+bool line_accepts(LineEnd* le);
+void line_put(LineEnd* le, uint8_t byte);
+// DTR from the UART: dropping it hangs up.
+void line_dtr(LineEnd* le, bool on);
+// RTS from the UART: the connection is read only while it is on.
+void line_rts(LineEnd* le, bool on);
+// Moves bytes between the connection and the queues without blocking; true when
+// anything moved or changed.
+bool line_sync(LineEnd* le);
+// The descriptor and poll events an idle wait should watch; -1 for none.
+int line_poll_fd(const LineEnd* le, short* events);
+
+} // namespace pc::host

@@ -1,0 +1,447 @@
+// pc/host/uart.cpp: the virtual PC's UARTs at the COM bases: 8250 (no scratch register),
+// 8250A/16450, 16550 (a FIFO that reports itself broken) and 16550A, with the divisor
+// latch, line and modem control, loopback, FIFOs with trigger levels and the character
+// time-out, line errors and break, and modem status with its delta bits.
+//
+// The line has no length in time: a byte written leaves at once when the other end takes
+// it (or at the port's bit rate with DOS_COM_PACE=1), and received bytes enter the FIFO
+// as soon as it has room and RTS is on. The character time-out is raised as soon as the
+// line has nothing more to give.
+#include "pc/host/serial.h"
+#include "pc/host/serial_line.h"
+#include "pc/host/machine.h"
+#include "pc/host/models.h"
+#include <stdlib.h>
+#include <string.h>
+
+namespace pc::host {
+
+namespace {
+
+constexpr uint16_t BASES[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+constexpr int IRQS[4] = {4, 3, 4, 3};
+constexpr int FIFO_SIZE = 16;
+constexpr uint8_t TRIGGERS[4] = {1, 4, 8, 14};
+
+struct Uart {
+    int type = UART_NONE;
+    uint8_t ier = 0, lcr = 0, mcr = 0, scr = 0, dll = 0, dlm = 0;
+    bool fifo_on = false;
+    uint8_t trigger = 1;
+    uint16_t rx[FIFO_SIZE];
+    int rx_n = 0;
+    bool overrun = false;                 // sticky until the line status is read
+    bool top_reported = false;            // the first byte's error was read from the line status
+    uint8_t tx[FIFO_SIZE];
+    int tx_n = 0;
+    bool thre_pending = false;
+    uint8_t msr_lines = 0, msr_delta = 0;
+    uint32_t ier_writes = 0;
+    uint64_t pace_ns = 0;                 // machine time the transmitter is busy until
+    bool used = false;
+    LineEnd line;
+    bool from_env = false;
+};
+Uart uarts[4];
+int env_types[4];
+bool env_read;
+bool pace;
+
+int port_com(uint16_t port)
+{
+    for (int i = 0; i < 4; i++)
+        if (port >= BASES[i] && port < BASES[i] + 8 && uarts[i].type != UART_NONE) return i;
+    return -1;
+}
+
+bool has_fifo(const Uart& u) { return u.type == UART_16550 || u.type == UART_16550A; }
+bool loopback(const Uart& u) { return u.mcr & 0x10; }
+int rx_capacity(const Uart& u) { return u.fifo_on ? FIFO_SIZE : 1; }
+
+uint8_t line_errors(const Uart& u)
+{
+    uint8_t e = u.overrun ? 0x02 : 0;
+    if (u.rx_n && !u.top_reported) e |= (uint8_t)((u.rx[0] >> 8) & 0x1C);
+    return e;
+}
+
+bool line_has_input(const Uart& u)
+{
+    if (loopback(u)) return false;
+    return !u.line.in.empty() && (u.mcr & 0x02);
+}
+
+bool data_interrupt(const Uart& u)
+{
+    if (!u.rx_n) return false;
+    if (!u.fifo_on) return true;
+    return u.rx_n >= u.trigger;
+}
+
+bool timeout_interrupt(const Uart& u)
+{
+    return u.fifo_on && u.rx_n > 0 && u.rx_n < u.trigger && !line_has_input(u);
+}
+
+// The identification value: the highest condition pending, 01h for none.
+uint8_t pending(const Uart& u)
+{
+    if ((u.ier & 0x04) && line_errors(u)) return 0x06;
+    if (u.ier & 0x01) {
+        if (data_interrupt(u)) return 0x04;
+        if (timeout_interrupt(u)) return 0x0C;
+    }
+    if ((u.ier & 0x02) && u.thre_pending) return 0x02;
+    if ((u.ier & 0x08) && u.msr_delta) return 0x00;
+    return 0x01;
+}
+
+void update_irq(int com)
+{
+    const Uart& u = uarts[com];
+    // OUT2 gates the UART's interrupt onto the bus; two ports on one IRQ share the line.
+    bool level = false;
+    for (int i = 0; i < 4; i++)
+        if (IRQS[i] == IRQS[com] && uarts[i].type != UART_NONE && (uarts[i].mcr & 0x08) && pending(uarts[i]) != 0x01)
+            level = true;
+    (void)u;
+    irq_line(IRQS[com], level);
+}
+
+void update_msr(Uart& u)
+{
+    uint8_t lines;
+    if (loopback(u)) {
+        lines = (uint8_t)(((u.mcr & 0x02) ? 0x10 : 0) | ((u.mcr & 0x01) ? 0x20 : 0) |
+                          ((u.mcr & 0x04) ? 0x40 : 0) | ((u.mcr & 0x08) ? 0x80 : 0));
+    } else {
+        if (u.line.kind == LineEnd::PEER) u.line.cts = !u.line.cts_held && line_accepts(&u.line);
+        lines = (uint8_t)((u.line.cts ? 0x10 : 0) | (u.line.carrier ? 0xA0 : 0) | (u.line.ri ? 0x40 : 0));
+    }
+    uint8_t changed = (uint8_t)(lines ^ u.msr_lines);
+    if (changed & 0x10) u.msr_delta |= 0x01;
+    if (changed & 0x20) u.msr_delta |= 0x02;
+    if ((changed & 0x40) && !(lines & 0x40)) u.msr_delta |= 0x04;
+    if (changed & 0x80) u.msr_delta |= 0x08;
+    u.msr_lines = lines;
+}
+
+uint64_t byte_ns(const Uart& u)
+{
+    uint32_t div = (uint32_t)(u.dlm << 8 | u.dll);
+    if (!div) div = 65536;
+    return (uint64_t)div * 10 * 1000000000ull / 115200;   // ten bit times
+}
+
+void receive(Uart& u, uint16_t entry)
+{
+    if (u.rx_n == rx_capacity(u)) { u.overrun = true; return; }
+    if (entry & RX_OVERRUN) u.overrun = true;
+    if (u.rx_n == 0) u.top_reported = false;
+    u.rx[u.rx_n++] = (uint16_t)(entry & ~RX_OVERRUN);
+}
+
+// The transmitter: bytes leave the holding register or FIFO for the line.
+void shift(Uart& u)
+{
+    while (u.tx_n) {
+        if (loopback(u)) {
+            receive(u, u.tx[0]);
+        } else {
+            if (u.line.kind == LineEnd::NONE) {
+                // Nothing attached: the bits go nowhere.
+            } else if (!line_accepts(&u.line)) {
+                break;
+            } else {
+                if (pace) {
+                    uint64_t now = clock_ns();
+                    if (u.pace_ns > now) break;
+                    u.pace_ns = (u.pace_ns + byte_ns(u) > now + byte_ns(u)) ? u.pace_ns + byte_ns(u) : now + byte_ns(u);
+                }
+                line_put(&u.line, u.tx[0]);
+            }
+        }
+        memmove(u.tx, u.tx + 1, (size_t)--u.tx_n);
+        if (u.tx_n == 0) u.thre_pending = true;
+    }
+}
+
+void feed(Uart& u)
+{
+    while (u.rx_n < rx_capacity(u) && line_has_input(u)) {
+        uint16_t e = u.line.in.front();
+        u.line.in.pop_front();
+        receive(u, e);
+    }
+}
+
+void first_use(Uart& u)
+{
+    if (u.used) return;
+    u.used = true;
+    if (u.line.kind == LineEnd::CONN) {
+        line_first_use(&u.line);
+        line_sync(&u.line);
+    }
+}
+
+// At every delivery point: the line moves, then the interrupt lines follow.
+void uart_deliver()
+{
+    for (int i = 0; i < 4; i++) {
+        Uart& u = uarts[i];
+        if (u.type == UART_NONE) continue;
+        update_msr(u);
+        shift(u);
+        feed(u);
+        update_irq(i);
+    }
+}
+
+uint8_t uart_in(uint16_t port)
+{
+    int com = port_com(port);
+    Uart& u = uarts[com];
+    first_use(u);
+    uint8_t v = 0xFF;
+    switch (port - BASES[com]) {
+    case 0:
+        if (u.lcr & 0x80) { v = u.dll; break; }
+        v = 0;
+        if (u.rx_n) {
+            v = (uint8_t)u.rx[0];
+            memmove(u.rx, u.rx + 1, (size_t)(--u.rx_n) * sizeof u.rx[0]);
+            u.top_reported = false;
+            feed(u);
+        }
+        break;
+    case 1:
+        v = (u.lcr & 0x80) ? u.dlm : u.ier;
+        break;
+    case 2:
+        v = pending(u);
+        if (v == 0x02) u.thre_pending = false;
+        if (u.fifo_on) v |= u.type == UART_16550A ? 0xC0 : 0x80;
+        break;
+    case 3: v = u.lcr; break;
+    case 4: v = u.mcr; break;
+    case 5:
+        v = (uint8_t)(line_errors(u) | (u.rx_n ? 0x01 : 0) | (u.tx_n ? 0 : 0x60));
+        if (u.fifo_on) for (int i = 0; i < u.rx_n; i++) if (u.rx[i] & 0x1C00) v |= 0x80;
+        if (u.rx_n && (u.rx[0] & 0x1C00)) u.top_reported = true;
+        u.overrun = false;
+        break;
+    case 6:
+        update_msr(u);
+        v = (uint8_t)(u.msr_lines | u.msr_delta);
+        u.msr_delta = 0;
+        break;
+    case 7: v = u.type == UART_8250 ? 0xFF : u.scr; break;
+    }
+    update_irq(com);
+    return v;
+}
+
+void uart_out(uint16_t port, uint8_t v)
+{
+    int com = port_com(port);
+    Uart& u = uarts[com];
+    first_use(u);
+    switch (port - BASES[com]) {
+    case 0:
+        if (u.lcr & 0x80) { u.dll = v; break; }
+        if (u.tx_n < (u.fifo_on ? FIFO_SIZE : 1)) u.tx[u.tx_n++] = v;
+        u.thre_pending = false;
+        shift(u);
+        break;
+    case 1:
+        if (u.lcr & 0x80) { u.dlm = v; break; }
+        u.ier = (uint8_t)(v & 0x0F);
+        u.ier_writes++;
+        if ((u.ier & 0x02) && u.tx_n == 0) u.thre_pending = true;
+        break;
+    case 2:
+        if (!has_fifo(u)) break;
+        if ((v & 1) != u.fifo_on) { u.rx_n = 0; u.tx_n = 0; }
+        u.fifo_on = v & 1;
+        if (!u.fifo_on) break;
+        if (v & 0x02) u.rx_n = 0;
+        if (v & 0x04) { u.tx_n = 0; u.thre_pending = true; }
+        u.trigger = TRIGGERS[v >> 6];
+        break;
+    case 3: u.lcr = v; break;
+    case 4: {
+        uint8_t old = u.mcr;
+        u.mcr = (uint8_t)(v & 0x1F);
+        if (!u.line.on_mcr_write.empty()) {
+            for (unsigned char c : u.line.on_mcr_write) u.line.in.push_back(c);
+            u.line.on_mcr_write.clear();
+        }
+        if ((old ^ u.mcr) & 0x01) line_dtr(&u.line, u.mcr & 0x01);
+        if ((old ^ u.mcr) & 0x02) line_rts(&u.line, u.mcr & 0x02);
+        update_msr(u);
+        feed(u);
+        break;
+    }
+    case 7: u.scr = v; break;
+    default: break;
+    }
+    update_irq(com);
+}
+
+void power_on(Uart& u)
+{
+    u.ier = u.lcr = u.mcr = u.scr = u.dll = u.dlm = 0;
+    u.fifo_on = false;
+    u.trigger = 1;
+    u.rx_n = u.tx_n = 0;
+    u.overrun = u.top_reported = u.thre_pending = false;
+    u.msr_delta = 0;
+    u.ier_writes = 0;
+    u.pace_ns = 0;
+    u.msr_lines = 0;
+    update_msr(u);
+    u.msr_delta = 0;
+}
+
+int type_from_env(int com)
+{
+    char name[24];
+    snprintf(name, sizeof name, "DOS_UART%d", com + 1);
+    const char* e = getenv(name);
+    if (!e || !*e || !strcasecmp(e, "16550a")) return UART_16550A;
+    if (!strcasecmp(e, "16550")) return UART_16550;
+    if (!strcasecmp(e, "16450") || !strcasecmp(e, "8250a")) return UART_16450;
+    if (!strcasecmp(e, "8250")) return UART_8250;
+    fprintf(stderr, "virtual PC: %s=%s is not a UART type (8250, 16450, 16550, 16550a)\n", name, e);
+    exit(1);
+}
+
+void read_env()
+{
+    env_read = true;
+    const char* p = getenv("DOS_COM_PACE");
+    pace = p && *p && strcmp(p, "0") != 0;
+    for (int i = 0; i < 4; i++) {
+        Uart& u = uarts[i];
+        int type = type_from_env(i);
+        char name[24];
+        snprintf(name, sizeof name, "DOS_COM%d", i + 1);
+        const char* e = getenv(name);
+        if (e && *e) {
+            if (!line_from_env(i + 1, &u.line)) type = UART_NONE;
+            u.from_env = true;
+        } else if (i >= 2) {
+            type = UART_NONE;
+        }
+        env_types[i] = type;
+    }
+}
+
+} // namespace
+
+void uart_reset()
+{
+    if (!env_read) read_env();
+    for (int i = 0; i < 4; i++) {
+        Uart& u = uarts[i];
+        if (u.line.kind == LineEnd::PEER) u.line = LineEnd{};
+        u.type = env_types[i];
+        power_on(u);
+        port_handler(BASES[i], 8, uart_in, uart_out);
+    }
+    interrupt_source_add(uart_deliver);
+}
+
+// Every line with a connection moves its bytes before the machine sleeps; true when
+// something moved, so that the wait only looks.
+bool uart_before_idle()
+{
+    bool moved = false;
+    for (Uart& u : uarts)
+        if (u.type != UART_NONE && u.used && u.line.kind == LineEnd::CONN && line_sync(&u.line)) moved = true;
+    return moved;
+}
+
+int uart_poll_fds(int* fds, short* events, int max)
+{
+    int n = 0;
+    for (Uart& u : uarts) {
+        if (n == max || u.type == UART_NONE || !u.used || u.line.kind != LineEnd::CONN) continue;
+        short ev = 0;
+        int fd = line_poll_fd(&u.line, &ev);
+        if (fd >= 0 && ev) { fds[n] = fd; events[n] = ev; n++; }
+    }
+    return n;
+}
+
+void uart_set_type(int com, int type)
+{
+    Uart& u = uarts[com - 1];
+    u.type = type;
+    power_on(u);
+}
+
+UartRegs uart_regs(int com)
+{
+    const Uart& u = uarts[com - 1];
+    return UartRegs{u.ier, u.lcr, u.mcr, u.msr_lines, u.fifo_on, u.trigger,
+                    (uint16_t)(u.dlm << 8 | u.dll), u.ier_writes};
+}
+
+void peer_attach(int com)
+{
+    Uart& u = uarts[com - 1];
+    u.line = LineEnd{};
+    u.line.kind = LineEnd::PEER;
+    u.line.carrier = true;
+    u.line.cts = true;
+    u.used = true;
+    update_msr(u);
+    u.msr_delta = 0;
+}
+
+void peer_carrier(int com, bool on) { uarts[com - 1].line.carrier = on; }
+void peer_cts(int com, bool on) { uarts[com - 1].line.cts_held = !on; }
+void peer_slow(int com, size_t bytes_per_tick) { uarts[com - 1].line.slow_per_tick = bytes_per_tick; }
+
+void peer_send(int com, const void* data, size_t n)
+{
+    LineEnd& l = uarts[com - 1].line;
+    const uint8_t* p = (const uint8_t*)data;
+    for (size_t i = 0; i < n; i++) {
+        l.in.push_back((uint16_t)(p[i] | l.next_error));
+        l.next_error = 0;
+    }
+}
+
+void peer_send_on_mcr_write(int com, const void* data, size_t n)
+{
+    uarts[com - 1].line.on_mcr_write.append((const char*)data, n);
+}
+
+void peer_break(int com) { uarts[com - 1].line.in.push_back(RX_BREAK | RX_FRAMING); }
+
+void peer_error(int com, int error)
+{
+    uint16_t e = 0;
+    if (error & PEER_OVERRUN) e |= RX_OVERRUN;
+    if (error & PEER_PARITY) e |= RX_PARITY;
+    if (error & PEER_FRAMING) e |= RX_FRAMING;
+    uarts[com - 1].line.next_error = e;
+}
+
+size_t peer_unreceived(int com) { return uarts[com - 1].line.in.size(); }
+
+size_t peer_take(int com, char* out, size_t max)
+{
+    std::string& s = uarts[com - 1].line.out;
+    size_t n = s.size() < max ? s.size() : max;
+    memcpy(out, s.data(), n);
+    s.erase(0, n);
+    return n;
+}
+
+void peer_hangup_on_dtr(int com, bool on) { uarts[com - 1].line.hangup_on_dtr = on; }
+
+} // namespace pc::host

@@ -1,0 +1,200 @@
+// tests/unit/prompts/textfile_test.cpp: text files: the variant order, 8.3 names, the
+// display with macros and line ends, "%" includes and their bound, the caller's abort.
+#include "tests/unit/prompts/prompts_fixture.h"
+#include "pc/host/host.h"
+
+using TextFile = PromptsTest;
+
+TEST(DosName, LastElementIsAnEightThreeName)
+{
+    struct Case {
+        const char* path;
+        int valid;
+    } cases[] = {
+        {"NEWS", 1},          {"WELCOME1", 1},      {"WELCOME10", 0},    {"NEWS.SPA", 1},
+        {"NEWS20G.SPA", 1},   {"NEWS.SPAN", 0},     {"NEWSNEWS1.A", 0},  {"C:NEWS", 1},
+        {"C:", 0},            {"C:\\DIR\\", 0},     {"", 0},             {"C:\\LONGDIRNAME\\N.T", 1},
+        {".", 1},             {"C:\\X\\ABCDEFGH.IJK", 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_dos_name(c.path), c.valid) << c.path;
+}
+
+TEST_F(TextFile, VariantsInTheirOrder)
+{
+    door.security_level = 20;
+    door.graphics = 1;
+    copy_bounded(door.language_ext, ".SPA", sizeof door.language_ext);
+    const char* family[] = {"NEWS20G.SPA", "NEWS20.SPA", "NEWS20G", "NEWS20",
+                            "NEWSG.SPA",   "NEWS.SPA",   "NEWSG",   "NEWS"};
+    // With the members from k on present, member k is the one chosen.
+    for (int k = 0; k < 8; k++) {
+        for (int i = 0; i < 8; i++) std::filesystem::remove(root + "/" + family[i]);
+        for (int i = k; i < 8; i++) put(family[i], "x");
+        char name[VARIANT_NAME_SIZE] = "C:\\NEWS  ";
+        file_variant(name, DF_ALL);
+        EXPECT_EQ(std::string(name), std::string("C:\\") + family[k]) << k;
+    }
+    // Flags and the door's state limit the suffixes tried.
+    for (const char* f : family) put(f, "x");
+    char name[VARIANT_NAME_SIZE] = "C:\\NEWS";
+    file_variant(name, DF_SECURITY | DF_LANGUAGE);
+    EXPECT_STREQ(name, "C:\\NEWS20.SPA");
+    door.graphics = 0;
+    strcpy(name, "C:\\NEWS");
+    file_variant(name, DF_ALL);
+    EXPECT_STREQ(name, "C:\\NEWS20.SPA") << "no G variant without graphics";
+    door.language_ext[0] = '\0';
+    strcpy(name, "C:\\NEWS");
+    file_variant(name, DF_ALL);
+    EXPECT_STREQ(name, "C:\\NEWS20");
+    strcpy(name, "C:\\NONE");
+    file_variant(name, DF_ALL);
+    EXPECT_STREQ(name, "");
+    strcpy(name, "   ");
+    file_variant(name, DF_ALL);
+    EXPECT_STREQ(name, "");
+}
+
+TEST_F(TextFile, NamesWithADotAndTheEightThreeLimit)
+{
+    door.security_level = 10;
+    door.graphics = 1;
+    put("WELCOME10", "x");
+    put("WELCOME", "x");
+    char name[VARIANT_NAME_SIZE] = "WELCOME";
+    file_variant(name, DF_ALL);
+    EXPECT_STREQ(name, "WELCOME") << "WELCOME10 is no 8.3 name";
+    put("WELCOMEG", "x");
+    strcpy(name, "WELCOME");
+    file_variant(name, DF_ALL);
+    EXPECT_STREQ(name, "WELCOMEG");
+
+    put("README.TXT", "x");
+    put("README10.TXT", "x");
+    strcpy(name, "README.TXT");
+    file_variant(name, DF_ALL);
+    EXPECT_STREQ(name, "README.TXT");
+    std::filesystem::create_directory(root + "/DIR.X");
+    put("DIR.X/NEWS", "x");
+    put("DIR.X/NEWSG", "x");
+    strcpy(name, "C:\\DIR.X\\NEWS");
+    file_variant(name, DF_ALL);
+    EXPECT_STREQ(name, "C:\\DIR.X\\NEWS") << "a dot in a directory: no variants";
+    strcpy(name, "NE?S");
+    file_variant(name, DF_ALL);
+    EXPECT_STREQ(name, "") << "a wildcard names no file";
+}
+
+TEST_F(TextFile, CandidatesTooLongForTheBufferAreSkipped)
+{
+    door.security_level = 20;
+    door.graphics = 1;
+    copy_bounded(door.language_ext, ".SPA", sizeof door.language_ext);
+    std::string host = root, dos = "C:";
+    for (int i = 0; i < 6; i++) {
+        host += "/DIRNAME" + std::to_string(i);
+        dos += "\\DIRNAME" + std::to_string(i);
+        std::filesystem::create_directory(host);
+    }
+    dos += "\\NEWS";
+    ASSERT_EQ(dos.size(), 61u);
+    std::string rel = host.substr(root.size() + 1);
+    put(rel + "/NEWS20G.SPA", "x");        // 68 characters: one too many for the buffer
+    put(rel + "/NEWS20G", "x");
+    char name[VARIANT_NAME_SIZE + 8];
+    memset(name, '#', sizeof name);
+    strcpy(name, dos.c_str());
+    file_variant(name, DF_ALL);
+    EXPECT_EQ(std::string(name), dos + "20G");
+    EXPECT_EQ(name[VARIANT_NAME_SIZE], '#');
+}
+
+TEST_F(TextFile, ShowsLinesWithMacrosAndLineEnds)
+{
+    caller(false);
+    copy_bounded(door.first_name, "Ann", sizeof door.first_name);
+    put("HELLO", "Hi @FIRST@\r\n\r\nlast line");
+    EXPECT_EQ(display_file("HELLO", DF_ALL), DISPLAY_DONE);
+    EXPECT_EQ(sent(), "Hi Ann\r\n\r\nlast line");
+    put("EMPTY", "");
+    EXPECT_EQ(display_file("EMPTY", DF_ALL), DISPLAY_DONE);
+    EXPECT_EQ(sent(), "");
+    put("STOP", "one\r\n\x1Atwo\r\n");
+    EXPECT_EQ(display_file("STOP", DF_ALL), DISPLAY_DONE);
+    EXPECT_EQ(sent(), "one\r\n");
+    EXPECT_EQ(door.abort_allowed, 1);
+    EXPECT_EQ(display_file("", DF_ALL), DISPLAY_MISSING);
+    EXPECT_EQ(display_file(std::string(66, 'A').c_str(), DF_ALL), DISPLAY_MISSING);
+}
+
+TEST_F(TextFile, AMissingFileIsReportedToTheSysopOnly)
+{
+    PcbTextWriter w;
+    w.set(PROMPT_FILE_MISSING, '0', "Missing: @OPTEXT@");
+    open_pcbtext(w);
+    caller(false);
+    door.user_record = 5;
+    EXPECT_EQ(display_file("NOFILE", DF_ALL), DISPLAY_MISSING);
+    EXPECT_EQ(sent(), "");
+    door.user_record = 1;
+    EXPECT_EQ(display_file("NOFILE", DF_ALL), DISPLAY_MISSING);
+    EXPECT_EQ(sent(), "\aMissing: NOFILE\r\n");
+}
+
+TEST_F(TextFile, PercentLinesIncludeFiles)
+{
+    caller(false);
+    door.graphics = 0;
+    put("MAIN", "top\r\n%C:\\PART\r\n%C:\\ONLY\r\n%C:\\NONE\r\nend\r\n");
+    put("PART", "part line\r\n");
+    put("ONLYG", "a variant only\r\n");
+    EXPECT_EQ(display_file("MAIN", DF_ALL), DISPLAY_DONE);
+    EXPECT_EQ(sent(), "top\r\npart line\r\n%C:\\ONLY\r\n%C:\\NONE\r\nend\r\n");
+}
+
+TEST_F(TextFile, AFileThatIncludesItselfStopsAtTheBound)
+{
+    caller(false);
+    put("SELF", "in\r\n%C:\\SELF\r\nout\r\n");
+    size_t heap = pc::host::heap_in_use();
+    EXPECT_EQ(display_file("C:\\SELF", DF_ALL), DISPLAY_DONE);
+    std::string expected;
+    for (int i = 0; i < DISPLAY_DEPTH_MAX; i++) expected += "in\r\n";
+    expected += "%C:\\SELF\r\n";
+    for (int i = 0; i < DISPLAY_DEPTH_MAX; i++) expected += "out\r\n";
+    EXPECT_EQ(sent(), expected);
+    EXPECT_EQ(pc::host::heap_in_use(), heap) << "buffers given back";
+    EXPECT_EQ(prompt_state.depth, 0);
+    for (int h = 5; h <= FH_MAX_HANDLE; h++) EXPECT_STREQ(files.open_names[h], "") << h;
+
+    // Through another file as well.
+    put("PING", "ping\r\n%C:\\PONG\r\n");
+    put("PONG", "pong\r\n%C:\\PING\r\n");
+    EXPECT_EQ(display_file("C:\\PING", DF_ALL), DISPLAY_DONE);
+    EXPECT_EQ(sent(), "ping\r\npong\r\nping\r\npong\r\n%C:\\PING\r\n");
+}
+
+TEST_F(TextFile, CtrlKStopsAfterTheCurrentLine)
+{
+    caller(false);
+    put("LONG", "one\r\ntwo\r\nthree\r\n");
+    type_now("\x0b");
+    EXPECT_EQ(display_file("LONG", DF_ALL), DISPLAY_ABORTED);
+    EXPECT_EQ(sent(), "one\r\n");
+    EXPECT_EQ(door.abort_flag, 0);
+    EXPECT_EQ(door.abort_allowed, 1);
+
+    // An abort inside an included file ends the whole display.
+    put("OUTER", "%C:\\LONG\r\nafter\r\n");
+    type_now("\x0b");
+    EXPECT_EQ(display_file("OUTER", DF_ALL), DISPLAY_ABORTED);
+    EXPECT_EQ(sent(), "one\r\n");
+    EXPECT_EQ(door.abort_flag, 0);
+
+    // @QOFF@ in a file keeps the caller from stopping it, and is undone afterwards.
+    put("QUIET", "@QOFF@one\r\ntwo\r\n");
+    type_now("\x0b");
+    EXPECT_EQ(display_file("QUIET", DF_ALL), DISPLAY_DONE);
+    EXPECT_EQ(sent(), "one\r\ntwo\r\n");
+    EXPECT_EQ(door.abort_allowed, 1);
+}

@@ -1,0 +1,178 @@
+// tools/mknode.cpp: makes a node directory that a door accepts: PCBOARD.DAT, PCBOARD.SYS,
+// USERS.SYS, PCBTEXT, the wall's display files and an empty caller log.
+//
+//   mknode [options] <dir>
+//
+// The paths in PCBOARD.DAT are relative to the node (the door runs with the node as its
+// current directory) unless --dos names the node's DOS directory. A directory that holds
+// another board's files is left alone; one made by mknode is made again.
+#include "tools/board_files.h"
+#include "tools/pcbtext_writer.h"
+#include "doorlib/pcbfiles/days.h"
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+static const char MARK_NAME[] = "MKNODE.TXT";
+static const char* const BOARD_FILES[] = {"PCBOARD.DAT", "PCBOARD.SYS", "USERS.SYS", "PCBTEXT"};
+
+static void usage()
+{
+    fprintf(stderr,
+            "usage: mknode [options] <dir>\n"
+            "  --name \"FIRST LAST\"   the caller's name (JOHN DOE)\n"
+            "  --local               a caller on the sysop's console (the default)\n"
+            "  --remote <rate>       a caller on the serial port at this connect rate\n"
+            "  --graphics Y|N|7      ANSI colour, plain text, or plain text on a 7-bit line (Y)\n"
+            "  --security <n>        the caller's security level (20)\n"
+            "  --minutes <n>         minutes left (30)\n"
+            "  --node <n>            the node number (1)\n"
+            "  --port COMn           the port name in PCBOARD.DAT (COM1)\n"
+            "  --kbd <minutes>       the keyboard inactivity limit (5)\n"
+            "  --dos <dir>           the node's DOS directory, for absolute paths (C:\\NODE1\\)\n");
+    exit(2);
+}
+
+// True when the directory holds a board's files that mknode did not write.
+static bool foreign_board(const fs::path& dir)
+{
+    if (fs::exists(dir / MARK_NAME)) return false;
+    for (auto& entry : fs::directory_iterator(dir)) {
+        std::string name = entry.path().filename().string();
+        for (char& c : name) c = (char)toupper((unsigned char)c);
+        for (const char* f : BOARD_FILES)
+            if (name == f) return true;
+    }
+    return false;
+}
+
+static bool write_file(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    return (bool)out;
+}
+
+static std::string wall_plain()
+{
+    return "\r\n"
+           "  THE WALL\r\n"
+           "  --------\r\n"
+           "  Callers of this board leave a line here for the next ones to read.\r\n"
+           "  Be kind: what you write stays up for everybody.\r\n"
+           "\r\n";
+}
+
+// The ANSI caller's version: colour codes and the caller's name through the board's macros.
+static std::string wall_graphics()
+{
+    return "@CLS@\r\n"
+           "@X0E  T H E   W A L L@X07\r\n"
+           "@X06  ~~~~~~~~~~~~~~~~~@X07\r\n"
+           "@X0B  Hello @FIRST@!@X07 Callers of @X0FThe Wall BBS@X07 leave a line here for the\r\n"
+           "  next ones to read. Be kind: what you write stays up for everybody.\r\n"
+           "\r\n";
+}
+
+static int number_arg(const char* text, int low, int high, const char* what)
+{
+    char* end = nullptr;
+    long v = strtol(text, &end, 10);
+    if (end == text || *end != '\0' || v < low || v > high) {
+        fprintf(stderr, "mknode: %s must be a number from %d to %d\n", what, low, high);
+        exit(2);
+    }
+    return (int)v;
+}
+
+static std::string upper(std::string s)
+{
+    for (char& c : s) c = (char)toupper((unsigned char)c);
+    return s;
+}
+
+int main(int argc, char** argv)
+{
+    board::DatConfig dat;
+    board::SysConfig sys;
+    board::UsersConfig users;
+    std::string dir;
+    std::string name = "JOHN DOE";
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) usage();
+            return argv[++i];
+        };
+        if (a == "--name") name = upper(value());
+        else if (a == "--local") sys.connect = "Local";
+        else if (a == "--remote") sys.connect = std::to_string(number_arg(value(), 300, 99999, "the rate"));
+        else if (a == "--graphics") {
+            std::string g = upper(value());
+            if (g != "Y" && g != "N" && g != "7") usage();
+            sys.graphics = g[0];
+        } else if (a == "--security") users.security = (uint16_t)number_arg(value(), 0, 65535, "the security level");
+        else if (a == "--minutes") sys.minutes_left = number_arg(value(), -32768, 32767, "the minutes");
+        else if (a == "--node") dat.node = sys.node = number_arg(value(), 1, 250, "the node");
+        else if (a == "--port") dat.port = upper(value());
+        else if (a == "--kbd") dat.kbd_minutes = number_arg(value(), 0, 60, "the keyboard limit");
+        else if (a == "--dos") dat.paths = value();
+        else if (!a.empty() && a[0] == '-') usage();
+        else if (dir.empty()) dir = a;
+        else usage();
+    }
+    if (dir.empty() || name.empty() || name.size() > 25) usage();
+    if (!dat.paths.empty() && dat.paths.back() != '\\') dat.paths += '\\';
+
+    fs::path node(dir);
+    std::error_code ec;
+    fs::create_directories(node, ec);
+    if (!fs::is_directory(node)) {
+        fprintf(stderr, "mknode: cannot make the directory %s\n", dir.c_str());
+        return 1;
+    }
+    if (foreign_board(node)) {
+        fprintf(stderr, "mknode: %s holds another board's files; it is left as it is\n", dir.c_str());
+        return 1;
+    }
+
+    std::string first = name.substr(0, name.find(' '));
+    sys.first_name = first.substr(0, 15);
+    sys.full_name = name;
+    users.name = name;
+    sys.com_port = dat.port.size() == 4 && dat.port.compare(0, 3, "COM") == 0 && dat.port[3] >= '1' && dat.port[3] <= '8'
+                       ? dat.port[3] - '0' : 0;
+    time_t now = time(nullptr);
+    struct tm lt;
+    localtime_r(&now, &lt);
+    char hhmm[6];
+    snprintf(hhmm, sizeof hhmm, "%02d:%02d", lt.tm_hour, lt.tm_min);
+    sys.logon_time = hhmm;
+    users.last_date_on = (uint16_t)(days_of_date(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday) - 3);
+
+    PcbSysRec rec = board::sys_record(sys);
+    PcbTextWriter text;
+    text.set_runtime_texts();
+    bool ok = write_file(node / "PCBOARD.DAT", board::dat_text(board::dat_lines(dat)))
+           && write_file(node / "PCBOARD.SYS", board::bytes_of(&rec, sizeof rec))
+           && write_file(node / "USERS.SYS", board::users_file(users))
+           && text.write((node / "PCBTEXT").string())
+           && write_file(node / "WALL", wall_plain())
+           && write_file(node / "WALLG", wall_graphics())
+           && write_file(node / ("CALLER" + std::to_string(dat.node)), "")
+           && write_file(node / MARK_NAME, "This node directory was made by mknode; mknode may make it again.\r\n");
+    if (!ok) {
+        fprintf(stderr, "mknode: cannot write the files in %s\n", dir.c_str());
+        return 1;
+    }
+    printf("node %d in %s: %s, %s caller, graphics %c, security %u, %d minutes left, port %s\n",
+           dat.node, dir.c_str(), name.c_str(), sys.connect == "Local" ? "local" : ("remote " + sys.connect).c_str(),
+           sys.graphics, users.security, sys.minutes_left, dat.port.c_str());
+    return 0;
+}
