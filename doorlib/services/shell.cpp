@@ -152,7 +152,10 @@ static bool find_in(char* out, size_t size, const char* dir, const char* name)
     for (int i = 0; i < tries; i++) {
         size_t need = strlen(dir) + strlen(name) + strlen(extensions[i]) + 1;
         if (need > size) continue;
-        snprintf(out, size, "%s%s%s", dir, name, extensions[i]);
+        // The length was checked above: the three parts are joined as they stand.
+        strcpy(out, dir);
+        strcat(out, name);
+        strcat(out, extensions[i]);
         if (file_exists(out)) return true;
     }
     return false;
