@@ -150,11 +150,12 @@ static bool find_in(char* out, size_t size, const char* dir, const char* name)
     static const char* const extensions[] = {"", ".COM", ".EXE"};
     int tries = has_extension(name) ? 1 : 3;
     for (int i = 0; i < tries; i++) {
-        size_t dl = strlen(dir), nl = strlen(name), el = strlen(extensions[i]);
-        if (dl + nl + el + 1 > size) continue;
-        memcpy(out, dir, dl);
-        memcpy(out + dl, name, nl);
-        memcpy(out + dl + nl, extensions[i], el + 1);
+        size_t need = strlen(dir) + strlen(name) + strlen(extensions[i]) + 1;
+        if (need > size) continue;
+        // The length was checked above: the three parts are joined as they stand.
+        strcpy(out, dir);
+        strcat(out, name);
+        strcat(out, extensions[i]);
         if (file_exists(out)) return true;
     }
     return false;
