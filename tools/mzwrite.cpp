@@ -4,7 +4,10 @@
 // of the data segment. The startup code carries a layout record ("DOSL") that says where
 // the data segment starts and where its BSS ends; from it the header gets the initial
 // SS:SP (top of a 64 KB data segment) and the memory the program needs beyond the image.
-// The program needs no relocations: its code finds its data segment from CS.
+// A small-model program needs no relocations: its code finds its data segment from CS.
+// A program with several code segments comes with the file of relocations that the far
+// linker wrote (the image offsets of the segment words of its far calls, 32-bit little-
+// endian each); its code may then pass 64 KB.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -61,9 +64,14 @@ bool find_layout(const std::vector<uint8_t>& img, Layout& l)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: mzwrite IMAGE EXE\n");
+    if (argc != 3 && argc != 4) {
+        fprintf(stderr, "usage: mzwrite IMAGE EXE [RELOCS]\n");
         return 2;
+    }
+    std::vector<uint8_t> rel;
+    if (argc == 4 && (!read_file(argv[3], rel) || rel.size() % 4 != 0)) {
+        fprintf(stderr, "mzwrite: cannot read the relocations in %s\n", argv[3]);
+        return 1;
     }
     std::vector<uint8_t> img;
     if (!read_file(argv[1], img)) {
@@ -80,36 +88,65 @@ int main(int argc, char** argv)
     uint32_t bss_size = l.bss_end > data_size ? l.bss_end - data_size : 0;
     uint32_t heap_size = l.heap_end > l.bss_end ? l.heap_end - l.bss_end : 0;
     const char* name = strrchr(argv[2], '/') ? strrchr(argv[2], '/') + 1 : argv[2];
-    if (l.code_size > 0x10000 || data_at < l.code_size || data_size + bss_size + l.stack_size > 0x10000 || heap_size == 0) {
-        fprintf(stderr, "mzwrite: %s does not fit the small model: code %u bytes, data %u + BSS %u + stack %u bytes\n",
+    bool medium = argc == 4;
+    if ((!medium && l.code_size > 0x10000) || data_at < l.code_size || data_size + bss_size + l.stack_size > 0x10000 ||
+        heap_size == 0) {
+        fprintf(stderr, "mzwrite: %s does not fit its model: code %u bytes, data %u + BSS %u + stack %u bytes\n",
                 name, l.code_size, data_size, bss_size, l.stack_size);
         return 1;
     }
+    // Each relocation: offset and segment of the word, relative to the load segment.
+    std::vector<uint8_t> table;
+    for (size_t i = 0; i < rel.size(); i += 4) {
+        uint32_t at = rel[i] | rel[i + 1] << 8 | rel[i + 2] << 16 | (uint32_t)rel[i + 3] << 24;
+        if (at + 2 > data_at) {
+            fprintf(stderr, "mzwrite: relocation at %u lies outside the code\n", at);
+            return 1;
+        }
+        uint8_t e[4];
+        put16(e, at & 0xF);
+        put16(e + 2, at >> 4);
+        table.insert(table.end(), e, e + 4);
+    }
+    if (rel.size() / 4 > 0xFFFF) {
+        fprintf(stderr, "mzwrite: too many relocations\n");
+        return 1;
+    }
+    uint32_t header_paras = (uint32_t)(0x1C + table.size() + 15) / 16;
+    std::vector<uint8_t> h(header_paras * 16, 0);
 
-    uint32_t file_size = 32 + (uint32_t)img.size();
+    uint32_t file_size = (uint32_t)h.size() + (uint32_t)img.size();
     uint32_t need = data_at + 0x10000;                  // the whole data segment in memory
     uint32_t extra = (need - (uint32_t)img.size() + 15) / 16;
-    uint8_t h[32] = {'M', 'Z'};
-    put16(h + 2, file_size % 512);
-    put16(h + 4, (file_size + 511) / 512);
-    put16(h + 6, 0);                                    // no relocations
-    put16(h + 8, 2);                                    // header paragraphs
-    put16(h + 10, extra);                               // minimum memory beyond the image
-    put16(h + 12, extra);                               // and no more than that
-    put16(h + 14, l.data_paras);                        // SS, relative to the load segment
-    put16(h + 16, 0);                                   // SP: the top of the 64 KB
-    put16(h + 20, 0);                                   // IP
-    put16(h + 22, 0);                                   // CS
-    put16(h + 24, 0x1C);                                // where relocations would start
+    h[0] = 'M';
+    h[1] = 'Z';
+    put16(&h[2], file_size % 512);
+    put16(&h[4], (file_size + 511) / 512);
+    put16(&h[6], (uint32_t)rel.size() / 4);
+    put16(&h[8], header_paras);
+    put16(&h[10], extra);                               // minimum memory beyond the image
+    put16(&h[12], extra);                               // and no more than that
+    put16(&h[14], l.data_paras);                        // SS, relative to the load segment
+    put16(&h[16], 0);                                   // SP: the top of the 64 KB
+    put16(&h[20], 0);                                   // IP
+    put16(&h[22], 0);                                   // CS
+    put16(&h[24], 0x1C);                                // the relocation table
 
     FILE* f = fopen(argv[2], "wb");
-    if (!f || fwrite(h, 1, sizeof h, f) != sizeof h || fwrite(img.data(), 1, img.size(), f) != img.size() || fclose(f) != 0) {
+    if (!table.empty()) memcpy(&h[0x1C], table.data(), table.size());
+    if (!f || fwrite(h.data(), 1, h.size(), f) != h.size() || fwrite(img.data(), 1, img.size(), f) != img.size() || fclose(f) != 0) {
         perror(argv[2]);
         return 1;
     }
-    printf("%s: %u bytes; code %u bytes of 64 KB; data %u bytes of 64 KB "
-           "(initialised %u, BSS %u, stack %u; near heap %u)\n",
-           name, file_size, l.code_size, data_size + bss_size + l.stack_size,
-           data_size, bss_size, l.stack_size, heap_size);
+    if (medium)
+        printf("%s: %u bytes; code %u bytes in segments, %zu relocations; data %u bytes of 64 KB "
+               "(initialised %u, BSS %u, stack %u; near heap %u)\n",
+               name, file_size, l.code_size, rel.size() / 4, data_size + bss_size + l.stack_size,
+               data_size, bss_size, l.stack_size, heap_size);
+    else
+        printf("%s: %u bytes; code %u bytes of 64 KB; data %u bytes of 64 KB "
+               "(initialised %u, BSS %u, stack %u; near heap %u)\n",
+               name, file_size, l.code_size, data_size + bss_size + l.stack_size,
+               data_size, bss_size, l.stack_size, heap_size);
     return 0;
 }

@@ -19,9 +19,6 @@
 #include "pc/dos.h"
 #include <stdio.h>
 
-uint8_t critical_code;
-uint8_t critical_action;
-
 static const int QUICK_TRIES = 8;
 static const int32_t QUICK_PAUSE = 4;
 static const int32_t LONG_PAUSE = 18;
@@ -33,8 +30,8 @@ int file_error_retry(int tries, const char* name, const char* operation)
 {
     if (err_info.code == EC_FAIL_INT24) {
         // DOS failed the call after the critical-error handler answered Fail.
-        err_info.code = (uint16_t)(critical_code + 19);
-        err_info.action = critical_action;
+        err_info.code = (uint16_t)(files.critical_code + 19);
+        err_info.action = files.critical_action;
     }
     if (err_info.action > 2) {
         file_error_report(name, operation, 0);
@@ -77,8 +74,6 @@ static void report_wait()
     new_line();
 }
 
-static uint8_t error_report_busy;   // a report is being made: a failure inside it is not reported again
-
 void file_error_report(const char* name, const char* operation, uint8_t wait_first)
 {
     if (wait_first) report_wait();
@@ -86,8 +81,8 @@ void file_error_report(const char* name, const char* operation, uint8_t wait_fir
     char line[256];
     if (code == pc::DE_NOT_FOUND) {
         // The sysop sees the missing file; for anybody else it only goes to the log.
-        if (error_report_busy) return;
-        error_report_busy = 1;
+        if (files.error_report_busy) return;
+        files.error_report_busy = 1;
         copy_bounded(door.optext, name, sizeof door.optext);
         if (door.user_record == 1) {
             prompt_show(PROMPT_FILE_MISSING, PF_BEEP | PF_NL_BEFORE | PF_NL_AFTER | PF_LOG_INDENT);
@@ -96,30 +91,30 @@ void file_error_report(const char* name, const char* operation, uint8_t wait_fir
             prompt_read(PROMPT_FILE_MISSING, &rec);
             caller_log_write(rec.text, 1);
         }
-        error_report_busy = 0;
+        files.error_report_busy = 0;
         return;
     }
     if (code == EC_SHORT_WRITE) {
-        if (error_report_busy) return;
-        error_report_busy = 1;
+        if (files.error_report_busy) return;
+        files.error_report_busy = 1;
         file_error_line(line, sizeof line, name, operation);
         prompt_show(PROMPT_DISK_FULL, PF_NL_BEFORE | PF_NL_AFTER | PF_LOG_INDENT);
         caller_log_write(line, 1);
-        error_report_busy = 0;
+        files.error_report_busy = 0;
         return;
     }
-    if (!error_report_busy) {
+    if (!files.error_report_busy) {
         file_error_line(line, sizeof line, name, operation);
-        error_report_busy = 1;
+        files.error_report_busy = 1;
         if (door.user_record == 1 || code > 2) {
             new_line();
             print_line(line);
         }
         caller_log_write(line, 1);
-        error_report_busy = 0;
+        files.error_report_busy = 0;
     }
     if (code == pc::DE_TOO_MANY_OPEN) {
-        snprintf(line, sizeof line, "MaxHandle = %d", last_handle);
+        snprintf(line, sizeof line, "MaxHandle = %d", files.last_handle);
         caller_log_write(line, 1);
         door_end();
     }

@@ -65,10 +65,23 @@ inline bool fh_in_table(int handle) { return handle >= 0 && handle <= FH_MAX_HAN
 constexpr uint16_t FILE_DEFAULT_BUFFER = 2048;
 constexpr uint16_t FILE_MIN_BUFFER     = 64;
 
-extern ErrInfo  err_info;
-extern char     open_names[FH_MAX_HANDLE + 1][FH_NAME_SIZE];
-extern uint8_t* handle_buffers[FH_MAX_HANDLE + 1];
-extern int16_t  last_handle;
+// The last file failure, read across the runtime.
+extern ErrInfo err_info;
+
+// The file layer's own state; zero at program start.
+struct FileState {
+    char     open_names[FH_MAX_HANDLE + 1][FH_NAME_SIZE];   // each handle's name, for reports
+    uint8_t* handle_buffers[FH_MAX_HANDLE + 1];             // the record buffer that owns each handle
+    int16_t  last_handle;                                   // the highest handle the layer was given
+    uint8_t  critical_code;          // set by a critical-error handler: 0 to 12
+    uint8_t  critical_action;        // 2 when DOS allowed a retry, else 4
+    uint8_t  error_report_busy;      // a report is being made: a failure inside it is not reported again
+};
+extern FileState files;
+
+// Makes the file layer's state and err_info new, as at program start. Buffers still held
+// are not freed: file_free_buffers does that.
+void file_state_reset();
 
 // Handle level. Each fills err_info on failure; fh_seek and fh_commit do not.
 int     fh_open(const char* name, uint8_t dos_mode);
@@ -103,9 +116,6 @@ int  file_flush(FileRec* rec);
 void file_free_buffers();
 
 // The file error handler.
-extern uint8_t critical_code;        // set by a critical-error handler: 0 to 12
-extern uint8_t critical_action;      // 2 when DOS allowed a retry, else 4
-
 int         file_error_retry(int tries, const char* name, const char* operation);
 void        file_error_report(const char* name, const char* operation, uint8_t wait_first);
 const char* file_error_text(const char* prefix);

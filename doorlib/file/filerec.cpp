@@ -53,7 +53,7 @@ int file_open(const char* name, uint16_t mode, FileRec* rec)
     rec->position = 0;
     rec->filled = 0;
     rec->flags = access;
-    handle_buffers[handle] = buffer;
+    files.handle_buffers[handle] = buffer;
     return 0;
 }
 
@@ -62,7 +62,7 @@ int file_open(const char* name, uint16_t mode, FileRec* rec)
 static bool owns_handle(const FileRec* rec)
 {
     return fh_in_table(rec->handle) && rec->buffer != nullptr
-        && handle_buffers[rec->handle] == rec->buffer;
+        && files.handle_buffers[rec->handle] == rec->buffer;
 }
 
 int file_close(FileRec* rec)
@@ -73,7 +73,7 @@ int file_close(FileRec* rec)
         if (rec->flags & FR_DIRTY)
             result = fh_write_retry(rec->handle, rec->buffer, rec->position);
         pc::near_free(rec->buffer);
-        handle_buffers[rec->handle] = nullptr;
+        files.handle_buffers[rec->handle] = nullptr;
         fh_close(rec->handle);
     }
     memset(rec, 0, sizeof *rec);
@@ -106,14 +106,14 @@ int file_set_buffer(FileRec* rec, uint16_t size)
     if (buffer == nullptr) {
         err_info.code = EC_NO_BUFFER;
         rec->buffer_size = 0;
-        if (fh_in_table(rec->handle)) handle_buffers[rec->handle] = nullptr;
+        if (fh_in_table(rec->handle)) files.handle_buffers[rec->handle] = nullptr;
         fh_close(rec->handle);
         rec->handle = -1;   // as after a failed file_open: the number may soon belong to another file
         return -1;
     }
     rec->buffer = buffer;
     rec->buffer_size = got;
-    if (fh_in_table(rec->handle)) handle_buffers[rec->handle] = buffer;
+    if (fh_in_table(rec->handle)) files.handle_buffers[rec->handle] = buffer;
     return 0;
 }
 
@@ -196,8 +196,8 @@ int file_write(const void* source, uint16_t count, FileRec* rec)
 void file_free_buffers()
 {
     for (int handle = FH_MAX_HANDLE; handle >= 1; handle--) {
-        if (handle_buffers[handle] == nullptr) continue;
-        pc::near_free(handle_buffers[handle]);
-        handle_buffers[handle] = nullptr;
+        if (files.handle_buffers[handle] == nullptr) continue;
+        pc::near_free(files.handle_buffers[handle]);
+        files.handle_buffers[handle] = nullptr;
     }
 }

@@ -4,10 +4,14 @@
 #include "pc/dos.h"
 #include <string.h>
 
-ErrInfo  err_info;
-char     open_names[FH_MAX_HANDLE + 1][FH_NAME_SIZE];
-uint8_t* handle_buffers[FH_MAX_HANDLE + 1];
-int16_t  last_handle;
+ErrInfo err_info;
+FileState files;
+
+void file_state_reset()
+{
+    memset(&files, 0, sizeof files);
+    memset(&err_info, 0, sizeof err_info);
+}
 
 static pc::DosFindRec attrib_area;   // the layer's own disk transfer area
 
@@ -27,15 +31,6 @@ static int dos_failed()
     return -1;
 }
 
-// A name that does not fit open_names is refused before DOS sees it, as DOS refuses a
-// path it cannot hold: path not found, to be corrected by the user, not retried.
-static bool name_refused(const char* name)
-{
-    if (strlen(name) <= (size_t)FH_MAX_NAME) return false;
-    set_error(pc::DE_PATH_NOT_FOUND, 8, EA_ASK_USER, 2);
-    return true;
-}
-
 // A handle beyond the tables is given back: for the layer, all its handles are in use.
 static int handle_refused(int handle)
 {
@@ -47,15 +42,15 @@ static int handle_refused(int handle)
 static int handle_taken(int handle, const char* name)
 {
     if (!fh_in_table(handle)) return handle_refused(handle);
-    last_handle = (int16_t)handle;
+    files.last_handle = (int16_t)handle;
     err_info.code = 0;
-    copy_bounded(open_names[handle], name, FH_NAME_SIZE);
+    // DOS gets the whole name; the table keeps what fits, for the error reports.
+    copy_bounded(files.open_names[handle], name, FH_NAME_SIZE);
     return handle;
 }
 
 int fh_open(const char* name, uint8_t dos_mode)
 {
-    if (name_refused(name)) return -1;
     int handle = pc::dos_open(name, dos_mode | FH_NO_INHERIT);
     if (handle < 0) return dos_failed();
     return handle_taken(handle, name);
@@ -65,12 +60,11 @@ int fh_dup(int handle)
 {
     int copy = pc::dos_dup(handle);
     if (copy < 0) return dos_failed();
-    return handle_taken(copy, fh_in_table(handle) ? open_names[handle] : "");
+    return handle_taken(copy, fh_in_table(handle) ? files.open_names[handle] : "");
 }
 
 int fh_create(const char* name, uint8_t dos_mode, uint16_t attribute)
 {
-    if (name_refused(name)) return -1;
     int handle = pc::dos_create(name, attribute);
     if (handle < 0) return dos_failed();
     // The create handle has compatibility sharing; the file is opened again in the caller's mode.
@@ -80,7 +74,6 @@ int fh_create(const char* name, uint8_t dos_mode, uint16_t attribute)
 
 int fh_create_new(const char* name, uint8_t dos_mode, uint16_t attribute)
 {
-    if (name_refused(name)) return -1;
     int handle = pc::dos_create_new(name, attribute);
     if (handle < 0) return dos_failed();
     pc::dos_close(handle);
@@ -89,8 +82,8 @@ int fh_create_new(const char* name, uint8_t dos_mode, uint16_t attribute)
 
 void fh_close(int handle)
 {
-    if (!fh_in_table(handle) || open_names[handle][0] == '\0') return;
-    open_names[handle][0] = '\0';
+    if (!fh_in_table(handle) || files.open_names[handle][0] == '\0') return;
+    files.open_names[handle][0] = '\0';
     if (pc::dos_close(handle) < 0) dos_failed();
 }
 

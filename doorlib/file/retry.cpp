@@ -12,7 +12,7 @@ static const char OP_WRITE[] = "Writing";
 // has no name: its failure is marked as not to be retried.
 static const char* handle_name(int handle)
 {
-    if (fh_in_table(handle) && open_names[handle][0] != '\0') return open_names[handle];
+    if (fh_in_table(handle) && files.open_names[handle][0] != '\0') return files.open_names[handle];
     err_info.action = EA_NOT_OURS;
     return "";
 }

@@ -1,14 +1,19 @@
 // doorlib/output/tokens.cpp: splitting an answer line into command tokens.
 //
-// Separators become terminators in place; token_end marks the end of the last token,
+// Separators become terminators in place; token_state.end marks the end of the last token,
 // so that token_next knows where to stop.
 #include "doorlib/output/tokens.h"
 #include "doorlib/output/console.h"
 #include <string.h>
 
 static char empty_line[1];
-static char* token_cursor = empty_line;
-static char* token_end = empty_line;
+TokenState token_state = {empty_line, empty_line};
+
+void token_state_reset()
+{
+    token_state.cursor = empty_line;
+    token_state.end = empty_line;
+}
 
 static void squeeze_blanks(char* line)
 {
@@ -46,13 +51,13 @@ static bool remove_nonstop(char* line, int tokens)
         if (strcmp(t, "NS") != 0) continue;
         if (tokens == 1) {
             *t = '\0';
-            token_end = t;
+            token_state.end = t;
             return true;
         }
         char* from = i == 0 ? t + 3 : t + 2;
         char* to = i == 0 ? t : t - 1;
-        memmove(to, from, (size_t)(token_end - from) + 1);
-        token_end -= 3;
+        memmove(to, from, (size_t)(token_state.end - from) + 1);
+        token_state.end -= 3;
         return true;
     }
     return false;
@@ -60,38 +65,38 @@ static bool remove_nonstop(char* line, int tokens)
 
 int token_split(char* line)
 {
-    token_cursor = line;
-    token_end = line + strlen(line);
+    token_state.cursor = line;
+    token_state.end = line + strlen(line);
     if (!line[0]) return 0;
     squeeze_blanks(line);
     upper_case(line);
     size_t length = strlen(line);
-    token_end = line + length;
+    token_state.end = line + length;
     bool trailing = line[length - 1] == ' ' || line[length - 1] == ';';
     int tokens = mark_separators(line) + 1;
-    if (trailing) token_end--;
+    if (trailing) token_state.end--;
     if (!remove_nonstop(line, tokens)) {
         set_page_mode(PAGE_COUNT);
         return tokens;
     }
     set_page_mode(PAGE_NONSTOP);
-    return token_end == line ? 0 : tokens - 1;
+    return token_state.end == line ? 0 : tokens - 1;
 }
 
 char* token_next()
 {
-    char* t = token_cursor;
+    char* t = token_state.cursor;
     char* after = t + strlen(t);
-    if (after < token_end) token_cursor = after + 1;
+    if (after < token_state.end) token_state.cursor = after + 1;
     return t;
 }
 
 void token_copy(char* buffer, int size)
 {
     int n = 0;
-    for (; n < size && token_cursor[n]; n++) buffer[n] = token_cursor[n];
+    for (; n < size && token_state.cursor[n]; n++) buffer[n] = token_state.cursor[n];
     buffer[n] = '\0';
 }
 
-void token_save(char** saved) { *saved = token_cursor; }
-void token_restore(char** saved) { token_cursor = *saved; }
+void token_save(char** saved) { *saved = token_state.cursor; }
+void token_restore(char** saved) { token_state.cursor = *saved; }

@@ -1,6 +1,15 @@
 // doorlib/output/tokens.h: splitting an answer line into command tokens.
 #pragma once
 
+// The line being taken apart: the current token and the end of the last one.
+struct TokenState {
+    char* cursor;
+    char* end;
+};
+extern TokenState token_state;
+// No line: token_next gives an empty token.
+void token_state_reset();
+
 // Splits `line` in place into tokens separated by blanks or ";", upper case, removing
 // the first "NS" token (non-stop output); returns the number of tokens.
 int token_split(char* line);

@@ -16,8 +16,8 @@ void break_state_reset()
 uint8_t critical_handler(uint8_t flags, uint8_t, uint8_t code)
 {
     if (code == CRITICAL_RETRY_CODE) return pc::CE_RETRY;
-    critical_code = code;
-    critical_action = (flags & pc::CE_RETRY_OK) ? 2 : 4;
+    files.critical_code = code;
+    files.critical_action = (flags & pc::CE_RETRY_OK) ? 2 : 4;
     return pc::CE_FAIL;
 }
 

@@ -1,8 +1,8 @@
 // doorlib/pcbfiles/break_handlers.h: the door's break and critical-error handlers.
 //
 // While the door runs, Ctrl-Break and Ctrl-C do nothing and a DOS critical error fails
-// the call without DOS's question; the details go to critical_code and critical_action
-// for the file error handler.
+// the call without DOS's question; the details go to the file layer's critical_code and
+// critical_action (FileState) for the file error handler.
 #pragma once
 #include <stdint.h>
 #include "pc/far.h"

@@ -1,11 +1,248 @@
-// doorlib/pcbfiles/pcboard_sys.cpp: the paths of the board's exchange files.
+// doorlib/pcbfiles/pcboard_sys.cpp: PCBOARD.SYS, the caller record the board hands to the
+// door and takes back.
 #include "doorlib/pcbfiles/pcboard_sys.h"
+#include "doorlib/pcbfiles/users_sys.h"
 #include "doorlib/doorstate.h"
+#include "doorlib/file/fileio.h"
+#include "doorlib/file/lineread.h"
+#include "doorlib/prompts/datetime.h"
+#include "doorlib/prompts/pcbtext.h"
+#include "doorlib/sysop/screen_stack.h"
+#include "doorlib/timer/countdown.h"
+#include "doorlib/timer/time_limit.h"
+#include <stdio.h>
 #include <string.h>
+
+static const char PCBSYS_NAME[] = "PCBOARD.SYS";
 
 void board_file_path(char* out, size_t size, const char* name)
 {
     copy_bounded(out, door.pcb_dir, size);
     size_t used = strlen(out);
     copy_bounded(out + used, name, size - used);
+}
+
+static bool flag_true(const char* field) { return field[0] == '-' && field[1] == '1'; }
+
+static void flag_put(char* field, bool on)
+{
+    field[0] = on ? '-' : ' ';
+    field[1] = on ? '1' : '0';
+}
+
+// The event flags are written "0 ", with the zero first, as the board writes them.
+static void event_flag_put(char* field, bool on)
+{
+    field[0] = on ? '-' : '0';
+    field[1] = on ? '1' : ' ';
+}
+
+static bool no_text(char c) { return c == ' ' || c == '\0'; }
+
+// A rate field: up to 5 digits, blank-padded; reading stops at the first other byte.
+static int32_t rate_of(const char* field)
+{
+    int32_t value = 0;
+    int i = 0;
+    while (i < 5 && field[i] == ' ') i++;
+    for (; i < 5 && field[i] >= '0' && field[i] <= '9'; i++) value = value * 10 + (field[i] - '0');
+    return value;
+}
+
+// "%-5ld", cut to its first 5 characters.
+static void rate_put(char* field, int32_t rate)
+{
+    char text[16];
+    snprintf(text, sizeof text, "%-5ld", (long)rate);
+    memcpy(field, text, 5);
+}
+
+// Copies the characters of `text` (at most `width`) to the start of a field; the rest of
+// the field keeps its bytes.
+static void text_over(char* field, size_t width, const char* text)
+{
+    size_t n = strlen(text);
+    memcpy(field, text, n < width ? n : width);
+}
+
+// A field filled with `text` (at most `limit` characters of it) and blanks.
+static void text_padded(char* field, size_t width, const char* text, size_t limit)
+{
+    size_t n = strnlen(text, limit);
+    if (n > width) n = width;
+    memcpy(field, text, n);
+    memset(field + n, ' ', width - n);
+}
+
+// The logon date: today, or yesterday when the logon time lies after the time now (the
+// caller came on before midnight). Counted from the full year of the DOS date.
+static void logon_date_set()
+{
+    door.logon_days = days_today();
+    if ((uint16_t)(seconds_now() / 60) < door.logon_minutes) door.logon_days = (uint16_t)(door.logon_days - 1);
+    copy_bounded(door.logon_date, date_from_days(door.logon_days), sizeof door.logon_date);
+}
+
+// The node number beyond the record: 2 bytes after the file's own conference data. The
+// whole 16-bit value is taken, since the field is 16 bits wide.
+static void node_number_extended(FileRec* rec)
+{
+    int32_t at = 134 + 2 * (int32_t)door.conf_bytes;
+    uint8_t bytes[2];
+    if (fh_seek(rec->handle, at, 0) != at) return;
+    if (fh_read(rec->handle, bytes, 2) == 2) door.node_number = (uint16_t)(bytes[0] | bytes[1] << 8);
+}
+
+// A record of 128 or 144 bytes is read; a longer file only when its node byte says that
+// the node number follows the record. Any other file is not the board's.
+static bool record_size_ok(int got, int32_t file_size, const PcbSysRec& r)
+{
+    if (got == PCBSYS_SHORT_SIZE) return file_size == PCBSYS_SHORT_SIZE;
+    if (got != PCBSYS_SIZE) return false;
+    return file_size == PCBSYS_SIZE || r.node_byte == 0xFF;
+}
+
+static void caller_take(const PcbSysRec& r, bool short_record, FileRec* rec)
+{
+    door.node_number = r.node_byte;
+    door.user_record = r.user_record;
+    door.data_bits = r.graphics == '7' ? 7 : 8;
+    door.graphics = r.graphics == 'Y';
+    door.ansi_ok = r.graphics == 'Y' ? 1 : (short_record ? 0 : r.ansi_ok);
+    door.error_corrected = flag_true(r.error_corrected);
+    door.logon_minutes = r.logon_minutes;
+    door.conference = short_record ? r.conference_byte : r.conference;
+    door.added_minutes = r.added_minutes;
+    if (r.node_byte == 0xFF) node_number_extended(rec);
+
+    door.port_rate = rate_of(r.port_rate);
+    if (r.connect_rate[0] == 'L' || door.com_port == 0) {
+        door.connect_rate = door.shown_speed = door.port_rate;
+        door.port_state = 1;
+    } else {
+        door.connect_rate = rate_of(r.connect_rate);
+        door.shown_speed = door.error_corrected && door.connect_rate >= 9600 ? door.port_rate : door.connect_rate;
+        door.port_state = 2;
+    }
+
+    // The time left without the credit, then the credit through its own path, which
+    // also counts it in credit_minutes.
+    time_limit_set(((int32_t)r.minutes_left - (int32_t)r.credit_minutes) * 60, TL_SET);
+    time_limit_set((int32_t)r.credit_minutes * 60, TL_CREDIT);
+
+    memcpy(door.logon_time, r.logon_hhmm, 5);
+    memcpy(door.logon_time + 5, ":00", 4);
+    door.logon_minutes = minutes_from_hhmm(door.logon_time);
+    logon_date_set();
+
+    char language[5];
+    memcpy(language, r.language, 4);
+    language[4] = '\0';
+    for (int i = 3; i >= 0 && no_text(language[i]); i--) language[i] = '\0';
+    if (language[0] != '\0') pcbtext_open(language);
+    timer_set(TS_INACTIVITY, door.kbd_timeout_ticks);
+}
+
+void pcbsys_read()
+{
+    char path[66];
+    board_file_path(path, sizeof path, PCBSYS_NAME);
+    if (fh_attributes(path) == 0xFF) return;
+    FileRec rec{};
+    if (file_open(path, FO_READ | FO_DENY_NONE, &rec) == -1) return;
+    PcbSysRec r;
+    memset(&r, 0, sizeof r);
+    int got = file_read(&r, PCBSYS_SIZE, &rec);
+    int32_t file_size = got < 0 ? -1 : fh_seek(rec.handle, 0, 2);
+    if (!record_size_ok(got, file_size, r)) {
+        file_close(&rec);
+        return;
+    }
+    bool short_record = got == PCBSYS_SHORT_SIZE;
+
+    door.screen_visible = flag_true(r.display);
+    door.printer_on = flag_true(r.printer) && door.printer_port != 0;
+    door.alarm_on = flag_true(r.alarm);
+    door.user_record = 0;
+    door.sysop_flag = r.sysop_flag == 'X' || r.sysop_flag == 'N' ? r.sysop_flag : ' ';
+    door.event_byte = !short_record && door.event_active && r.event_byte == 1;
+    if (door.screen_visible) {
+        door.screen_blanked = 0;
+    } else {
+        door.screen_blanked = 1;
+        screen_blank(0);
+    }
+    if (!no_text(r.graphics) && !no_text(r.first_name[0])) caller_take(r, short_record, &rec);
+    file_close(&rec);
+}
+
+// The minutes left as the board counts them: with the door's own limit in force, the
+// board's time less what the caller used in the door.
+static int16_t board_minutes_left()
+{
+    if (door.pcb_minutes_left == 0) return minutes_left();
+    return (int16_t)(door.pcb_minutes_left - (door.door_minutes_start - minutes_left()));
+}
+
+static void caller_put(PcbSysRec& r)
+{
+    r.zero_54 = 0;
+    flag_put(r.error_corrected, door.error_corrected);
+    r.graphics = door.graphics ? 'Y' : door.data_bits == 8 ? 'N' : '7';
+    r.ansi_ok = door.ansi_ok;
+    r.user_record = (uint16_t)door.user_record;
+    r.logon_minutes = door.logon_minutes;
+    r.conference_byte = door.conference >= 255 ? 0xFF : (uint8_t)door.conference;
+    r.conference = door.conference;
+    r.added_minutes = door.added_minutes;
+    r.credit_minutes = door.credit_minutes;
+    event_flag_put(r.event_active, door.event_active);
+    event_flag_put(r.event_may_wait, door.event_may_wait);
+    r.com_port = (char)('0' + door.com_port);
+    r.minutes_left = board_minutes_left();
+    rate_put(r.port_rate, door.port_rate);
+    if (door.port_state == 1) memcpy(r.connect_rate, "Local", 5);
+    else rate_put(r.connect_rate, door.connect_rate);
+    text_over(r.first_name, sizeof r.first_name, door.first_name);
+    memcpy(r.logon_hhmm, door.logon_time, 5);
+    text_over(r.language, sizeof r.language, door.language_ext);
+    text_padded(r.event_time, sizeof r.event_time, door.event_time, sizeof door.event_time);
+    // Password and full name come from USERS.SYS; without it the record keeps its own.
+    if (door.users_sys_path[0] != '\0') {
+        text_padded(r.password, sizeof r.password, door.user.password, sizeof door.user.password);
+        if (door.user_record == 1 && !door.sysop_real_name)
+            text_padded(r.full_name, sizeof r.full_name, "SYSOP", 5);
+        else
+            text_padded(r.full_name, sizeof r.full_name, door.user.name, sizeof door.user.name);
+    }
+}
+
+void pcbsys_write()
+{
+    // Before the board's configuration is read there is no caller and no known place
+    // for the file: a write would only put zeros into the current directory.
+    if (door.pcboard_dat_path[0] == '\0') return;
+    char path[66];
+    board_file_path(path, sizeof path, PCBSYS_NAME);
+    FileRec rec{};
+    if (file_open(path, FO_READWRITE | FO_DENY_ALL, &rec) == -1) return;
+    PcbSysRec r;
+    memset(&r, 0, sizeof r);
+    int got = file_read(&r, PCBSYS_SIZE, &rec);
+    if (got < 0) got = 0;
+    // Text fields that the writer fills only in part are blank where the file had no bytes.
+    if (got < 25 + 15) memset(r.first_name, ' ', sizeof r.first_name);
+    if (got < 80 + 4) memset(r.language, ' ', sizeof r.language);
+    file_rewind(&rec);
+
+    flag_put(r.display, !door.screen_blanked);
+    flag_put(r.printer, door.printer_on);
+    flag_put(r.alarm, door.alarm_on);
+    r.sysop_flag = door.sysop_flag == 'N' || door.sysop_flag == 'X' ? door.sysop_flag : ' ';
+    r.event_byte = door.event_byte;
+    if (door.port_state != 0) caller_put(r);
+
+    if (file_write(&r, PCBSYS_SIZE, &rec) == 0 && file_flush(&rec) == 0)
+        fh_write(rec.handle, "", 0);   // cuts a longer file at the record's end
+    file_close(&rec);
 }

@@ -1,5 +1,5 @@
 // doorlib/pcbfiles/pcboard_sys.h: PCBOARD.SYS, the caller record the board hands to the
-// door and takes back, and the day numbers and clock readings that go with it.
+// door and takes back.
 #pragma once
 #include <stdint.h>
 #include <stddef.h>

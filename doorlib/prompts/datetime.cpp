@@ -1,7 +1,6 @@
 // doorlib/prompts/datetime.cpp: numbers, dates and times as the macros show them.
 #include "doorlib/prompts/datetime.h"
 #include "pc/dos.h"
-#include <stdio.h>
 #include <string.h>
 
 static const char DATE_SEP = '-';
@@ -10,7 +9,17 @@ char* int_to_str(char* out, int16_t value) { return long_to_str(out, value); }
 
 char* long_to_str(char* out, int32_t value)
 {
-    snprintf(out, NUMBER_TEXT_SIZE, "%ld", (long)value);
+    char digits[NUMBER_TEXT_SIZE];
+    uint32_t v = value < 0 ? 0u - (uint32_t)value : (uint32_t)value;
+    int n = 0;
+    do {
+        digits[n++] = (char)('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    char* o = out;
+    if (value < 0) *o++ = '-';
+    while (n > 0) *o++ = digits[--n];
+    *o = '\0';
     return out;
 }
 

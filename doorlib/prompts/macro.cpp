@@ -126,17 +126,32 @@ uint8_t macro_find(char* text, MacroMatch* match)
     return token;
 }
 
-// Prints the first `count` characters of `text` in pieces that fit a small buffer.
-static void print_part(const char* text, uint16_t count)
+// Text waiting to be printed: plain parts and values go out together, so that a line
+// takes one print_str per colour change or action rather than one per piece.
+struct Pending {
+    char text[2 * MACRO_VALUE_SIZE];
+    uint16_t used;
+};
+constexpr uint16_t PENDING_ROOM = sizeof(Pending::text) - 1;
+
+static void flush(Pending* p)
 {
-    char piece[MACRO_VALUE_SIZE];
+    if (p->used == 0) return;
+    p->text[p->used] = '\0';
+    print_str(p->text);
+    p->used = 0;
+}
+
+static void append(Pending* p, const char* text, size_t count)
+{
     while (count > 0) {
-        uint16_t n = count < sizeof piece - 1 ? count : (uint16_t)(sizeof piece - 1);
-        memcpy(piece, text, n);
-        piece[n] = '\0';
-        print_str(piece);
+        if (p->used == PENDING_ROOM) flush(p);
+        size_t n = PENDING_ROOM - p->used;
+        if (n > count) n = count;
+        memcpy(p->text + p->used, text, n);
+        p->used = (uint16_t)(p->used + n);
         text += n;
-        count = (uint16_t)(count - n);
+        count -= n;
     }
 }
 
@@ -171,20 +186,33 @@ static void run_action(uint8_t token)
 
 void macro_print(const char* text)
 {
+    Pending p;
+    p.used = 0;
     for (;;) {
         MacroMatch match;
         uint8_t token = macro_scan(text, &match);
         if (token == MT_NONE) {
-            print_str(text);
+            if (p.used == 0) {
+                print_str(text);
+                return;
+            }
+            append(&p, text, strlen(text));
+            flush(&p);
             return;
         }
-        print_part(text, match.at);
-        if (token == MT_COLOR) {
-            color_code(match.color);
+        append(&p, text, match.at);
+        if (token != MT_COLOR) {
+            if (PENDING_ROOM - p.used < MACRO_VALUE_SIZE) flush(&p);
+            char* value = p.text + p.used;
+            if (macro_value(token, value) == 0) {
+                p.used = (uint16_t)(p.used + strlen(value));
+            } else {
+                flush(&p);
+                run_action(token);
+            }
         } else {
-            char value[MACRO_VALUE_SIZE];
-            if (macro_value(token, value) == 0) print_str(value);
-            else run_action(token);
+            flush(&p);
+            color_code(match.color);
         }
         text += match.end;
     }

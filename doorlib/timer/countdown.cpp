@@ -5,7 +5,7 @@
 
 TimerState timers;
 
-void timer_reset_state() { memset(&timers, 0, sizeof timers); }
+void timer_state_reset() { memset(&timers, 0, sizeof timers); }
 
 int32_t timer_set(int slot, int32_t ticks)
 {

@@ -47,7 +47,7 @@ struct TimerState {
     int32_t expiry[TIMER_SLOTS];    // tick count at which each slot runs out
 };
 extern TimerState timers;
-void timer_reset_state();
+void timer_state_reset();
 
 // Starts `slot` now to run out `ticks` from now; returns the expiry tick count.
 int32_t timer_set(int slot, int32_t ticks);

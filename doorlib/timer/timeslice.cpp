@@ -51,6 +51,8 @@ static void (*release_body)() = release_none;
 
 void release_timeslice() { release_body(); }
 
+void timeslice_state_reset() { release_body = release_none; }
+
 static bool doubledos_present()
 {
     Regs r{};
@@ -123,15 +125,15 @@ static bool windows_or_dos5()
 static void probe()
 {
     if (!door.mt_skip_doubledos && doubledos_present()) {
-        door.mt_type = MT_DOUBLEDOS;
+        door.mt_type = MTASK_DOUBLEDOS;
     } else if (desqview_present()) {
-        door.mt_type = MT_DESQVIEW;
+        door.mt_type = MTASK_DESQVIEW;
         use_shadow_buffer();
     } else if (version_host_present()) {
-        door.mt_type = MT_VERSION_HOST;
+        door.mt_type = MTASK_VERSION_HOST;
         door.mt_host_entry = version_host_entry();
     } else if (windows_or_dos5()) {
-        door.mt_type = MT_WINDOWS;
+        door.mt_type = MTASK_WINDOWS;
         door.mt_int2f_vector = pc::dos_get_vector(0x2F);
     }
 }
@@ -140,10 +142,10 @@ void detect_multitasker()
 {
     probe();
     switch (door.mt_type) {
-    case MT_DOUBLEDOS: release_body = release_doubledos; break;
-    case MT_DESQVIEW: release_body = release_desqview; break;
-    case MT_VERSION_HOST: release_body = release_version_host; break;
-    case MT_WINDOWS: release_body = release_windows; break;
+    case MTASK_DOUBLEDOS: release_body = release_doubledos; break;
+    case MTASK_DESQVIEW: release_body = release_desqview; break;
+    case MTASK_VERSION_HOST: release_body = release_version_host; break;
+    case MTASK_WINDOWS: release_body = release_windows; break;
     default: release_body = release_none; break;
     }
 }

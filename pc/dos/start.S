@@ -24,6 +24,9 @@ _start:
         .word   __stack_size
         .word   __heap_end
 
+# The rest may lie anywhere in the first code segment: a program with several keeps
+# the start of each segment alike (pc/dos/medium.ld.in).
+        .text
 real_start:
         # 8086 and 80186: flag bits 12-15 always read as 1. 80286 in real mode: they
         # always read as 0. A 386 lets the program change them.

@@ -209,6 +209,7 @@ void uart_deliver()
 uint8_t uart_in(uint16_t port)
 {
     int com = port_com(port);
+    if (com < 0) return 0xFF;   // no UART answers: the bus floats high
     Uart& u = all()[com];
     first_use(u);
     uint8_t v = 0xFF;
@@ -253,6 +254,7 @@ uint8_t uart_in(uint16_t port)
 void uart_out(uint16_t port, uint8_t v)
 {
     int com = port_com(port);
+    if (com < 0) return;
     Uart& u = all()[com];
     first_use(u);
     switch (port - BASES[com]) {

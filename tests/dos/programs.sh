@@ -55,6 +55,28 @@ run_programs() {
     fail "stack high-water mark" "want $depth to $((depth + 599)) bytes, got '${used}': $(cat -A "$TOOLS/S.LOG" 2>/dev/null)"
   fi
 
+  # Code over two segments (FARTEST.EXE): crossing calls, routine pointers, vectors.
+  run_program 'FARTEST.EXE'
+  summary=$(grep -a '^far: ' "$TOOLS/R.OUT" | tr -d '\r' || true)
+  if [ "$(record_field exit)" = 0 ] && [[ $summary == *" 0 failed" ]] &&
+     [ "$(tail -n 1 "$TOOLS/R.OUT")" = $'exit-time: second segment\r' ] &&
+     [ -n "$(record_field before)" ] && [ "$(record_field before)" = "$(record_field after)" ]; then
+    ok "two code segments: $summary"
+  else
+    fail "two code segments" "exit $(record_field exit); $(record_field before) / $(record_field after)" \
+      "$(cat -A "$TOOLS/R.OUT" 2>/dev/null)"
+  fi
+  # 100 nested crossings fit the crossing stack; 200 end the program with a message.
+  run_program 'FARTEST.EXE deep 100'
+  local deep_ok=$(record_field exit)/$(tr -d '\r' < "$TOOLS/R.OUT")
+  run_program 'FARTEST.EXE deep 200'
+  if [ "$deep_ok" = "0/depth 100" ] && [ "$(record_field exit)" = 255 ] &&
+     [ "$(cat "$TOOLS/R.OUT")" = $'Calls between code segments nested too deep.\r' ]; then
+    ok "crossings nest 100 deep; too deep ends the program with code 255"
+  else
+    fail "nested crossings" "depth 100: $deep_ok; depth 200: exit $(record_field exit)" "$(cat -A "$TOOLS/R.OUT" 2>/dev/null)"
+  fi
+
   rm -f "$TOOLS"/V.*
   dosbox_run "mount a $TOOLS" "a:" "ver set 2 11" 'A:\HELLO.EXE > A:\V.OUT' \
     'if errorlevel 1 echo refused > A:\V.EL' "ver set 5 0" || true

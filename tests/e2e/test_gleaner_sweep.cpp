@@ -159,6 +159,39 @@ TEST_F(GleanerTest, MoveNeverReplacesAFileItHasMovedBefore)
     EXPECT_EQ("from d", get("D:\\GLE.TXT"));
 }
 
+// Once the table of moved names is full, a move keeps every file that already lies in
+// the target, since it can no longer tell the files it moved there from the user's own;
+// the names in the table stay protected and new names still move.
+TEST_F(GleanerTest, MoveWithTheTableOfMovedNamesFull)
+{
+    drive('C');
+    drive('D');
+    drive('E');
+    char name[16];
+    for (int i = 0; i < 256; i++) {
+        snprintf(name, sizeof name, "C:\\F%03d.TXT", i);
+        std::string text = "c";
+        text += std::to_string(i);
+        put(name, text);
+    }
+    put("D:\\F007.TXT", "second seven");
+    put("D:\\KEEP.TXT", "from d");
+    put("D:\\NEW.TXT", "new");
+    put("E:\\KEEP.TXT", "the user's own");
+    RunResult r = run({"/m", "*.TXT", "E:\\"});
+    EXPECT_EQ(1, r.code);
+    EXPECT_EQ(" Not Moved, a file of that name was moved to the target before: D:\\F007.TXT\n"
+              " Not Moved, a file of that name was moved to the target before: D:\\KEEP.TXT\n", r.err);
+    EXPECT_EQ(0u, r.out.rfind("Moved: C:\\F000.TXT\t--> E:\\\n", 0));
+    EXPECT_NE(std::string::npos, r.out.find("\nMoved: D:\\NEW.TXT\t--> E:\\\nNumber of Files Moved: 257\n"));
+    EXPECT_EQ("the user's own", get("E:\\KEEP.TXT"));
+    EXPECT_EQ("from d", get("D:\\KEEP.TXT"));
+    EXPECT_EQ("c7", get("E:\\F007.TXT"));
+    EXPECT_EQ("second seven", get("D:\\F007.TXT"));
+    EXPECT_EQ("new", get("E:\\NEW.TXT"));
+    EXPECT_FALSE(has("D:\\NEW.TXT"));
+}
+
 TEST_F(GleanerTest, MoveOfAReadOnlySourceSaysCopiedAndKeepsIt)
 {
     drive('C');
@@ -178,6 +211,7 @@ TEST_F(GleanerTest, MoveOfAReadOnlySourceSaysCopiedAndKeepsIt)
 // The target written in other forms of the same directory is still that directory: its
 // files are skipped, never opened for reading and created anew at once.
 struct FormCase { const char* what; const char* target; const char* cwd; };
+static void PrintTo(const FormCase& c, std::ostream* os) { *os << c.what; }
 class GleanerTargetForms : public GleanerTest, public ::testing::WithParamInterface<FormCase> {};
 
 TEST_P(GleanerTargetForms, SourcesInTheTargetAreNeverTruncated)
@@ -254,6 +288,7 @@ TEST_F(GleanerTest, SharingViolationThatStaysEndsTheRun)
 // A copy that breaks off leaves no part of the file behind, is not reported or counted,
 // and a move keeps its source.
 struct BreakCase { const char* what; const char* var; const char* value; bool move; };
+static void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.what; }
 class GleanerBrokenCopy : public GleanerTest, public ::testing::WithParamInterface<BreakCase> {};
 
 TEST_P(GleanerBrokenCopy, IsNeitherReportedNorLeftBehind)
@@ -317,21 +352,38 @@ TEST_F(GleanerTest, DriveThatIsNotReadyIsPassedOver)
     EXPECT_EQ("", r.err);
 }
 
-// Two drive letters on one host directory: the same file under two names that no text
-// comparison can tell apart. Its create is refused while it is open for reading, so the
-// run ends with an error instead of truncating the file.
-TEST_F(GleanerTest, AnAliasOfTheSourceIsRefusedNotTruncated)
+// The walk meets the target under every spelling that DOS resolves to it, and under a
+// second drive letter on the same host directory: its files are skipped, never truncated
+// by their own copy, and the sweep goes on to the other drives.
+TEST_F(GleanerTest, TheTargetIsKnownByItsTrueNameHoweverItIsSpelt)
 {
-    drive('C');
-    std::string shared = drive('D');
-    drives['E'] = shared;
-    put("D:\\GLE.TXT", "precious");
-    env["DOS_CLOCK"] = "virtual";
-    RunResult r = run({"gle*.*", "E:\\"});
-    EXPECT_EQ(1, r.code);
-    EXPECT_EQ(" Can't open Target File for Copying, check directory name\n", r.err);
-    EXPECT_EQ("Number of Files Copied: 0\n", r.out);
-    EXPECT_EQ("precious", get("D:\\GLE.TXT"));
+    struct Case { const char* what; const char* target; const char* dir; };
+    const Case cases[] = {
+        {"trailing dot", "D:\\YYY.", "YYY"},
+        {"long base name", "d:\\yyyyyyyyy", "YYYYYYYY"},
+        {"long extension", "D:\\YYY.XYZW", "YYY.XYZ"},
+        {"second letter", "E:\\", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        drives.clear();
+        drive('C');
+        std::string shared = drive('D');
+        drives['E'] = shared;
+        drive('F');
+        std::string dir = c.dir[0] ? std::string("D:\\") + c.dir + "\\" : "D:\\";
+        put(dir + "GLE.TXT", "precious");
+        put("F:\\GLE2.TXT", "later drive");
+        std::string target = c.target;
+        RunResult r = run({"gle*.*", target});
+        EXPECT_EQ(0, r.code);
+        EXPECT_EQ("", r.err);
+        EXPECT_EQ("Copied: F:\\GLE2.TXT\t--> " + target + "\nNumber of Files Copied: 1\n", r.out);
+        EXPECT_EQ("precious", get(dir + "GLE.TXT"));
+        EXPECT_EQ("later drive", get(dir + "GLE2.TXT"));
+        std::string cmd = "rm -rf '" + base + "'/drive_*";
+        ASSERT_EQ(0, system(cmd.c_str()));
+    }
 }
 
 // With no file handle left for the target, the file error handler ends the program through
@@ -347,7 +399,7 @@ TEST_F(GleanerTest, NoFreeFileHandleEndsTheRunAsAFailureAndRestoresTheStart)
     env["DOS_STATE_OUT"] = base + "/state";
     RunResult r = run({"gle*.*", "E:\\"}, drives['C'] + "/WORK");
     EXPECT_EQ(1, r.code);
-    EXPECT_EQ("", r.out);
+    EXPECT_EQ("Number of Files Copied: 0\n", r.out);
     EXPECT_EQ(" Run ended: no file handle left (too many open files)\n", r.err);
     EXPECT_EQ("current C:\nC:\\WORK\nE:\\\n", state_of(base + "/state"));
     EXPECT_FALSE(has("C:\\WORK\\PCBSTUFF.KBD"));

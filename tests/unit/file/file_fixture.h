@@ -9,6 +9,8 @@
 #include <string>
 #include "doorlib/doorstate.h"
 #include "doorlib/file/fileio.h"
+#include "doorlib/timer/countdown.h"
+#include "doorlib/timer/timeslice.h"
 #include "pc/bios.h"
 #include "pc/crt.h"
 #include "pc/dos.h"
@@ -27,11 +29,9 @@ protected:
         pc::host::set_drive('C', root.c_str());
         pc::host::set_current('C', "\\");
         pc::host::clock_set_virtual(1000);
-        err_info = {};
-        memset(open_names, 0, sizeof open_names);
-        memset(handle_buffers, 0, sizeof handle_buffers);
-        last_handle = 0;
-        critical_code = critical_action = 0;
+        file_state_reset();
+        timer_state_reset();
+        timeslice_state_reset();
         door = {};
     }
 

@@ -31,8 +31,8 @@ TEST_F(RecordTest, OpenOfAMissingFileForWritingCreatesIt)
         EXPECT_GT(rec.handle, 0);
         EXPECT_EQ(rec.flags, access);
         EXPECT_EQ(rec.buffer_size, FILE_DEFAULT_BUFFER);
-        EXPECT_EQ(handle_buffers[rec.handle], rec.buffer);
-        EXPECT_STREQ(open_names[rec.handle], "C:\\NEW.TXT");
+        EXPECT_EQ(files.handle_buffers[rec.handle], rec.buffer);
+        EXPECT_STREQ(files.open_names[rec.handle], "C:\\NEW.TXT");
         EXPECT_EQ(file_write("hi", 2, &rec), 0);
         EXPECT_EQ(file_close(&rec), 0);
         EXPECT_EQ(get("C:\\NEW.TXT"), "hi");
@@ -78,8 +78,8 @@ TEST_F(RecordTest, CloseTwice)
     EXPECT_EQ(file_close(&rec), 0);
     FileRec cleared = {};
     EXPECT_EQ(memcmp(&rec, &cleared, sizeof rec), 0);
-    EXPECT_EQ(handle_buffers[h], nullptr);
-    EXPECT_EQ(open_names[h][0], '\0');
+    EXPECT_EQ(files.handle_buffers[h], nullptr);
+    EXPECT_EQ(files.open_names[h][0], '\0');
     EXPECT_EQ(pc::host::heap_in_use(), 0u);
     EXPECT_EQ(file_close(&rec), 0);
     EXPECT_EQ(get("C:\\A.TXT"), "XYc");
@@ -173,7 +173,7 @@ TEST_F(RecordTest, BufferHalvesWhenTheHeapRefuses)
             EXPECT_EQ(err_info.code, EC_NO_BUFFER) << c.limit;
             EXPECT_EQ(rec.handle, -1);
             EXPECT_EQ(pc::host::heap_in_use(), 0u);
-            for (int h = 0; h <= FH_MAX_HANDLE; h++) EXPECT_EQ(open_names[h][0], '\0') << h;
+            for (int h = 0; h <= FH_MAX_HANDLE; h++) EXPECT_EQ(files.open_names[h][0], '\0') << h;
             // The deny-write handle is closed: the file can be written again.
             int w = pc::dos_open("C:\\A.TXT", 0x41);
             EXPECT_GE(w, 0) << c.limit;
@@ -197,7 +197,7 @@ TEST_F(RecordTest, SetBufferHalvesFromTheSizeAsked)
         pc::host::set_heap_limit(c.limit);
         ASSERT_EQ(file_set_buffer(&rec, c.ask), 0) << c.limit << " " << c.ask;
         EXPECT_EQ(rec.buffer_size, c.size) << c.limit << " " << c.ask;
-        EXPECT_EQ(handle_buffers[rec.handle], rec.buffer);
+        EXPECT_EQ(files.handle_buffers[rec.handle], rec.buffer);
         EXPECT_EQ(pc::host::heap_in_use(), c.size);
         std::vector<char> buf(5000);
         EXPECT_EQ(file_read(buf.data(), 5000, &rec), 5000);
@@ -235,8 +235,8 @@ TEST_F(RecordTest, SetBufferThatFindsNoMemory)
     EXPECT_EQ(err_info.code, EC_NO_BUFFER);
     EXPECT_EQ(a.handle, -1);
     EXPECT_EQ(a.buffer, nullptr);
-    EXPECT_EQ(handle_buffers[h], nullptr);
-    EXPECT_EQ(open_names[h][0], '\0');
+    EXPECT_EQ(files.handle_buffers[h], nullptr);
+    EXPECT_EQ(files.open_names[h][0], '\0');
     EXPECT_EQ(pc::host::heap_in_use(), 0u);
     char buf[8];
     EXPECT_EQ(file_read(buf, 3, &a), -1);
@@ -253,7 +253,7 @@ TEST_F(RecordTest, SetBufferThatFindsNoMemory)
     EXPECT_EQ(file_open(nullptr, FO_DUP, &dup), -1) << "a duplicate of B.TXT's handle";
     EXPECT_EQ(file_close(&a), 0);
     EXPECT_EQ(a.handle, -1);
-    EXPECT_EQ(handle_buffers[h], b.buffer);
+    EXPECT_EQ(files.handle_buffers[h], b.buffer);
     EXPECT_EQ(file_read(buf, 6, &b), 6);
     EXPECT_EQ(std::string(buf, 6), "second");
     EXPECT_EQ(file_close(&b), 0);
@@ -393,8 +393,8 @@ TEST_F(RecordTest, DupGivesTheRecordAHandleOfItsOwn)
     ASSERT_EQ(file_open(nullptr, FO_DUP | FO_READ, &b), 0);
     EXPECT_NE(b.handle, a.handle);
     EXPECT_NE(b.buffer, a.buffer);
-    EXPECT_STREQ(open_names[b.handle], "C:\\A.TXT");
-    EXPECT_EQ(handle_buffers[b.handle], b.buffer);
+    EXPECT_STREQ(files.open_names[b.handle], "C:\\A.TXT");
+    EXPECT_EQ(files.handle_buffers[b.handle], b.buffer);
     EXPECT_EQ(file_close(&a), 0);
     char buf[10];
     EXPECT_EQ(file_read(buf, 10, &b), 10);
@@ -417,10 +417,10 @@ TEST_F(RecordTest, FreeBuffersReleasesMemoryOnly)
     FileRec a_before = a, b_before = b;
     file_free_buffers();
     EXPECT_EQ(pc::host::heap_in_use(), 0u);
-    for (int h = 0; h <= FH_MAX_HANDLE; h++) EXPECT_EQ(handle_buffers[h], nullptr);
+    for (int h = 0; h <= FH_MAX_HANDLE; h++) EXPECT_EQ(files.handle_buffers[h], nullptr);
     EXPECT_EQ(memcmp(&a, &a_before, sizeof a), 0);
     EXPECT_EQ(memcmp(&b, &b_before, sizeof b), 0);
-    EXPECT_STREQ(open_names[a.handle], "C:\\A.TXT");
+    EXPECT_STREQ(files.open_names[a.handle], "C:\\A.TXT");
     EXPECT_EQ(size_of("C:\\B.TXT"), 0) << "held bytes are not written";
     char c;
     EXPECT_EQ(pc::dos_read(a.handle, &c, 1), 1) << "handles stay open";

@@ -9,13 +9,13 @@ TEST_F(HandleTest, OpenRemembersTheNameAndTheHandle)
     err_info.code = 99;
     int h = fh_open("C:\\A.TXT", 0x40);
     ASSERT_GE(h, 0);
-    EXPECT_STREQ(open_names[h], "C:\\A.TXT");
-    EXPECT_EQ(last_handle, h);
+    EXPECT_STREQ(files.open_names[h], "C:\\A.TXT");
+    EXPECT_EQ(files.last_handle, h);
     EXPECT_EQ(err_info.code, 0);
 
     EXPECT_EQ(fh_open("C:\\NONE.TXT", 0x40), -1);
     EXPECT_EQ(err_info.code, pc::DE_NOT_FOUND);
-    EXPECT_EQ(last_handle, h);
+    EXPECT_EQ(files.last_handle, h);
 }
 
 TEST_F(HandleTest, OpenPassesTheSharingMode)
@@ -39,7 +39,7 @@ TEST_F(HandleTest, CloseActsOnlyOnTheLayersOwnHandles)
     int h = fh_open("C:\\A.TXT", 0x40);
     ASSERT_GE(h, 0);
     fh_close(h);
-    EXPECT_EQ(open_names[h][0], '\0');
+    EXPECT_EQ(files.open_names[h][0], '\0');
     char c;
     EXPECT_EQ(pc::dos_read(h, &c, 1), -1);
 
@@ -69,8 +69,8 @@ TEST_F(HandleTest, CloseAllClosesEveryLayerHandle)
     char c;
     EXPECT_EQ(pc::dos_read(a, &c, 1), -1);
     EXPECT_EQ(pc::dos_read(b, &c, 1), -1);
-    EXPECT_EQ(open_names[a][0], '\0');
-    EXPECT_EQ(open_names[b][0], '\0');
+    EXPECT_EQ(files.open_names[a][0], '\0');
+    EXPECT_EQ(files.open_names[b][0], '\0');
 
     int foreign = pc::dos_open("C:\\A.TXT", 0x40);
     ASSERT_GE(foreign, 0);
@@ -87,19 +87,19 @@ TEST_F(HandleTest, DupCopiesTheName)
     int d = fh_dup(h);
     ASSERT_GE(d, 0);
     EXPECT_NE(d, h);
-    EXPECT_STREQ(open_names[d], "C:\\A.TXT");
-    EXPECT_EQ(last_handle, d);
+    EXPECT_STREQ(files.open_names[d], "C:\\A.TXT");
+    EXPECT_EQ(files.last_handle, d);
     EXPECT_EQ(err_info.code, 0);
 
     int foreign = pc::dos_open("C:\\A.TXT", 0x40);
     ASSERT_GE(foreign, 0);
     int fd = fh_dup(foreign);
     ASSERT_GE(fd, 0);
-    EXPECT_EQ(open_names[fd][0], '\0') << "a duplicate of a foreign handle is foreign";
+    EXPECT_EQ(files.open_names[fd][0], '\0') << "a duplicate of a foreign handle is foreign";
 
     EXPECT_EQ(fh_dup(FH_MAX_HANDLE + 5), -1);
     EXPECT_EQ(err_info.code, pc::DE_BAD_HANDLE);
-    EXPECT_EQ(last_handle, fd);
+    EXPECT_EQ(files.last_handle, fd);
 }
 
 TEST_F(HandleTest, CreateReplacesTheFileAndOpensInTheGivenMode)
@@ -108,7 +108,7 @@ TEST_F(HandleTest, CreateReplacesTheFileAndOpensInTheGivenMode)
     ASSERT_EQ(pc::dos_set_attrib("C:\\OLD.TXT", pc::DA_HIDDEN), 0);
     int h = fh_create("C:\\OLD.TXT", 0x11, 0);   // write, deny all
     ASSERT_GE(h, 0);
-    EXPECT_STREQ(open_names[h], "C:\\OLD.TXT");
+    EXPECT_STREQ(files.open_names[h], "C:\\OLD.TXT");
     EXPECT_EQ(size_of("C:\\OLD.TXT"), 0);
     EXPECT_EQ(fh_attributes("C:\\OLD.TXT") & (pc::DA_HIDDEN | pc::DA_SYSTEM | pc::DA_READONLY), 0);
     EXPECT_LT(pc::dos_open("C:\\OLD.TXT", 0x40), 0) << "the deny-all mode reached DOS";
@@ -211,39 +211,32 @@ TEST_F(HandleTest, CommitOnlyWhereDosHasIt)
     }
 }
 
-// Names are kept per handle in 66 bytes: 65 characters fit, a longer name is refused
-// before DOS sees it (path not found, not to be retried).
-TEST_F(HandleTest, NamesLongerThanTheTableAreRefused)
+// Names are kept per handle in 66 bytes for the reports; DOS gets the whole name, so every
+// path DOS allows can be opened and created, and the table keeps the first 65 characters.
+TEST_F(HandleTest, NamesLongerThanTheTableGoToDosWhole)
 {
     std::string dirs = root;
     std::string dos = "C:";
-    for (int i = 0; i < 6; i++) {
+    for (int i = 0; i < 7; i++) {
         dirs += "/D123456" + std::to_string(i);
         dos += "\\D123456" + std::to_string(i);
         std::filesystem::create_directory(dirs);
     }
-    std::string fits = dos + "\\ABCD.TXT";
-    std::string too_long = dos + "\\ABCDE.TXT";
-    ASSERT_EQ(fits.size(), 65u);
-    ASSERT_EQ(too_long.size(), 66u);
-    std::ofstream(dirs + "/ABCD.TXT") << "x";
-    std::ofstream(dirs + "/ABCDE.TXT") << "x";
+    std::string name = dos + "\\ABCDEFGH.TXT";
+    ASSERT_EQ(name.size(), 78u);
+    std::ofstream(dirs + "/ABCDEFGH.TXT") << "x";
 
-    int h = fh_open(fits.c_str(), 0x40);
+    int h = fh_open(name.c_str(), 0x40);
     ASSERT_GE(h, 0);
-    EXPECT_EQ(open_names[h], fits);
-
-    char before[sizeof open_names];
-    memcpy(before, open_names, sizeof open_names);
-    EXPECT_EQ(fh_open(too_long.c_str(), 0x40), -1);
-    EXPECT_EQ(err_info.code, pc::DE_PATH_NOT_FOUND);
-    EXPECT_GT(err_info.action, 2);
-    EXPECT_EQ(last_handle, h);
+    EXPECT_EQ(std::string(files.open_names[h]), name.substr(0, FH_MAX_NAME));
+    fh_close(h);
 
     std::string new_one = dos + "\\NEWFILE.TXT";
-    EXPECT_EQ(fh_create(new_one.c_str(), 0x41, 0), -1);
-    EXPECT_FALSE(std::filesystem::exists(dirs + "/NEWFILE.TXT"));
-    EXPECT_EQ(memcmp(before, open_names, sizeof open_names), 0);
+    h = fh_create(new_one.c_str(), 0x41, 0);
+    ASSERT_GE(h, 0);
+    EXPECT_TRUE(std::filesystem::exists(dirs + "/NEWFILE.TXT"));
+    EXPECT_EQ(strlen(files.open_names[h]), (size_t)FH_MAX_NAME);
+    fh_close(h);
 }
 
 struct AppendCase {
@@ -263,7 +256,7 @@ TEST_P(AppendTest, CutsTrailingEndOfFileMarks)
     if (c.exists) put("LOG.TXT", c.before);
     int h = fh_open_append("C:\\LOG.TXT", 0x42);
     ASSERT_GE(h, 0);
-    EXPECT_STREQ(open_names[h], "C:\\LOG.TXT");
+    EXPECT_STREQ(files.open_names[h], "C:\\LOG.TXT");
     EXPECT_EQ(fh_write(h, "+", 1), 1);
     fh_close(h);
     EXPECT_EQ(get("C:\\LOG.TXT"), c.after);
@@ -298,7 +291,7 @@ TEST_F(FileLayerTest, CreateNewMakesOnlyMissingFiles)
 
     int h = fh_create_new("C:\\NEW.DAT", 0x22, 0);
     ASSERT_GE(h, 0);
-    EXPECT_STREQ(open_names[h], "C:\\NEW.DAT");
+    EXPECT_STREQ(files.open_names[h], "C:\\NEW.DAT");
     // Opened again in the caller's mode: deny-write keeps a second writer out.
     EXPECT_EQ(pc::dos_open("C:\\NEW.DAT", 0x21), -1);
     EXPECT_EQ(fh_write(h, "x", 1), 1);

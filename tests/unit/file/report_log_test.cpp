@@ -93,7 +93,7 @@ TEST_F(ReportLog, LowCodesOfACallerAreLoggedButNotShown)
 TEST_F(ReportLog, TooManyOpenFilesLogsMaxHandleAndEndsTheDoor)
 {
     err_info = {4, 1, 12, 1};
-    last_handle = 19;
+    files.last_handle = 19;
     EXPECT_EXIT(file_error_report("C:\\MORE.DAT", "Opening", 0), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(line("(4:1:1:12) Error Opening File C:\\MORE.DAT (Too many open files)") + line("MaxHandle = 19"),
               log());

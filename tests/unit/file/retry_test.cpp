@@ -43,7 +43,7 @@ TEST_F(RetryTest, SharingViolationThatClearsAfterThreeTries)
     ASSERT_GE(h, 0);
     EXPECT_EQ(ticks() - t0, 3u * 4);
     EXPECT_EQ(err_info.code, 0);
-    EXPECT_STREQ(open_names[h], "C:\\A.TXT");
+    EXPECT_STREQ(files.open_names[h], "C:\\A.TXT");
     EXPECT_EQ(share_faults_left("C:\\A.TXT"), 0);
 }
 
@@ -165,8 +165,8 @@ TEST_F(RetryTest, DriveThatStaysNotReady)
     put("A.TXT", "abc");
     for (const Case& c : cases) {
         pc::host::fault_not_ready('C', -1);
-        critical_code = c.crit_code;
-        critical_action = c.crit_action;
+        files.critical_code = c.crit_code;
+        files.critical_action = c.crit_action;
         uint32_t t0 = ticks();
         EXPECT_EQ(fh_open_retry("C:\\A.TXT", 0x40), -1);
         EXPECT_EQ(err_info.code, c.code);
@@ -187,8 +187,8 @@ TEST_F(RetryTest, FailOnCriticalErrorIsJudgedByTheCriticalError)
         {12, 4, 31, -1, 0},    // general failure, no retry
     };
     for (const Case& c : cases) {
-        critical_code = c.crit_code;
-        critical_action = c.crit_action;
+        files.critical_code = c.crit_code;
+        files.critical_action = c.crit_action;
         err_info = {EC_FAIL_INT24, 1, 4, 2};
         uint32_t t0 = ticks();
         EXPECT_EQ(file_error_retry(0, "C:\\A.TXT", "Opening"), c.result) << (int)c.crit_code;

@@ -7,9 +7,12 @@
 #include "doorlib/doorstate.h"
 #include "doorlib/input/door_hooks.h"
 #include "doorlib/input/line_edit.h"
+#include "doorlib/output/tokens.h"
 #include "doorlib/output/video.h"
 #include "doorlib/serial/port.h"
 #include "doorlib/serial/uart.h"
+#include "doorlib/timer/countdown.h"
+#include "doorlib/timer/timeslice.h"
 #include "pc/far.h"
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
@@ -26,6 +29,9 @@ protected:
         door_hooks = {};
         door_hooks.prompt_input = prompt_input;     // as door open installs it
         video_init_state();
+        token_state_reset();
+        timer_state_reset();
+        timeslice_state_reset();
         door.video_ptr = pc::far_make(0xB800, 0);
         door.screen_rows = 25;
         video_set_rows(25);

@@ -63,10 +63,10 @@ TEST_F(Breaks, CriticalHandlerRecordsAndAnswersFail)
         {pc::CE_RETRY_OK, 0x24, pc::CE_RETRY, 0x77, 0x77},   // nothing recorded
     };
     for (const Case& c : cases) {
-        critical_code = critical_action = 0x77;
+        files.critical_code = files.critical_action = 0x77;
         EXPECT_EQ(c.answer, critical_handler(c.flags, 0, c.code));
-        EXPECT_EQ(c.crit_code, critical_code);
-        EXPECT_EQ(c.crit_action, critical_action);
+        EXPECT_EQ(c.crit_code, files.critical_code);
+        EXPECT_EQ(c.crit_action, files.critical_action);
     }
 }
 
@@ -107,10 +107,10 @@ TEST_F(Breaks, DriveNotReadyIsReportedAsCode21ThroughTheHandler)
     EXPECT_EQ(-1, fh_open_retry("A:\\A.TXT", 0x40));
     EXPECT_EQ(21, err_info.code);
     EXPECT_EQ(2, err_info.action) << "DOS allowed a retry";
-    EXPECT_EQ(2, critical_code);
+    EXPECT_EQ(2, files.critical_code);
     break_restore();
     // DOS's own handler (GLEANER): code 19 with action 0.
-    critical_code = critical_action = 0;
+    files.critical_code = files.critical_action = 0;
     EXPECT_EQ(-1, fh_open_retry("A:\\A.TXT", 0x40));
     EXPECT_EQ(19, err_info.code);
     EXPECT_EQ(0, err_info.action);

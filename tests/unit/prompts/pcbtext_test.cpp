@@ -45,7 +45,7 @@ TEST_F(PcbText, ALanguageFileReplacesTheDefaultOnce)
     spa.set(1, '0', "spanish");
     open_pcbtext(spa, ".SPA");
     EXPECT_NE(door.pcbtext_handle, first);
-    EXPECT_STREQ(open_names[first], "") << "the default file is closed";
+    EXPECT_STREQ(files.open_names[first], "") << "the default file is closed";
     EXPECT_STREQ(door.language_ext, ".SPA");
     PromptRec rec;
     prompt_read(1, &rec);
@@ -93,6 +93,10 @@ TEST_F(PcbText, RecordsAreFixedUp)
         EXPECT_EQ(rec.color_attr, c.attr) << c.n;
         EXPECT_EQ(rec.text, c.text) << c.n;
     }
+    // The macro that did not fit is expanded when the record is shown.
+    caller(false);
+    prompt_show(14, 0);
+    EXPECT_EQ(sent(), std::string(60, 'x') + " NEWS.TXT and a long tail of words");
 }
 
 TEST_F(PcbText, WithoutAFileRecordsAreEmptyAndNoOtherHandleIsRead)
@@ -209,4 +213,23 @@ TEST(TextHelpers, ReplaceTrimPadJoin)
     EXPECT_STREQ(j, "abcd");
     text_join(j, sizeof j, "abcd", "efgh", nullptr);
     EXPECT_STREQ(j, "abcdefg") << "cut to the buffer";
+}
+
+TEST_F(PcbText, AnUnreadableRecordReadsAsEmptyWithoutRecursion)
+{
+    PcbTextWriter w;
+    w.set(1, '0', "readable");
+    w.set(356, '0', "Retrying ...");
+    w.set(400, '0', "behind a bad spot");
+    open_pcbtext(w);
+    // Reads from record 300 on fail for ever, so the error handler's own notice (356)
+    // cannot be read either while the read of record 400 is failing.
+    pc::host::fault_read("PCBTEXT", 300 * 80, -1);
+    PromptRec rec = {7, "junk"};
+    prompt_read(400, &rec);
+    EXPECT_EQ(rec.color_attr, 0);
+    EXPECT_STREQ(rec.text, "");
+    EXPECT_EQ(prompt_state.reading, 0);
+    prompt_read(1, &rec);
+    EXPECT_STREQ(rec.text, "readable");
 }

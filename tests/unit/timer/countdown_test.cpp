@@ -13,7 +13,7 @@ protected:
     void SetUp() override
     {
         door = {};
-        timer_reset_state();
+        timer_state_reset();
         pc::host::clock_set_virtual(1000);
     }
 };

@@ -1,0 +1,63 @@
+// tests/fuzz/fuzz_display.cpp: any tree of text files with "%" lines through display_file.
+// The input holds the files A, B, C and D, split at 0xFF bytes; A is shown. The display
+// must end, give back every handle and buffer, and stay inside its buffers.
+#include <stdint.h>
+#include <stddef.h>
+#include <stdlib.h>
+#include <string.h>
+#include <stdio.h>
+#include <string>
+#include "doorlib/doorstate.h"
+#include "doorlib/file/fileio.h"
+#include "doorlib/output/video.h"
+#include "doorlib/prompts/textfile.h"
+#include "doorlib/prompts/prompt_state.h"
+#include "pc/far.h"
+#include "pc/host/host.h"
+#include "pc/host/machine.h"
+
+static std::string root;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (root.empty()) {
+        char tmpl[] = "/tmp/fuzz_display_XXXXXX";
+        root = mkdtemp(tmpl);
+        pc::host::machine_reset();
+    }
+    std::string input((const char*)data, size);
+    const char* names[4] = {"A", "B", "C", "D"};
+    size_t from = 0;
+    for (int i = 0; i < 4; i++) {
+        size_t to = input.find('\xFF', from);
+        std::string part = input.substr(from, to == std::string::npos ? std::string::npos : to - from);
+        FILE* f = fopen((root + "/" + names[i]).c_str(), "wb");
+        if (!f) return 0;
+        fwrite(part.data(), 1, part.size(), f);
+        fclose(f);
+        from = to == std::string::npos ? input.size() : to + 1;
+    }
+    pc::host::reset_empty();
+    pc::host::set_drive('C', root.c_str());
+    pc::host::set_current('C', "\\");
+    pc::host::clock_set_virtual(1000);
+    door = {};
+    video_init_state();
+    door.video_ptr = pc::far_make(0xB800, 0);
+    door.screen_rows = 25;
+    video_set_rows(25);
+    door.display_on = 1;
+    door.port_state = 1;
+    door.page_length = 250;
+    door.security_level = 10;
+    prompt_init_state();
+    size_t heap = pc::host::heap_in_use();
+    int r = display_file("A", DF_ALL);
+    if (r != DISPLAY_DONE && r != DISPLAY_ABORTED) abort();
+    if (prompt_state.depth != 0 || prompt_state.line != nullptr) abort();
+    if (pc::host::heap_in_use() != heap) abort();
+    for (int h = 5; h <= FH_MAX_HANDLE; h++)
+        if (files.open_names[h][0] != '\0') abort();
+    pc::host::reset_empty();
+    return 0;
+}

@@ -1,0 +1,59 @@
+// tests/fuzz/fuzz_macro.cpp: any bytes through macro_print and macro_find, which show the
+// board's prompts and text files. The first byte picks graphics and a name for @USER@
+// taken from the input too; nothing may read or write outside a buffer.
+#include <stdint.h>
+#include <stddef.h>
+#include <stdlib.h>
+#include <string.h>
+#include <vector>
+#include "doorlib/doorstate.h"
+#include "doorlib/output/video.h"
+#include "doorlib/prompts/macro.h"
+#include "pc/far.h"
+#include "pc/host/host.h"
+#include "pc/host/machine.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1) return 0;
+    static bool machine_ready = false;
+    if (!machine_ready) {
+        pc::host::machine_reset();
+        pc::host::clock_set_virtual(1000);
+        machine_ready = true;
+    }
+    door = {};
+    video_init_state();
+    door.video_ptr = pc::far_make(0xB800, 0);
+    door.screen_rows = 25;
+    video_set_rows(25);
+    door.display_on = 1;
+    door.port_state = 1;
+    door.graphics = data[0] & 1;
+    door.ansi_ok = data[0] & 1;
+    door.network = data[0] & 2;
+    door.abort_allowed = 1;
+    door.page_length = 200;
+    // The name fills its whole field with the input's last bytes, without a terminator.
+    for (size_t i = 0; i < sizeof door.display_name; i++)
+        door.display_name[i] = (char)data[(size - 1 - i % size)];
+    memcpy(door.user.city, door.display_name, sizeof door.user.city);
+    std::vector<char> text(data + 1, data + size);
+    text.push_back('\0');
+    macro_print(text.data());
+
+    // Every macro found lies inside the text, starts at a "@" and ends after it.
+    std::vector<char> copy = text;
+    char* at = copy.data();
+    for (;;) {
+        size_t len = strlen(at);
+        MacroMatch m;
+        uint8_t token = macro_find(at, &m);
+        if (token == MT_NONE) break;
+        if (token > MT_COLOR || m.at >= m.end || m.end > len || text[(size_t)(at - copy.data()) + m.at] != '@')
+            abort();
+        at[m.at] = '@';
+        at += m.end;
+    }
+    return 0;
+}
