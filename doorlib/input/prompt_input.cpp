@@ -8,7 +8,7 @@
 #include "doorlib/prompts/macro.h"
 #include <string.h>
 
-// Until the PCBTEXT records can be read, a record shows as its number in brackets.
+// A record is shown as its number in brackets.
 constexpr uint16_t PF_NL_AFTER = 0x20, PF_NL_BEFORE = 0x40;
 static void record_text(int n, char* out)
 {

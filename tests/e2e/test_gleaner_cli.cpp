@@ -6,6 +6,7 @@ struct UsageCase {
     std::vector<std::string> args;
     std::string err_before_usage;
 };
+static void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.what; }
 
 class GleanerUsage : public GleanerTest, public ::testing::WithParamInterface<UsageCase> {};
 
@@ -60,6 +61,7 @@ struct SwitchCase {
     const char* switchar;
     bool moves;
 };
+static void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.what; }
 
 class GleanerSwitches : public GleanerTest, public ::testing::WithParamInterface<SwitchCase> {};
 

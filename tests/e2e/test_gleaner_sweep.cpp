@@ -159,6 +159,37 @@ TEST_F(GleanerTest, MoveNeverReplacesAFileItHasMovedBefore)
     EXPECT_EQ("from d", get("D:\\GLE.TXT"));
 }
 
+// Once the table of moved names is full, a move keeps every file that already lies in
+// the target, since it can no longer tell the files it moved there from the user's own;
+// the names in the table stay protected and new names still move.
+TEST_F(GleanerTest, MoveWithTheTableOfMovedNamesFull)
+{
+    drive('C');
+    drive('D');
+    drive('E');
+    char name[16];
+    for (int i = 0; i < 256; i++) {
+        snprintf(name, sizeof name, "C:\\F%03d.TXT", i);
+        put(name, "c" + std::to_string(i));
+    }
+    put("D:\\F007.TXT", "second seven");
+    put("D:\\KEEP.TXT", "from d");
+    put("D:\\NEW.TXT", "new");
+    put("E:\\KEEP.TXT", "the user's own");
+    RunResult r = run({"/m", "*.TXT", "E:\\"});
+    EXPECT_EQ(1, r.code);
+    EXPECT_EQ(" Not Moved, a file of that name was moved to the target before: D:\\F007.TXT\n"
+              " Not Moved, a file of that name was moved to the target before: D:\\KEEP.TXT\n", r.err);
+    EXPECT_EQ(0u, r.out.rfind("Moved: C:\\F000.TXT\t--> E:\\\n", 0));
+    EXPECT_NE(std::string::npos, r.out.find("\nMoved: D:\\NEW.TXT\t--> E:\\\nNumber of Files Moved: 257\n"));
+    EXPECT_EQ("the user's own", get("E:\\KEEP.TXT"));
+    EXPECT_EQ("from d", get("D:\\KEEP.TXT"));
+    EXPECT_EQ("c7", get("E:\\F007.TXT"));
+    EXPECT_EQ("second seven", get("D:\\F007.TXT"));
+    EXPECT_EQ("new", get("E:\\NEW.TXT"));
+    EXPECT_FALSE(has("D:\\NEW.TXT"));
+}
+
 TEST_F(GleanerTest, MoveOfAReadOnlySourceSaysCopiedAndKeepsIt)
 {
     drive('C');
@@ -178,6 +209,7 @@ TEST_F(GleanerTest, MoveOfAReadOnlySourceSaysCopiedAndKeepsIt)
 // The target written in other forms of the same directory is still that directory: its
 // files are skipped, never opened for reading and created anew at once.
 struct FormCase { const char* what; const char* target; const char* cwd; };
+static void PrintTo(const FormCase& c, std::ostream* os) { *os << c.what; }
 class GleanerTargetForms : public GleanerTest, public ::testing::WithParamInterface<FormCase> {};
 
 TEST_P(GleanerTargetForms, SourcesInTheTargetAreNeverTruncated)
@@ -254,6 +286,7 @@ TEST_F(GleanerTest, SharingViolationThatStaysEndsTheRun)
 // A copy that breaks off leaves no part of the file behind, is not reported or counted,
 // and a move keeps its source.
 struct BreakCase { const char* what; const char* var; const char* value; bool move; };
+static void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.what; }
 class GleanerBrokenCopy : public GleanerTest, public ::testing::WithParamInterface<BreakCase> {};
 
 TEST_P(GleanerBrokenCopy, IsNeitherReportedNorLeftBehind)

@@ -132,6 +132,7 @@ struct ProbeCase {
     uint16_t port_state;
     bool probe_sent;
 };
+static void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
 
 class Probe : public OutputTest, public ::testing::WithParamInterface<ProbeCase> {};
 

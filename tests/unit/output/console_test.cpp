@@ -98,6 +98,7 @@ struct MoreAnswer {
     const char* keys;
     uint8_t aborted, page_pause;
 };
+static void PrintTo(const MoreAnswer& c, std::ostream* os) { *os << c.name; }
 
 class MoreQuestion : public Console, public ::testing::WithParamInterface<MoreAnswer> {};
 

@@ -18,6 +18,7 @@ struct AdapterCase {
     uint16_t segment;
     uint8_t snow, ega_or_vga, screen_rows;
 };
+static void PrintTo(const AdapterCase& c, std::ostream* os) { *os << c.name; }
 
 class Detect : public OutputTest, public ::testing::WithParamInterface<AdapterCase> {
 protected:

@@ -95,6 +95,7 @@ struct ShapeCase {
     uint8_t colour_card, ega_or_vga;
     uint16_t shapes[4];
 };
+static void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
 
 class Shape : public OutputTest, public ::testing::WithParamInterface<ShapeCase> {};
 

@@ -12,6 +12,7 @@ struct SplitCase {
     std::vector<std::string> tokens;
     bool nonstop;
 };
+static void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 
 class Split : public OutputTest, public ::testing::WithParamInterface<SplitCase> {};
 

@@ -27,6 +27,7 @@ struct InterpretCase {
     int want_col, want_row;
     std::vector<std::pair<int, std::string>> rows;    // row number and its text
 };
+static void PrintTo(const InterpretCase& c, std::ostream* os) { *os << c.name; }
 
 class Interpret : public VideoWrite, public ::testing::WithParamInterface<InterpretCase> {};
 
@@ -95,6 +96,7 @@ struct SgrCase {
     const char* sequence;
     uint8_t after;
 };
+static void PrintTo(const SgrCase& c, std::ostream* os) { *os << c.name; }
 
 class Rendition : public VideoWrite, public ::testing::WithParamInterface<SgrCase> {};
 

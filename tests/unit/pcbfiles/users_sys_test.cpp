@@ -23,6 +23,7 @@ struct UsersCase {
     uint16_t conferences, record_size, flags;
     uint16_t conf_bytes;
 };
+static void PrintTo(const UsersCase& c, std::ostream* os) { *os << c.label; }
 
 class UsersParts : public UsersSys, public ::testing::WithParamInterface<UsersCase> {};
 

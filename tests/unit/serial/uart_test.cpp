@@ -12,6 +12,7 @@ struct TypeCase {
     uint8_t thre_kind;
     uint8_t fifo_on;                      // the FIFO is left on after detection
 };
+static void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.name; }
 
 class UartType : public SerialTest, public ::testing::WithParamInterface<TypeCase> {};
 

@@ -28,6 +28,7 @@ struct DetectCase {
     uint16_t type;
     int release;
 };
+static void PrintTo(const DetectCase& c, std::ostream* os) { *os << c.name; }
 
 class Multitasker : public ::testing::TestWithParam<DetectCase> {
 protected:
