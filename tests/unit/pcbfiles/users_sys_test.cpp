@@ -15,6 +15,13 @@ protected:
         door.page_length = 23;
         strcpy(door.sysop_name, "ALBERT SYSOP");
     }
+    // The door end gives the registered blocks back; a test that reads twice does it here.
+    void TearDown() override
+    {
+        mem_free_all();
+        far_free_all();
+        BoardTest::TearDown();
+    }
     std::string file() { return get("C:\\USERS.SYS"); }
 };
 
@@ -40,7 +47,7 @@ TEST_P(UsersParts, ReadAndUpdateKeepEveryByte)
     ASSERT_EQ(users_sys_read(k.flags), 0);
     EXPECT_EQ(door.conf_bytes, k.conf_bytes);
     EXPECT_STREQ(door.user.city, "SPRINGFIELD, USA");
-    EXPECT_EQ(door.user.security, 20);
+    EXPECT_EQ(+door.user.security, 20);
     if (k.flags & DO_LMR) {
         EXPECT_EQ(pc::far_read32(door.lmr_table), 1000u);
         EXPECT_EQ(pc::far_read32(pc::far_add(door.lmr_table, (uint16_t)(4 * (k.conferences - 1)))),
@@ -89,9 +96,9 @@ TEST_F(UsersSys, TheUpdateWritesTheDoorsChanges)
     door.tpa_static[0] = 'Z';
     users_sys_update();
     ASSERT_EQ(users_sys_read(DO_TPA), 0);
-    EXPECT_EQ(door.user.times_on, 77);
+    EXPECT_EQ(+door.user.times_on, 77);
     EXPECT_EQ(door.tpa_static[0], 'Z');
-    EXPECT_EQ(door.users_header.updated, 1);
+    EXPECT_EQ(+door.users_header.updated, 1);
 }
 
 TEST_F(UsersSys, ExpiryCountsFromTheDayAfter)
