@@ -151,8 +151,7 @@ static bool find_in(char* out, size_t size, const char* dir, const char* name)
     int tries = has_extension(name) ? 1 : 3;
     for (int i = 0; i < tries; i++) {
         size_t need = strlen(dir) + strlen(name) + strlen(extensions[i]) + 1;
-        if (need > size) continue;
-        snprintf(out, size, "%s%s%s", dir, name, extensions[i]);
+        if (need > size || snprintf(out, size, "%s%s%s", dir, name, extensions[i]) < 0) continue;
         if (file_exists(out)) return true;
     }
     return false;
