@@ -93,12 +93,12 @@ void edit_table_build(uint8_t* table, uint16_t flags, uint16_t help, const uint8
         table[C_DEL] = C_CTRL_G;
     }
     if (help) {
-        table['?'] = '?';
-        table['H'] = 'H';
+        table[(uint8_t)'?'] = '?';
+        table[(uint8_t)'H'] = 'H';
     }
     if (flags & EF_SPACES) {
-        table[' '] = ' ';
-        table[';'] = ';';
+        table[(uint8_t)' '] = ' ';
+        table[(uint8_t)';'] = ';';
     }
     int n = valid[0];
     for (int i = 1; i <= n; i++) {

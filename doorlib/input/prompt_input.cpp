@@ -6,37 +6,8 @@
 #include "doorlib/doorstate.h"
 #include "doorlib/output/console.h"
 #include "doorlib/prompts/macro.h"
+#include "doorlib/prompts/pcbtext.h"
 #include <string.h>
-
-// A record is shown as its number in brackets.
-constexpr uint16_t PF_NL_AFTER = 0x20, PF_NL_BEFORE = 0x40;
-static void record_text(int n, char* out)
-{
-    char digits[8];
-    int k = 0;
-    do { digits[k++] = (char)('0' + n % 10); n /= 10; } while (n && k < 7);
-    int at = 0;
-    out[at++] = '[';
-    while (k) out[at++] = digits[--k];
-    out[at++] = ']';
-    out[at] = '\0';
-}
-static void prompt_show(int n, uint16_t flags)
-{
-    char text[12];
-    record_text(n, text);
-    if (flags & PF_NL_BEFORE) new_line_if_needed();
-    print_str(text);
-    if (flags & PF_NL_AFTER) new_line();
-}
-static void prompt_blank(int n)
-{
-    char text[12];
-    record_text(n, text);
-    for (char* p = text; *p; p++) *p = ' ';
-    print_str(text);
-    print_str(" ");
-}
 
 // The records of the help that door_notice shows for help 1.
 constexpr int PROMPT_HELP_FIRST = 340, PROMPT_HELP_LAST = 343;

@@ -6,6 +6,7 @@
 #include "doorlib/input/key_wait.h"
 #include "doorlib/input/door_hooks.h"
 #include "doorlib/output/console.h"
+#include "doorlib/prompts/pcbtext.h"
 #include "doorlib/services/door_end.h"
 
 enum {
@@ -25,9 +26,13 @@ static const uint8_t sysop_key_table[SYSOP_KEY_LAST - SYSOP_KEY_FIRST + 1] = {
 };
 static_assert(sizeof sysop_key_table == 49, "one action per scan code 23h to 53h");
 
+// PCBTEXT record of the sysop's hang-up.
+constexpr int PROMPT_SYSOP_HANGUP = 59;
+
 void sysop_hangup()
 {
-    door_end();
+    prompt_show(PROMPT_SYSOP_HANGUP, PF_NL_BEFORE | PF_NL_AFTER);
+    door_exit(2);
 }
 
 int16_t sysop_key(int16_t key)

@@ -51,7 +51,7 @@ static int read_failed(FileRec* rec)
 // missing would be written back as whatever the block held.
 static bool part_read(void* destination, uint16_t count, FileRec* rec)
 {
-    return file_read(destination, count, rec) == (int)count;
+    return count == 0 || file_read(destination, count, rec) == (int)count;
 }
 
 static int refused(FileRec* rec, const char* text)
@@ -175,9 +175,9 @@ static int parts_read(FileRec* rec, uint16_t flags)
 {
     memset(&door.users_header, 0, sizeof door.users_header);
     memset(&door.user, 0, sizeof door.user);
-    if (file_read(&door.users_header, sizeof door.users_header, rec) == -1) return read_failed(rec);
+    if (!part_read(&door.users_header, sizeof door.users_header, rec)) return read_failed(rec);
     const UsersHeader& h = door.users_header;
-    if (file_read(&door.user, held_size(), rec) == -1) return read_failed(rec);
+    if (!part_read(&door.user, held_size(), rec)) return read_failed(rec);
     if (skip(rec, (int32_t)h.record_size - held_size()) == -1) return read_failed(rec);
     if (h.version < 1450) return refused(rec, "Wrong version users.sys");
 

@@ -1,6 +1,6 @@
 // tests/unit/input/editor_test.cpp: the field editor and its prompt wrappers, on a caller
 // with ANSI and on one without, with what both screens show.
-#include "tests/unit/input/input_fixture.h"
+#include "tests/unit/prompts/prompts_fixture.h"
 #include "tests/unit/input/caller_screen.h"
 #include "doorlib/input/line_edit.h"
 #include "doorlib/output/console.h"
@@ -10,14 +10,14 @@ namespace {
 
 using namespace pc::host;
 
-class Editor : public InputTest, public ::testing::WithParamInterface<bool> {
+class Editor : public PromptsTest, public ::testing::WithParamInterface<bool> {
 protected:
     CallerScreen caller;
     char out[128];
 
     void SetUp() override
     {
-        InputTest::SetUp();
+        PromptsTest::SetUp();
         open_door_remote(ansi());
         door.default_color = 0x07;
         video_set_attr(0x07);
@@ -220,18 +220,24 @@ TEST_P(Editor, FrameWithoutAnsi)
 
 TEST_P(Editor, HelpShowsTheHelpAndAsksAgainWithAnEmptyField)
 {
+    PcbTextWriter w;
+    w.set(100, '0', "Your choice");
+    for (int n = 340; n <= 343; n++) w.set(n, '0', "Help " + std::to_string(n));
+    open_pcbtext(w);
     type_now("?\rok\r");
     EXPECT_EQ(prompt_input(out, 100, 5, EF_UPPER | EF_NL_AFTER, 1, set_letters), 0);
     EXPECT_STREQ(out, "OK");
     caller.feed(sent());
     std::string all;
     for (int r = 0; r < 12; r++) all += screens(r) + "\n";
-    size_t help = all.find("[340]");
-    ASSERT_NE(help, std::string::npos) << all;
-    EXPECT_LT(help, all.find("[341]"));
-    EXPECT_LT(all.find("[341]"), all.find("[342]"));
-    EXPECT_LT(all.find("[342]"), all.find("[343]"));
-    EXPECT_LT(all.find("[343]"), all.rfind("[100]? ok")) << "the question comes again after the help";
+    EXPECT_EQ(all, "Your choice? ?\n"
+                   "\n"
+                   "Help 340\n"
+                   "Help 341\n"
+                   "Help 342\n"
+                   "Help 343\n"
+                   "Your choice? ok\n"
+                   "\n\n\n\n\n") << "the question comes again after the help, with an empty field";
     // "H" is help as well; without help numbers it is an answer.
     type_now("h\r");
     EXPECT_EQ(edit_field(out, 5, EF_UPPER, 2, set_letters), EDIT_HELP);

@@ -1,5 +1,6 @@
 // tests/unit/input/input_fixture.h: a door with its local screen ready and a scripted
-// sysop: local keys typed at chosen virtual ticks, the queue and the hooks empty.
+// session: local keys and the caller's bytes (test peer on COM1) at chosen virtual ticks;
+// both screens are read with row() and, for the caller, CallerScreen fed with sent().
 #pragma once
 #include <gtest/gtest.h>
 #include <string>
@@ -10,8 +11,10 @@
 #include "doorlib/input/key_wait.h"
 #include "doorlib/timer/countdown.h"
 #include "pc/bios.h"
+#include "pc/host/serial.h"
 
-// Local keys that reach the BIOS keyboard queue when the virtual clock reaches their tick.
+// Local keys that reach the BIOS keyboard queue, and caller's bytes that reach the test
+// peer on COM1, when the virtual clock reaches their tick.
 class LocalTypist {
 public:
     static LocalTypist& get()
@@ -20,21 +23,40 @@ public:
         return typist;
     }
     void clear() { pending.clear(); }
-    void add(uint32_t tick, uint16_t word) { pending.emplace_back(tick, word); }
+    void add(uint32_t tick, uint16_t word) { insert(Entry{tick, word, {}, false}); }
+    void add_remote(uint32_t tick, const std::string& bytes) { insert(Entry{tick, 0, bytes, true}); }
     bool idle() const { return pending.empty(); }
 
 private:
-    std::vector<std::pair<uint32_t, uint16_t>> pending;
+    struct Entry {
+        uint32_t tick;
+        uint16_t word;
+        std::string bytes;
+        bool remote;
+    };
+    std::vector<Entry> pending;
 
     LocalTypist() { pc::host::interrupt_source_add(deliver); }
+
+    // Kept in tick order; entries of one tick in the order they were added.
+    void insert(Entry e)
+    {
+        auto at = pending.end();
+        while (at != pending.begin() && (at - 1)->tick > e.tick) --at;
+        pending.insert(at, std::move(e));
+    }
 
     // Called at every interrupt point of the virtual PC, so keys land between polls.
     static void deliver()
     {
         auto& p = get().pending;
         uint32_t now = pc::far_read32(pc::far_make(pc::BDA_SEG, pc::BDA_TICKS));
-        while (!p.empty() && p.front().first <= now && pc::host::key_push(p.front().second))
+        while (!p.empty() && p.front().tick <= now) {
+            Entry& e = p.front();
+            if (e.remote) pc::host::peer_send(1, e.bytes.data(), e.bytes.size());
+            else if (!pc::host::key_push(e.word)) break;     // the BIOS queue is full: later
             p.erase(p.begin());
+        }
     }
 };
 
@@ -56,6 +78,9 @@ protected:
     // An extended key (function, cursor or Alt key) by its scan code at `tick`.
     static void scan_at(uint32_t tick, uint8_t scan) { LocalTypist::get().add(tick, (uint16_t)(scan << 8)); }
     static void type_now(const char* text) { pc::host::key_type(text); }
+    // The caller's bytes at `tick`, all at once, or now.
+    static void caller_at(uint32_t tick, const std::string& bytes) { LocalTypist::get().add_remote(tick, bytes); }
+    static void caller_now(const std::string& bytes) { pc::host::peer_send(1, bytes.data(), bytes.size()); }
     static void scan_now(uint8_t scan) { pc::host::key_push((uint16_t)(scan << 8)); }
 
     // Polls the local keyboard until a key other than 0 comes or `ticks` have passed.

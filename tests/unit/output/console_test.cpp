@@ -81,16 +81,17 @@ TEST_F(Console, TheMoreQuestionComesAtThe24thLineEnd)
     open_door_remote(true);
     set_page_mode(PAGE_COUNT);
     for (int i = 1; i <= 23; i++) print_line("x");
-    EXPECT_FALSE(contains(sent(), "[196]")) << "not at the 23rd";
+    EXPECT_FALSE(contains(sent(), "?")) << "not at the 23rd";
     EXPECT_EQ(door.line_count, 23);
     key_type("\r");
     print_line("x");
-    // The question, "?" and the default colour; at Enter the erased line, the old colour.
-    EXPECT_EQ(sent(), "x\r\n[196]? \x1B[30m\x1B[7D\x1B[K\x1B[0m");
+    // The question (no PCBTEXT is open: an empty record), "?" and the default colour; at
+    // Enter the erased line, the old colour.
+    EXPECT_EQ(sent(), "x\r\n? \x1B[30m\x1B[2D\x1B[K\x1B[0m");
     EXPECT_EQ(door.line_count, 0);
     EXPECT_EQ(door.page_pause, 1);
     for (int i = 1; i <= 23; i++) print_line("y");
-    EXPECT_FALSE(contains(sent(), "[196]")) << "counting starts again after the answer";
+    EXPECT_FALSE(contains(sent(), "?")) << "counting starts again after the answer";
 }
 
 struct MoreAnswer {
@@ -140,8 +141,8 @@ TEST_F(Console, WithoutAbortTheFullPageWaitsForEnterAndErasesThePrompt)
         fill_page();
         key_type("N\r");
         new_line();
-        std::string erase = ansi ? "\033[30m\033[7D\033[K\033[0D\033[K\033[0m" : "\b \b\b \b\b \b\b \b\b \b\b \b\b \b";
-        EXPECT_EQ(sent(), "\r\n[418]? " + erase) << (ansi ? "ansi" : "plain");
+        std::string erase = ansi ? "\033[30m\033[2D\033[K\033[0D\033[K\033[0m" : "\b \b\b \b";
+        EXPECT_EQ(sent(), "\r\n? " + erase) << (ansi ? "ansi" : "plain");
         EXPECT_EQ(door.abort_flag, 0) << "N means nothing here";
         EXPECT_EQ(video_get_col(), 0);
         EXPECT_EQ(row(6), "") << "erased on the local screen too";

@@ -1,0 +1,24 @@
+// doorlib/input/input_install.cpp: the key wait loop's and the line editor's entries of
+// door_hooks, which door open fills.
+#include "doorlib/input/countdown_watch.h"
+#include "doorlib/input/door_hooks.h"
+#include "doorlib/input/key_remote.h"
+#include "doorlib/input/line_edit.h"
+#include "doorlib/serial/port.h"
+#include "doorlib/serial/uart.h"
+
+void input_hooks_install()
+{
+    door_hooks.remote_poll = key_poll_remote;
+    door_hooks.remote_check = key_check_remote;
+    door_hooks.remote_abort = key_remote_abort;
+    door_hooks.remote_pause = key_remote_pause;
+    door_hooks.remote_resume = key_remote_resume;
+    door_hooks.remote_edit_abort = key_remote_edit_abort;
+    door_hooks.transmit_kick = uart_kick;
+    door_hooks.output_drain = port_drain;
+    door_hooks.prompt_input = prompt_input;
+    door_hooks.time_limit_check = time_limit_check;
+    door_hooks.inactivity_check = inactivity_check;
+    door_hooks.minutes_warning_show = minutes_warning_show;
+}

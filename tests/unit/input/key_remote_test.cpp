@@ -1,0 +1,205 @@
+// tests/unit/input/key_remote_test.cpp: the caller's side of the key wait loop through the
+// test peer: sequences, reports, the handshake, pause and abort, carrier loss.
+#include "tests/unit/input/input_fixture.h"
+#include "doorlib/input/key_remote.h"
+#include "doorlib/input/line_edit.h"
+#include "doorlib/output/console.h"
+#include "doorlib/serial/uart.h"
+
+namespace {
+
+using namespace pc::host;
+
+class KeyRemote : public InputTest {
+protected:
+    void SetUp() override
+    {
+        InputTest::SetUp();
+        open_door_remote(true);
+        input_hooks_install();
+        door.ansi_ok = 0;
+        sent();
+    }
+
+    // The codes of the polls until `ticks` have passed, 0s left out.
+    std::vector<int> keys_within(uint32_t ticks)
+    {
+        std::vector<int> keys;
+        uint32_t end = now() + ticks;
+        while (now() < end) {
+            int16_t k = key_poll_remote();
+            if (k != 0) keys.push_back(k);
+            else pc::idle();
+        }
+        return keys;
+    }
+};
+
+struct SequenceCase {
+    const char* name;
+    std::string bytes;
+    std::vector<int> keys;
+};
+
+TEST_F(KeyRemote, SequencesGiveKeyCodes)
+{
+    const SequenceCase cases[] = {
+        {"up", "\x1b[A", {5}},
+        {"down, right, left, home, end", "\x1b[B\x1b[C\x1b[D\x1b[H\x1b[K", {24, 4, 19, 23, 16}},
+        {"with parameters", "\x1b[2;5A", {5}},
+        {"ESC and a letter", "\x1bx", {27, 'x'}},
+        {"NUL and a scan code", std::string("\0\x48", 2), {1072}},
+        {"NUL, E0h, scan code", std::string("\0\xe0\x48", 3), {1072}},
+        {"a second E0h ends it", std::string("\0\xe0\xe0\x48", 4), {'H'}},
+        {"unknown final drops the sequence", "\x1b[5~z", {'z'}},
+        {"plain text", "ok\r", {'o', 'k', 13}},
+        {"high bytes", "\xe9\xff", {0xE9, 0xFF}},
+    };
+    for (const SequenceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        caller_now(c.bytes);
+        EXPECT_EQ(keys_within(100), c.keys);
+        EXPECT_EQ(door.last_key_local, 0);
+    }
+}
+
+TEST_F(KeyRemote, LoneEscAndCutSequencesTimeOut)
+{
+    caller_now("\x1b");
+    uint32_t start = now();
+    int16_t k;
+    while ((k = key_poll_remote()) == 0) pc::idle();
+    EXPECT_EQ(k, 27);
+    EXPECT_GE(now() - start, 12u);
+    EXPECT_LE(now() - start, 14u);
+    // NUL alone and ESC [ alone give nothing after 36 ticks; the bytes are gone.
+    for (std::string cut : {std::string("\0", 1), std::string("\x1b[", 2), std::string("\x1b[12", 4)}) {
+        caller_now(cut);
+        start = now();
+        EXPECT_EQ(key_poll_remote(), 0);
+        EXPECT_GE(now() - start, 36u);
+        EXPECT_LE(now() - start, 40u);
+        EXPECT_EQ(uart.rx_count, 0);
+    }
+}
+
+TEST_F(KeyRemote, AnEndlessSequenceIsCutShort)
+{
+    // A parameter byte every 30 ticks, each within the 36-tick wait, for ever.
+    caller_now("\x1b[");
+    for (int i = 0; i < 100; i++) caller_at(now() + 30 * (i + 1), "1");
+    uint32_t start = now();
+    EXPECT_EQ(key_poll_remote(), 0);
+    EXPECT_LE(now() - start, 17u * 36) << "bounded by the parameter limit";
+    LocalTypist::get().clear();
+    uart_rx_flush();
+    caller_now(std::string("\0", 1));
+    for (int i = 0; i < 10; i++) caller_at(now() + 30 * (i + 1), "\xe0");
+    start = now();
+    EXPECT_EQ(key_poll_remote(), 0);
+    EXPECT_LE(now() - start, 2u * 36);
+}
+
+TEST_F(KeyRemote, PositionReportSetsAnsi)
+{
+    caller_now("\x1b[6;1R");
+    EXPECT_EQ(keys_within(50), std::vector<int>{});
+    EXPECT_EQ(door.ansi_ok, 1);
+}
+
+TEST_F(KeyRemote, HandshakeAnswersOnlyAfterTheProbe)
+{
+    caller_now("\x1b[3\xff");
+    keys_within(50);
+    EXPECT_EQ(sent(), "") << "no answer before ESC [ [ FFh";
+    caller_now("\x1b[[\xff");
+    keys_within(50);
+    EXPECT_EQ(door.probe_seen, 1);
+    caller_now("\x1b[3\xff");
+    keys_within(50);
+    EXPECT_EQ(sent(), "\xfe\x08");
+}
+
+TEST_F(KeyRemote, CallersAbortStaysInTheRingWhenNotAllowed)
+{
+    door.abort_allowed = 0;
+    caller_now("a\x0b");
+    pc::idle();
+    key_check();
+    EXPECT_EQ(door.abort_flag, 0);
+    EXPECT_EQ(key_poll(), 'a');
+    EXPECT_EQ(key_poll(), 11) << "the Ctrl-K is read later as a key";
+    door.abort_allowed = 1;
+    caller_now("b\x18");
+    pc::idle();
+    key_check();
+    EXPECT_EQ(door.abort_flag, 1);
+    EXPECT_EQ(uart.rx_count, 0) << "the abort flushed what the caller typed";
+}
+
+TEST_F(KeyRemote, PauseHoldsOutputUntilAnotherKeyAndLosesNothing)
+{
+    peer_slow(1, 20);
+    std::string text;
+    for (int i = 0; i < 20; i++) text += "line " + std::to_string(i) + " of the output\r\n";
+    print_str(text.c_str());
+    caller_now("\x13");
+    pc::idle();
+    uint32_t start = now();
+    caller_at(start + 30, "\x13");           // a second Ctrl-S keeps the pause
+    caller_at(start + 60, "x");
+    std::string got = sent();
+    key_check();
+    EXPECT_GE(now() - start, 60u);
+    EXPECT_LE(now() - start, 64u);
+    std::string during = sent();
+    EXPECT_LE(during.size(), 60u) << "at most what was in the UART's FIFO went out during the pause";
+    for (int i = 0; i < 200 && uart_tx_pending() > 0; i++) key_poll_local();    // idle polls kick the transmitter
+    got += during + sent();
+    EXPECT_EQ(got, text);
+    EXPECT_EQ(key_poll(), 0) << "the key that ended the pause is consumed";
+}
+
+TEST_F(KeyRemote, CarrierLossEndsTheDoor)
+{
+    EXPECT_EXIT(({ peer_carrier(1, false); key_poll_remote(); _exit(7); }), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(({ peer_carrier(1, false); key_check(); _exit(7); }), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(KeyRemote, CarrierLossCanBeKept)
+{
+    door.stay_on_carrier_loss = 1;
+    peer_carrier(1, false);
+    EXPECT_EQ(key_poll_remote(), -1);
+    EXPECT_EQ(door.carrier_lost, 1);
+    peer_carrier(1, true);
+    EXPECT_EQ(key_poll_remote(), -1) << "once lost, always lost";
+    EXPECT_EQ(key_poll(), -1);
+    char answer[8] = "";
+    EXPECT_EQ(edit_field(answer, 5, 0, 0, set_printable), EDIT_DONE) << "the editor takes it as Enter";
+}
+
+TEST_F(KeyRemote, EditorAbortWhileOutputIsPendingAsksAgain)
+{
+    peer_slow(1, 5);
+    print_str(std::string(300, '*').c_str());
+    caller_now("\x0b");
+    pc::idle();
+    char answer[8] = "";
+    EXPECT_EQ(edit_field(answer, 5, 0, 0, set_printable), EDIT_AGAIN);
+    EXPECT_EQ(door.abort_flag, 0);
+    for (int i = 0; i < 200 && uart_tx_pending() > 0; i++) key_poll_local();
+    std::string got = sent();
+    EXPECT_LT(std::count(got.begin(), got.end(), '*'), 100) << "the output was thrown away";
+}
+
+TEST_F(KeyRemote, CallerTypesIntoAnAnsiField)
+{
+    door.ansi_ok = 1;
+    char answer[12] = "name";
+    caller_now("\x1b[C\x1b[C\x16X\x7f\r");
+    EXPECT_EQ(edit_field(answer, 8, EF_FIELD, 0, set_printable), EDIT_DONE);
+    EXPECT_STREQ(answer, "naXe") << "right twice, insert X, DEL";
+}
+
+} // namespace
