@@ -89,6 +89,11 @@ struct DoorState {
     uint8_t logoff_exit;          // the caller is logged off at the end
     uint8_t screen_visible;       // the local screen shows the door's output (0 while blanked)
     uint8_t screen_blanked;       // the blank as recorded in PCBOARD.SYS
+    uint16_t status_mode;         // 0 no status area, 2 help, 3 user, 4 counts, 5 phones, 6 serial
+    uint16_t status_last;         // the mode of the last full draw
+    uint8_t status_row1, status_row2;  // 23 and 24 with the status area, else 0
+    const uint8_t* status_colors; // one of the two 11-byte colour tables
+    uint8_t chat_active;          // the sysop chat runs
     uint8_t start_drive;          // 1 + the drive current when door_note_start ran; 0 not noted
     char start_dir[DOS_CWD_MAX];  // that drive's directory then (no drive, no leading '\')
 

@@ -44,6 +44,8 @@ int find_next(DosFindRec* rec);
 // The near heap: requests can be refused (null), as in a 64 KB data segment.
 void* near_alloc(uint16_t size);
 void  near_free(void* block);
+// The bytes of the near heap that are free now, in all.
+uint32_t near_heap_avail();
 
 // The far heap: DOS memory blocks (48h, 49h) outside the data segment. A block is named
 // by its segment (its data starts at offset 0); 0 means none. Sizes are in bytes.

@@ -79,6 +79,15 @@ void* near_alloc(uint16_t size)
     return nullptr;
 }
 
+uint32_t near_heap_avail()
+{
+    uint32_t free_bytes = 0;
+    if (!heap_first) return 0;
+    for (uint16_t* b = heap_first; *b; b = next_block(b))
+        if (!(*b & USED)) free_bytes += (uint32_t)(*b - 2);
+    return free_bytes;
+}
+
 void near_free(void* block)
 {
     if (!in_heap(block)) return;

@@ -40,6 +40,14 @@ void* near_alloc(uint16_t size)
     return block + 2;
 }
 
+// Without a limit the heap is as large as a data segment's 64 KB.
+uint32_t near_heap_avail()
+{
+    const pc::vdos::State& s = pc::vdos::st();
+    size_t size = s.heap_limit ? s.heap_limit : 0x10000;
+    return s.heap_used >= size ? 0 : (uint32_t)(size - s.heap_used);
+}
+
 void near_free(void* p)
 {
     if (!p) return;
