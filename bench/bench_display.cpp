@@ -16,6 +16,7 @@
 #include "doorlib/doorstate.h"
 #include "doorlib/output/video.h"
 #include "doorlib/prompts/textfile.h"
+#include "doorlib/prompts/prompt_state.h"
 #include "doorlib/prompts/macro.h"
 #include "doorlib/output/console.h"
 #include "doorlib/file/lineread.h"
@@ -94,7 +95,7 @@ int main(int argc, char** argv)
     double best_display = 1e9, best_video = 1e9, best_pieces = 1e9;
     for (int i = 0; i < rounds; i++) {
         door_ready();
-        display_init_state();
+        prompt_init_state();
         double t = wall();
         if (display_file("C:\\BIG.TXT", DF_ALL) != DISPLAY_DONE) {
             fprintf(stderr, "the display did not run to the end\n");

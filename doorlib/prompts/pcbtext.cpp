@@ -2,6 +2,7 @@
 // record by number, show it with display flags.
 #include "doorlib/prompts/pcbtext.h"
 #include "doorlib/prompts/macro.h"
+#include "doorlib/prompts/prompt_state.h"
 #include "doorlib/prompts/text.h"
 #include "doorlib/prompts/textfile.h"
 #include "doorlib/doorstate.h"
@@ -13,6 +14,10 @@
 #include <string.h>
 
 constexpr uint8_t PCBTEXT_MODE = FO_READ | FO_DENY_NONE;
+
+PromptState prompt_state;
+
+void prompt_init_state() { prompt_state = PromptState{}; }
 
 // PC attributes of the colour codes "0" to "7".
 static const uint8_t code_attrs[8] = {0x00, 0x0C, 0x0A, 0x0E, 0x09, 0x0D, 0x0B, 0x0F};
@@ -86,10 +91,15 @@ void prompt_read(int n, PromptRec* rec)
     // Without a PCBTEXT (GLEANER never opens one) the record stays empty: no other
     // handle is read in its place.
     if (door.pcbtext_handle <= 0 || n < 0) return;
+    // A failing read of PCBTEXT goes to the file error handler, which shows prompts of
+    // its own: those read as empty, so a file that cannot be read cannot recurse.
+    if (prompt_state.reading) return;
     char raw[PCBTEXT_RECORD];
     int got = -1;
+    prompt_state.reading = 1;
     if (fh_seek(door.pcbtext_handle, (int32_t)n * PCBTEXT_RECORD, 0) != -1)
         got = fh_read_retry(door.pcbtext_handle, raw, sizeof raw);
+    prompt_state.reading = 0;
     // A record beyond the end of the file reads as empty; a short one as blanks.
     if (got <= 0) return;
     memset(raw + got, ' ', sizeof raw - (size_t)got);

@@ -8,6 +8,7 @@
 #include "doorlib/prompts/datetime.h"
 #include "doorlib/prompts/macro.h"
 #include "doorlib/prompts/pcbtext.h"
+#include "doorlib/prompts/prompt_state.h"
 #include "doorlib/prompts/text.h"
 #include "doorlib/doorstate.h"
 #include "doorlib/file/fileio.h"
@@ -16,10 +17,6 @@
 #include "pc/crt.h"
 #include "pc/dos.h"
 #include <string.h>
-
-DisplayState display_state;
-
-void display_init_state() { display_state = DisplayState{}; }
 
 int is_dos_name(const char* path)
 {
@@ -83,11 +80,11 @@ void file_variant(char* name, uint8_t flags)
 // Shows the open file line by line; DISPLAY_ABORTED when the caller stopped it.
 static int show_lines(FileRec* file)
 {
-    char* line = display_state.line;
+    char* line = prompt_state.line;
     for (;;) {
         int got = file_read_line(line, DISPLAY_LINE_SIZE, file);
         if (got == -1) return DISPLAY_DONE;
-        if (line[0] == '%' && display_state.depth < DISPLAY_DEPTH_MAX && file_exists(line + 1)) {
+        if (line[0] == '%' && prompt_state.depth < DISPLAY_DEPTH_MAX && file_exists(line + 1)) {
             // An abort inside the included file stops this one too.
             if (display_file(line + 1, DF_ALL) == DISPLAY_ABORTED) return DISPLAY_ABORTED;
         } else {
@@ -112,10 +109,10 @@ int display_file(const char* given, uint8_t flags)
         }
         return DISPLAY_MISSING;
     }
-    bool outer = display_state.depth == 0;
+    bool outer = prompt_state.depth == 0;
     if (outer) {
-        display_state.line = (char*)pc::near_alloc(DISPLAY_LINE_SIZE);
-        if (display_state.line == nullptr) return DISPLAY_MISSING;
+        prompt_state.line = (char*)pc::near_alloc(DISPLAY_LINE_SIZE);
+        if (prompt_state.line == nullptr) return DISPLAY_MISSING;
     }
     int result = DISPLAY_MISSING;
     FileRec file = {};
@@ -123,16 +120,16 @@ int display_file(const char* given, uint8_t flags)
         set_default_color();
         door.abort_allowed = 1;
         door.abort_flag = 0;
-        display_state.depth++;
+        prompt_state.depth++;
         result = show_lines(&file);
-        display_state.depth--;
+        prompt_state.depth--;
         file_close(&file);
         door.abort_allowed = 1;
         abort_reset();
     }
     if (outer) {
-        pc::near_free(display_state.line);
-        display_state.line = nullptr;
+        pc::near_free(prompt_state.line);
+        prompt_state.line = nullptr;
     }
     return result;
 }

@@ -32,12 +32,3 @@ void file_variant_try(char* name, const char* sec, const char* g, const char* la
 // Shows the best variant of `name`: DISPLAY_DONE, DISPLAY_ABORTED when the caller
 // stopped it, DISPLAY_MISSING when there is no such file or it cannot be opened.
 int display_file(const char* name, uint8_t flags);
-
-// The display's own state: how deep the includes are, and the line buffer that the
-// files of one display share.
-struct DisplayState {
-    uint8_t depth;
-    char* line;
-};
-extern DisplayState display_state;
-void display_init_state();

@@ -11,6 +11,7 @@
 #include "doorlib/file/fileio.h"
 #include "doorlib/output/video.h"
 #include "doorlib/prompts/textfile.h"
+#include "doorlib/prompts/prompt_state.h"
 #include "pc/far.h"
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
@@ -49,11 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     door.port_state = 1;
     door.page_length = 250;
     door.security_level = 10;
-    display_init_state();
+    prompt_init_state();
     size_t heap = pc::host::heap_in_use();
     int r = display_file("A", DF_ALL);
     if (r != DISPLAY_DONE && r != DISPLAY_ABORTED) abort();
-    if (display_state.depth != 0 || display_state.line != nullptr) abort();
+    if (prompt_state.depth != 0 || prompt_state.line != nullptr) abort();
     if (pc::host::heap_in_use() != heap) abort();
     for (int h = 5; h <= FH_MAX_HANDLE; h++)
         if (open_names[h][0] != '\0') abort();

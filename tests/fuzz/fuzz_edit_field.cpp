@@ -16,10 +16,12 @@
 #include "doorlib/input/key_wait.h"
 #include "doorlib/input/line_edit.h"
 #include "doorlib/output/video.h"
-#include "doorlib/serial/port_send.h"
+#include "doorlib/serial/port.h"
+#include "doorlib/serial/uart.h"
 #include "pc/far.h"
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
+#include "pc/host/serial.h"
 #include "tests/unit/input/caller_screen.h"
 
 static const uint8_t* const sets[] = {set_printable, set_yes_no, set_more, set_digits, set_letters};
@@ -33,24 +35,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         pc::host::clock_set_virtual(1000);
         machine_ready = true;
     }
-    pc::host::key_clear();
+    pc::host::machine_reset();
     door = {};
     door_hooks = {};
+    uart_reset_state();
     video_init_state();
     door.video_ptr = pc::far_make(0xB800, 0);
     door.screen_rows = 25;
     video_set_rows(25);
     video_write("\033[2J\033[H");
-    char drop[4096];
-    while (port_sent_take(drop, sizeof drop)) {}
 
     uint16_t flags = (uint16_t)(data[0] | data[1] << 8);
     flags &= (uint16_t)~(EF_NL_AFTER | EF_NL_AFTER2 | EF_NL_BEFORE);   // one line to compare
     int len = data[2] % 71;
     uint16_t help = (uint16_t)(data[3] & 3);
     const uint8_t* valid = sets[(data[3] >> 2) % 5];
-    door.display_on = 1;
+    // The caller on COM1, the test peer taking what is sent.
+    pc::host::peer_attach(1);
     door.port_state = 2;
+    door.com_port = 1;
+    door.port_rate = door.connect_rate = 38400;
+    door.data_bits = 8;
+    port_open();
+    door.display_on = 1;
     door.ansi_ok = door.graphics = data[4] & 1;
     door.cfg_high_chars = (data[4] >> 1) & 1;
     door.abort_allowed = 1;
@@ -84,8 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (strnlen(out.data(), out.size()) > limit) abort();
     if (strlen(door.wrap_carry) >= sizeof door.wrap_carry) abort();
 
+    port_drain(1000);
     std::string sent;
-    for (uint16_t k; (k = port_sent_take(drop, sizeof drop)) != 0;) sent.append(drop, k);
+    char part[4096];
+    for (size_t k; (k = pc::host::peer_take(1, part, sizeof part)) != 0;) sent.append(part, k);
+    port_close(0);
     CallerScreen caller;
     caller.feed(sent);
     char row[81];

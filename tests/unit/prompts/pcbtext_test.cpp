@@ -210,3 +210,22 @@ TEST(TextHelpers, ReplaceTrimPadJoin)
     text_join(j, sizeof j, "abcd", "efgh", nullptr);
     EXPECT_STREQ(j, "abcdefg") << "cut to the buffer";
 }
+
+TEST_F(PcbText, AnUnreadableRecordReadsAsEmptyWithoutRecursion)
+{
+    PcbTextWriter w;
+    w.set(1, '0', "readable");
+    w.set(356, '0', "Retrying ...");
+    w.set(400, '0', "behind a bad spot");
+    open_pcbtext(w);
+    // Reads from record 300 on fail for ever, so the error handler's own notice (356)
+    // cannot be read either while the read of record 400 is failing.
+    pc::host::fault_read("PCBTEXT", 300 * 80, -1);
+    PromptRec rec = {7, "junk"};
+    prompt_read(400, &rec);
+    EXPECT_EQ(rec.color_attr, 0);
+    EXPECT_STREQ(rec.text, "");
+    EXPECT_EQ(prompt_state.reading, 0);
+    prompt_read(1, &rec);
+    EXPECT_STREQ(rec.text, "readable");
+}

@@ -11,6 +11,7 @@
 #include "doorlib/file/fileio.h"
 #include "doorlib/prompts/pcbtext.h"
 #include "doorlib/prompts/textfile.h"
+#include "doorlib/prompts/prompt_state.h"
 #include "doorlib/services/caller_log.h"
 #include "pc/host/host.h"
 #include "tools/pcbtext_writer.h"
@@ -29,7 +30,7 @@ protected:
         pc::host::set_drive('C', root.c_str());
         pc::host::set_current('C', "\\");
         err_info = {};
-        display_init_state();
+        prompt_init_state();
     }
 
     void TearDown() override

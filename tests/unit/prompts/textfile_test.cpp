@@ -164,7 +164,7 @@ TEST_F(TextFile, AFileThatIncludesItselfStopsAtTheBound)
     for (int i = 0; i < DISPLAY_DEPTH_MAX; i++) expected += "out\r\n";
     EXPECT_EQ(sent(), expected);
     EXPECT_EQ(pc::host::heap_in_use(), heap) << "buffers given back";
-    EXPECT_EQ(display_state.depth, 0);
+    EXPECT_EQ(prompt_state.depth, 0);
     for (int h = 5; h <= FH_MAX_HANDLE; h++) EXPECT_STREQ(files.open_names[h], "") << h;
 
     // Through another file as well.
