@@ -4,10 +4,15 @@
 // entries freed in the middle reused, so a short-lived block never hides a long-lived one.
 #include "doorlib/services/memory.h"
 #include "doorlib/services/caller_log.h"
+#include "doorlib/doorstate.h"
+#include "doorlib/prompts/pcbtext.h"
 #include "pc/crt.h"
+#include <stdio.h>
 #include <string.h>
 
 MemState mem;
+
+static const int PROMPT_NO_MEMORY = 508;
 
 void mem_init()
 {
@@ -60,6 +65,16 @@ void mem_free_all()
         mem.near_blocks[i] = nullptr;
     }
     mem.near_blocks_end = 0;
+}
+
+void* mem_alloc_noted(uint16_t size, const char* name)
+{
+    void* block = mem_alloc(size);
+    if (block != nullptr) return block;
+    snprintf(door.optext, sizeof door.optext, "%s (%u/%u)", name, (unsigned)size,
+             (unsigned)pc::near_heap_avail());
+    prompt_show(PROMPT_NO_MEMORY, PF_NL_AFTER | PF_LOG_INDENT);
+    return nullptr;
 }
 
 pc::FarPtr far_alloc(uint32_t size)

@@ -6,6 +6,7 @@
 #include "doorlib/sysop/status.h"
 #include "doorlib/doorstate.h"
 #include "doorlib/file/fileio.h"
+#include "doorlib/input/door_hooks.h"
 #include "doorlib/output/screen.h"
 #include "doorlib/prompts/datetime.h"
 #include "doorlib/prompts/pcbtext.h"
@@ -216,4 +217,11 @@ void status_key()
     if (door.status_mode == STATUS_OFF) return;
     door.status_mode = (uint16_t)status_next_mode(door.status_mode);
     status_update();
+}
+
+void sysop_flag_toggle(char flag)
+{
+    door.sysop_flag = door.sysop_flag == flag ? ' ' : flag;
+    status_show_user();
+    if (door_hooks.pcbsys_write) door_hooks.pcbsys_write();
 }

@@ -21,3 +21,6 @@ void format_port_line2(char* buffer);
 // The sysop's status key: the next mode of the cycle 3, 2, 5, 4, (6), 3, drawn.
 void status_key();
 int status_next_mode(int mode);
+// The sysop's flag keys: `flag` ('N' or 'X') set, or cleared when it was set; shown and
+// written to PCBOARD.SYS.
+void sysop_flag_toggle(char flag);

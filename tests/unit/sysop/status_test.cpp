@@ -214,3 +214,23 @@ TEST_F(Status, SerialLinesAndUartTypes)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Status, FlagKeysToggleShowAndRecord)
+{
+    static int writes;
+    writes = 0;
+    door_hooks.pcbsys_write = [] { writes++; };
+    status_show_user();
+    struct Case { char key, before, after; } cases[] = {{'N', ' ', 'N'}, {'N', 'N', ' '}, {'X', 'N', 'X'}, {'X', 'X', ' '}};
+    for (const Case& c : cases) {
+        door.sysop_flag = c.before;
+        sysop_flag_toggle(c.key);
+        EXPECT_EQ(c.after, door.sysop_flag);
+        EXPECT_EQ(std::string(1, c.after), at(73, 23, 1));
+    }
+    EXPECT_EQ(4, writes);
+}
+
+} // namespace
