@@ -4,6 +4,9 @@
 #include "pc/dos.h"
 #include "pc/dos_limits.h"
 
+// A true name (DOS 60h): 128 bytes with the terminator.
+constexpr int DOS_TRUENAME_MAX = 128;
+
 // The names this run has moved into the target (see was_moved_here in sweep.cpp).
 constexpr int MOVED_NAMES_MAX = 256;
 
@@ -11,11 +14,15 @@ constexpr int MOVED_NAMES_MAX = 256;
 struct GleanerRun {
     uint8_t move_mode;                  // /m or /M: delete each source after its copy
     uint8_t run_failed;                 // a file was left unmoved: the run ends with code 1
+    uint8_t finished;                   // finish_run has begun: the exit-time routine has nothing to do
     int32_t files_done;
-    int32_t space_left;                 // the target drive's free bytes at start, less what was charged
+    uint32_t space_left;                // the target drive's free bytes at start, less what was charged
     char file_spec[DOS_NAME_MAX];
     char target_dir[DOS_PATH_MAX];      // the target as typed
     char target_full[DOS_PATH_MAX];     // the target's absolute form, fixed at the start
+    char target_true[DOS_TRUENAME_MAX]; // its true name, as DOS knows the place
+    int16_t writing_handle;             // the target file being written, -1 while it is opened, 0 none
+    char writing_path[DOS_PATH_MAX + 1];
     char start_dir[DOS_PATH_MAX];       // the drive and directory to restore at the end
     char walk_path[DOS_PATH_MAX];       // the directory the walk is in
     char moved_names[MOVED_NAMES_MAX][DOS_NAME_MAX];
@@ -39,16 +46,20 @@ constexpr uint16_t WALK_DIRS = pc::DA_DIR;
 enum {
     CP_SKIPPED = 0,       // the same file, or a name this run has already moved here
     CP_DONE = 1,          // copied, or moved
-    CP_SOURCE_KEPT = 2,   // copied, but the source of a move could not be deleted
+    CP_SOURCE_KEPT = 2,   // copied, but the source of a move was not deleted: it could not
+                          // be, or it is no longer the file that was copied
 };
 
 // Writes the current drive and directory into `buffer` (DOS_PATH_MAX bytes) as "X:\DIR"; returns it.
 char* current_path(char* buffer);
 // Restores the start drive and directory, prints the count unless `code` is 2, exits.
 [[noreturn]] void finish_run(int code);
+// At exit without finish_run (the door end, a stop signal on the host): removes the target
+// file being written, restores the start drive and directory and prints the count.
+void end_of_run();
 
 // Sweeps drives C: to Z: (those set in `drive_present`, indexed by drive number, 1 = A:).
 void sweep_drives(const uint8_t* drive_present);
 void walk_directory();
-int gather_file(const char* source_path, const char* target, int32_t file_size, const char* name);
+int gather_file(const char* source_path, const char* target, uint32_t file_size, const char* name);
 int copy_file(const char* source_path, const char* target_path);

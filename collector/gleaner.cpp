@@ -2,6 +2,7 @@
 #include "collector/collector.h"
 #include "doorlib/doorstate.h"
 #include "doorlib/services/door_end.h"
+#include "doorlib/file/fileio.h"
 #include "pc/crt.h"
 #include "pc/dos.h"
 #include <errno.h>
@@ -29,16 +30,49 @@ char* current_path(char* buffer)
     return buffer;
 }
 
-void finish_run(int code)
+static void restore_start()
 {
     if (gleaner.start_dir[0]) {
         pc::dos_select_drive((uint8_t)(gleaner.start_dir[0] - 'A'));
         pc::dos_chdir(gleaner.start_dir);
     }
-    if (code != 2)
-        printf(gleaner.move_mode ? "Number of Files Moved: %ld\n" : "Number of Files Copied: %ld\n",
-               (long)gleaner.files_done);
+}
+
+static void print_count()
+{
+    printf(gleaner.move_mode ? "Number of Files Moved: %ld\n" : "Number of Files Copied: %ld\n",
+           (long)gleaner.files_done);
+}
+
+void finish_run(int code)
+{
+    gleaner.finished = 1;
+    restore_start();
+    if (code != 2) print_count();
     exit(code);
+}
+
+// A DOS process's handles: 0 to 4 are the standard ones, files get 5 to 19.
+constexpr int FIRST_FILE_HANDLE = 5;
+constexpr int LAST_HANDLE = 19;
+
+void end_of_run()
+{
+    if (gleaner.finished) return;
+    gleaner.finished = 1;
+    if (gleaner.writing_handle != 0) {
+        // A part of the file must not stand in the target as if it were the file. The end
+        // may have come inside the target's open, with a handle on it not yet known here:
+        // every file handle is closed first, as the exit would close them.
+        for (int handle = LAST_HANDLE; handle >= FIRST_FILE_HANDLE; handle--) {
+            if (fh_in_table(handle) && files.open_names[handle][0]) fh_close(handle);
+            else pc::dos_close(handle);
+        }
+        gleaner.writing_handle = 0;
+        pc::remove_file(gleaner.writing_path);
+    }
+    restore_start();
+    print_count();
 }
 
 [[noreturn]] static void show_usage()
@@ -113,6 +147,9 @@ static void fix_target()
     // The file names built in it must fit: the directory, a '\' and an 8.3 name.
     size_t len = strlen(gleaner.target_full);
     if (len + (gleaner.target_full[len - 1] == '\\' ? 0 : 1) + DOS_NAME_MAX - 1 > DOS_PATH_MAX) refuse("Target path too long", gleaner.target_dir);
+    // The walk meets the target under DOS's own name for it, whatever the spelling typed.
+    if (pc::dos_truename(gleaner.target_full, gleaner.target_true) != 0)
+        copy_bounded(gleaner.target_true, gleaner.target_full, sizeof gleaner.target_true);
 }
 
 int main(int argc, char** argv)
@@ -149,8 +186,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "Target Drive %c: does not exist\n", 'A' + drive - 1);
         show_usage();
     }
-    gleaner.space_left = (int32_t)((uint32_t)fs.avail_clusters * (uint32_t)fs.bytes_per_sector *
-                           (uint32_t)fs.sectors_per_cluster);
+    gleaner.space_left = (uint32_t)fs.avail_clusters * (uint32_t)fs.bytes_per_sector * (uint32_t)fs.sectors_per_cluster;
     fix_target();
 
     uint8_t drive_present[27] = {0};
@@ -160,6 +196,7 @@ int main(int argc, char** argv)
     }
     current_path(gleaner.start_dir);
     door_note_start();
+    atexit(end_of_run);
     sweep_drives(drive_present);
     finish_run(gleaner.run_failed ? 1 : 0);
 }

@@ -4,6 +4,7 @@
 #include "doorlib/file/fileio.h"
 #include "pc/crt.h"
 #include "pc/dos.h"
+#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -11,6 +12,30 @@
 // transfers of whole buffers.
 constexpr uint16_t COPY_BUFFER = 0x8000;
 constexpr uint16_t COPY_PIECE = 1024;
+
+// Each report line reaches its stream when it is printed, so that a run that is stopped
+// has reported every file it handled.
+static void say(FILE* stream, const char* format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    vfprintf(stream, format, ap);
+    va_end(ap);
+    fflush(stream);
+}
+
+// Whether two paths name one place, compared as DOS knows them (true names), so that any
+// spelling of the target and a second letter on the same directory are recognised.
+static bool same_place(const char* source_path, const char* target_path, const char* name)
+{
+    char source_true[DOS_TRUENAME_MAX];
+    if (pc::dos_truename(source_path, source_true) != 0) return pc::str_icmp(source_path, target_path) == 0;
+    char target_true[DOS_TRUENAME_MAX + DOS_NAME_MAX];
+    copy_bounded(target_true, gleaner.target_true, DOS_TRUENAME_MAX);
+    add_backslash(target_true, DOS_TRUENAME_MAX);
+    strcat(target_true, name);
+    return pc::str_icmp(source_true, target_true) == 0;
+}
 
 // Names of the files this run has moved into the target. A later file of the same name
 // must not replace one of them: its source is gone. When the table is full, any file that
@@ -53,7 +78,7 @@ void walk_directory()
             fprintf(stderr, "Can't Access File: %s\n", rec.name);
             finish_run(1);
         }
-        gather_file(path, gleaner.target_dir, (int32_t)rec.size, rec.name);
+        gather_file(path, gleaner.target_dir, rec.size, rec.name);
     }
     for (int r = pc::find_first("*.*", &rec, WALK_DIRS); r == 0; r = pc::find_next(&rec)) {
         if (!(rec.attrib & pc::DA_DIR) || rec.name[0] == '.') continue;
@@ -71,13 +96,14 @@ void walk_directory()
     }
 }
 
-int gather_file(const char* source_path, const char* target, int32_t file_size, const char* name)
+int gather_file(const char* source_path, const char* target, uint32_t file_size, const char* name)
 {
+    // DOS sizes and the budget are unsigned 32-bit figures.
     if (file_size <= gleaner.space_left) {
         gleaner.space_left -= file_size;
     } else {
-        fprintf(stderr, "Terminating, File Size: %ld\tSpace Free, Target Drive: %ld\n", (long)file_size,
-                (long)gleaner.space_left);
+        say(stderr, "Terminating, File Size: %lu\tSpace Free, Target Drive: %lu\n", (unsigned long)file_size,
+            (unsigned long)gleaner.space_left);
         finish_run(1);
     }
     // The name is built in the target's absolute form, whose length was checked at the start.
@@ -87,20 +113,20 @@ int gather_file(const char* source_path, const char* target, int32_t file_size, 
     strncat(target_path, name, sizeof target_path - strlen(target_path) - 1);
     int done = copy_file(source_path, target_path);
     if (done == CP_DONE)
-        printf(gleaner.move_mode ? "Moved: %s\t--> %s\n" : "Copied: %s\t--> %s\n", source_path, target);
+        say(stdout, gleaner.move_mode ? "Moved: %s\t--> %s\n" : "Copied: %s\t--> %s\n", source_path, target);
     else if (done == CP_SOURCE_KEPT)
-        printf("Copied: %s\t--> %s\n", source_path, target);
+        say(stdout, "Copied: %s\t--> %s\n", source_path, target);
     return done == CP_DONE;
 }
 
 // Copies or moves one file; returns one of the CP_ results.
 int copy_file(const char* source_path, const char* target_path)
 {
-    if (pc::str_icmp(source_path, target_path) == 0) return CP_SKIPPED;
     const char* base = strrchr(target_path, '\\');
     base = base ? base + 1 : target_path;
+    if (same_place(source_path, target_path, base)) return CP_SKIPPED;
     if (gleaner.move_mode && was_moved_here(base, target_path)) {
-        fprintf(stderr, " Not Moved, a file of that name was moved to the target before: %s\n", source_path);
+        say(stderr, " Not Moved, a file of that name was moved to the target before: %s\n", source_path);
         gleaner.run_failed = 1;
         return CP_SKIPPED;
     }
@@ -108,36 +134,57 @@ int copy_file(const char* source_path, const char* target_path)
     memset(&source, 0, sizeof source);
     memset(&target, 0, sizeof target);
     if (file_open(source_path, FO_READ | FO_DENY_NONE, &source) != 0) {
-        fprintf(stderr, gleaner.move_mode ? " Can't open Source File for Moving\n" : " Can't open Source File for Copying\n");
+        say(stderr, gleaner.move_mode ? " Can't open Source File for Moving\n" : " Can't open Source File for Copying\n");
         finish_run(1);
     }
+    // What the source is now: a move deletes it only if it is still this file, unchanged.
+    pc::DosFileStamp before;
+    bool stamped = gleaner.move_mode && pc::dos_file_stamp(source_path, &before) == 0;
+    // From its create until the copy is whole, an end of the program removes the target
+    // (end_of_run): the create replaces a file of that name at once.
+    gleaner.writing_handle = -1;
+    copy_bounded(gleaner.writing_path, target_path, sizeof gleaner.writing_path);
     if (file_open(target_path, FO_WRITE | FO_CREATE, &target) != 0) {
-        fprintf(stderr, gleaner.move_mode ? " Can't open Target File for Moving, check directory name\n"
-                                  : " Can't open Target File for Copying, check directory name\n");
+        gleaner.writing_handle = 0;
+        // Made, but no buffer to be had for it: the empty file is not the copy.
+        if (err_info.code == EC_NO_BUFFER) pc::remove_file(target_path);
+        say(stderr, gleaner.move_mode ? " Can't open Target File for Moving, check directory name\n"
+                                      : " Can't open Target File for Copying, check directory name\n");
         file_close(&source);
         finish_run(1);
     }
+    gleaner.writing_handle = target.handle;
     file_set_buffer(&target, COPY_BUFFER);
     file_set_buffer(&source, COPY_BUFFER);
     static char transfer[COPY_PIECE];
     bool write_failed = false;
+    uint32_t copied = 0;
     for (;;) {
         int n = file_read(transfer, sizeof transfer, &source);
         if (n <= 0) break;
         if (file_write(transfer, (uint16_t)n, &target) == -1) { write_failed = true; break; }
+        copied += (uint32_t)n;
     }
     bool complete = (source.flags & FR_EOF) != 0 && !write_failed;
     file_close(&source);
     if (file_close(&target) != 0) complete = false;
+    gleaner.writing_handle = 0;
     if (!complete) {
         // A part of the file must not stand in the target as if it were the file.
         pc::remove_file(target_path);
-        fprintf(stderr, gleaner.move_mode ? " Can't complete Moving: %s\n" : " Can't complete Copying: %s\n", source_path);
+        say(stderr, gleaner.move_mode ? " Can't complete Moving: %s\n" : " Can't complete Copying: %s\n", source_path);
         finish_run(1);
     }
     if (gleaner.move_mode) {
+        pc::DosFileStamp after;
+        if (!stamped || pc::dos_file_stamp(source_path, &after) != 0 || memcmp(&before, &after, sizeof before) != 0 ||
+            after.size != copied) {
+            say(stderr, " Source File changed while moving, copied but not moved: %s\n", source_path);
+            gleaner.run_failed = 1;
+            return CP_SOURCE_KEPT;
+        }
         if (pc::remove_file(source_path) != 0) {
-            fprintf(stderr, " Can't delete Source File, copied but not moved: %s\n", source_path);
+            say(stderr, " Can't delete Source File, copied but not moved: %s\n", source_path);
             gleaner.run_failed = 1;
             return CP_SOURCE_KEPT;
         }

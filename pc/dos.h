@@ -62,6 +62,16 @@ constexpr uint16_t DE_LOCK          = 33;
 constexpr uint16_t DE_FILE_EXISTS   = 80;
 constexpr uint16_t DE_FAIL_INT24    = 83;
 
+// What tells that a file is still the same, unchanged one: its size, date and time as a
+// search finds them; the virtual DOS adds the host file's identity and its modification
+// time to the nanosecond. Two stamps are compared whole.
+struct DosFileStamp {
+    uint32_t size;
+    uint16_t date;
+    uint16_t time;
+    uint32_t host[6];               // 0 on DOS
+};
+
 // Handles.
 int      dos_open(const char* name, uint8_t mode);          // 3Dh: AL = access | sharing | 0x80 no-inherit
 int      dos_create(const char* name, uint16_t attrib);     // 3Ch: truncates an existing file
@@ -76,6 +86,13 @@ void     dos_ext_error(DosError* out);                      // 59h, BX = 0
 
 // Files and directories.
 int      dos_delete(const char* name);                      // 41h: 0 or -1
+// 60h: the name as DOS itself knows it, into 128 bytes: drive, full path from the root,
+// upper case, each part in 8.3 form, and a substituted drive replaced by the place it
+// stands for. Two names of the same file give the same true name. 0 or -1.
+int      dos_truename(const char* name, char* out128);
+// The stamp of a file (a search with 4Eh in a transfer area of its own; the caller's is
+// kept). 0, or -1 when there is no such file.
+int      dos_file_stamp(const char* name, DosFileStamp* out);
 int      dos_chdir(const char* path);                       // 3Bh: 0 or -1
 int      dos_getcwd(uint8_t drive, char* buf64);            // 47h: drive 0 = current, 1 = A:; no drive, no leading '\'
 int      dos_get_attrib(const char* name);                  // 4300h: attribute or -1

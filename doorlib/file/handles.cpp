@@ -31,15 +31,6 @@ static int dos_failed()
     return -1;
 }
 
-// A name that does not fit the table of open names is refused before DOS sees it, as DOS refuses a
-// path it cannot hold: path not found, to be corrected by the user, not retried.
-static bool name_refused(const char* name)
-{
-    if (strlen(name) <= (size_t)FH_MAX_NAME) return false;
-    set_error(pc::DE_PATH_NOT_FOUND, 8, EA_ASK_USER, 2);
-    return true;
-}
-
 // A handle beyond the tables is given back: for the layer, all its handles are in use.
 static int handle_refused(int handle)
 {
@@ -53,13 +44,13 @@ static int handle_taken(int handle, const char* name)
     if (!fh_in_table(handle)) return handle_refused(handle);
     files.last_handle = (int16_t)handle;
     err_info.code = 0;
+    // DOS gets the whole name; the table keeps what fits, for the error reports.
     copy_bounded(files.open_names[handle], name, FH_NAME_SIZE);
     return handle;
 }
 
 int fh_open(const char* name, uint8_t dos_mode)
 {
-    if (name_refused(name)) return -1;
     int handle = pc::dos_open(name, dos_mode | FH_NO_INHERIT);
     if (handle < 0) return dos_failed();
     return handle_taken(handle, name);
@@ -74,7 +65,6 @@ int fh_dup(int handle)
 
 int fh_create(const char* name, uint8_t dos_mode, uint16_t attribute)
 {
-    if (name_refused(name)) return -1;
     int handle = pc::dos_create(name, attribute);
     if (handle < 0) return dos_failed();
     // The create handle has compatibility sharing; the file is opened again in the caller's mode.
@@ -84,7 +74,6 @@ int fh_create(const char* name, uint8_t dos_mode, uint16_t attribute)
 
 int fh_create_new(const char* name, uint8_t dos_mode, uint16_t attribute)
 {
-    if (name_refused(name)) return -1;
     int handle = pc::dos_create_new(name, attribute);
     if (handle < 0) return dos_failed();
     pc::dos_close(handle);

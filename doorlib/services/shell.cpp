@@ -151,7 +151,11 @@ static bool find_in(char* out, size_t size, const char* dir, const char* name)
     int tries = has_extension(name) ? 1 : 3;
     for (int i = 0; i < tries; i++) {
         size_t need = strlen(dir) + strlen(name) + strlen(extensions[i]) + 1;
-        if (need > size || snprintf(out, size, "%s%s%s", dir, name, extensions[i]) < 0) continue;
+        if (need > size) continue;
+        // The length was checked above: the three parts are joined as they stand.
+        strcpy(out, dir);
+        strcat(out, name);
+        strcat(out, extensions[i]);
         if (file_exists(out)) return true;
     }
     return false;

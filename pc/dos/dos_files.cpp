@@ -13,6 +13,12 @@ int dos_delete(const char* name)
     return int21(r) ? -1 : 0;
 }
 
+int dos_truename(const char* name, char* out128)
+{
+    Regs r = {0x6000, 0, 0, 0, near_offset(name), near_offset(out128)};
+    return int21(r) ? -1 : 0;
+}
+
 int dos_chdir(const char* path)
 {
     Regs r = {0x3B00, 0, 0, near_offset(path), 0, 0};
@@ -68,6 +74,21 @@ int dos_find_next()
 {
     Regs r = {0x4F00, 0, 0, 0, 0, 0};
     return int21(r) ? -1 : 0;
+}
+
+int dos_file_stamp(const char* name, DosFileStamp* out)
+{
+    DosFindRec rec;
+    void* saved = dos_get_dta();
+    dos_set_dta(&rec);
+    int r = dos_find_first(name, DA_READONLY | DA_HIDDEN | DA_SYSTEM);
+    dos_set_dta(saved);
+    memset(out, 0, sizeof *out);
+    if (r != 0) return -1;
+    out->size = rec.size;
+    out->date = rec.date;
+    out->time = rec.time;
+    return 0;
 }
 
 } // namespace pc

@@ -5,12 +5,14 @@
 #include "pc/process.h"
 #include "pc/dos/dos_process.h"
 #include <errno.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 namespace pc {
 
 int32_t exec_wait(const char* program, const char* tail)
 {
+    fflush(nullptr);                              // the child writes to the same handles
     if (dosx::exec_program(program, tail) != 0) {
         if (errno == ENOPATH) errno = ENOENT;     // as the C libraries' spawn reports it
         return -1;

@@ -168,6 +168,7 @@ uint32_t bios_ticks()
 // Interrupts come on first, as the PC's "sti; hlt" turns them on.
 void idle()
 {
+    host::stop_point();
     int_enable();
     clock_setup();
     if (host::console_active()) host::console_draw();

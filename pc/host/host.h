@@ -49,6 +49,10 @@ void fault_not_ready(char drive, int times);                      // every acces
 bool parse_faults(int kind, const char* list);
 enum { FAULT_SHARE, FAULT_READ, FAULT_WRITE, FAULT_NOTREADY };
 
+// After SIGINT, SIGTERM or SIGHUP: ends the program through exit(1), so that its exit-time
+// routines run. The virtual DOS calls it at every DOS call and idle wait.
+void stop_point();
+
 // The host path that a DOS name stands for now (for tests); false if it cannot be resolved.
 bool host_path_of(const char* dos_name, char* out, size_t size);
 

@@ -201,6 +201,7 @@ void uart_deliver()
 uint8_t uart_in(uint16_t port)
 {
     int com = port_com(port);
+    if (com < 0) return 0xFF;   // no UART answers: the bus floats high
     Uart& u = uarts[com];
     first_use(u);
     uint8_t v = 0xFF;
@@ -245,6 +246,7 @@ uint8_t uart_in(uint16_t port)
 void uart_out(uint16_t port, uint8_t v)
 {
     int com = port_com(port);
+    if (com < 0) return;
     Uart& u = uarts[com];
     first_use(u);
     switch (port - BASES[com]) {

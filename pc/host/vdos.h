@@ -42,6 +42,9 @@ struct OpenFile {
     std::string dos_name;                // full DOS path, upper case
     std::string host;                    // host path at the open
     bool device = false;                 // a character device: no sharing, no space accounting
+    int fd_access = 0;                   // O_RDONLY, O_WRONLY or O_RDWR: what the descriptor allows
+    bool created = false;                // the handle of a create, its position still at 0: its
+                                         // descriptor is kept for the open that follows
 };
 
 struct Fault {
@@ -137,13 +140,20 @@ void dir_forget_all();
 uint8_t host_attrib(const std::string& host_path, const struct stat& sb);
 void pack_time(time_t t, uint16_t* dos_time, uint16_t* dos_date);
 
-// Sharing: does opening a file with `access` and `share` conflict with its open handles here
-// or in another process (`fd` a new descriptor of the file)? Is it open in another process?
-// share_update() after a handle on the file was made or closed (`fd_closed`: a descriptor
-// of the file was closed, which dropped the process's locks on it).
-bool share_conflict(const struct stat& sb, int fd, uint8_t access, uint8_t share);
+// Sharing. share_acquire: may a new handle with `access` and `share` be opened on the file
+// (`fd` a new descriptor of it)? Checks the handles here and, in one step with taking the
+// locks that tell other processes, the handles of other processes; false (a sharing
+// violation) changes nothing. share_release: a descriptor of the file is done with (after
+// its handle left the table, or after a refused open); the locks are set to what the
+// handles left hold. open_elsewhere: is the file open in another process?
+bool share_acquire(const struct stat& sb, int fd, uint8_t access, uint8_t share);
+// `fd_access` is what the descriptor allows (O_RDONLY, O_WRONLY or O_RDWR); with `keep`
+// the descriptor of a file no handle holds any more is kept for share_reuse.
+void share_release(dev_t dev, ino_t ino, int fd, const std::string& host, int fd_access, bool keep);
+// Before any open: the kept descriptor of the file closed last when it is this file (its
+// status `sb`, at `host`) and allows `fd_access`, else -1 (a kept descriptor is closed).
+int share_reuse(const struct stat& sb, const std::string& host, int fd_access);
 bool open_elsewhere(int fd);
-void share_update(dev_t dev, ino_t ino, bool fd_closed);
 void share_forget_all();
 
 // Critical errors (what INT 24h would see). Returns the DOS error code to report (83 after Fail).

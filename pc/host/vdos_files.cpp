@@ -75,21 +75,28 @@ int open_host(State& s, const Resolved& r, uint8_t access, uint8_t share, bool c
     // the open follows none, so a link put in the way since cannot lead anywhere, and it
     // never waits, so a special file put in the way cannot hold the program.
     int flags = (access == 0 ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0);
-    int fd = open(r.host.c_str(), flags, 0644);
-    if (fd < 0 && access == 1 && errno == EACCES) fd = open(r.host.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return fail(errno == ENOENT || errno == ENOTDIR ? DE_NOT_FOUND : DE_ACCESS_DENIED);
+    int fd_access = access == 0 ? O_RDONLY : O_RDWR;
+    struct stat none = {};
+    int fd = share_reuse(r.exists ? r.sb : none, r.host, fd_access);
+    if (fd < 0) {
+        fd = open(r.host.c_str(), flags, 0644);
+        if (fd < 0 && access == 1 && errno == EACCES) {
+            fd_access = O_WRONLY;
+            fd = open(r.host.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        }
+        if (fd < 0) return fail(errno == ENOENT || errno == ENOTDIR ? DE_NOT_FOUND : DE_ACCESS_DENIED);
+    }
     struct stat sb = r.sb;
     if (!r.exists) fstat(fd, &sb);
-    if (r.exists && share_conflict(sb, fd, access, share)) {
-        close(fd);
-        share_update(sb.st_dev, sb.st_ino, true);
+    // Checked also for a file this call has just made: another process may have made it too.
+    if (!share_acquire(sb, fd, access, share)) {
+        share_release(sb.st_dev, sb.st_ino, fd, r.host, fd_access, false);
         return fail(DE_SHARING);
     }
     if (create && r.exists) {
         if (space_tracked(r.drive)) space_release(r.drive, sb.st_size, 0);
         if (ftruncate(fd, 0) != 0) {
-            close(fd);
-            share_update(sb.st_dev, sb.st_ino, true);
+            share_release(sb.st_dev, sb.st_ino, fd, r.host, fd_access, false);
             return fail(DE_ACCESS_DENIED);
         }
     }
@@ -103,8 +110,9 @@ int open_host(State& s, const Resolved& r, uint8_t access, uint8_t share, bool c
     f->drive = r.drive;
     f->dos_name = r.dos;
     f->host = r.host;
+    f->fd_access = fd_access;
+    f->created = create;
     s.jft[slot] = f;
-    share_update(f->dev, f->ino, false);
     succeed();
     return slot;
 }
@@ -200,8 +208,8 @@ int dos_close(int handle)
     s.jft[handle].reset();
     if (handle < 5) s.jft_closed[handle] = true;
     if (--f->refs == 0 && f->fd > 2) {
-        close(f->fd);
-        if (!f->device) share_update(f->dev, f->ino, true);
+        if (f->device) close(f->fd);
+        else share_release(f->dev, f->ino, f->fd, f->host, f->fd_access, f->created);
     }
     succeed();
     return 0;
@@ -224,6 +232,7 @@ int dos_read(int handle, void* buf, uint16_t count)
     OpenFile* f = handle_file(handle);
     if (!f) return fail(DE_BAD_HANDLE);
     if (f->access == 1) return fail(DE_ACCESS_DENIED);
+    f->created = false;
     if (!f->device) {
         if (drive_access(f->drive) != 0) return fail(DE_FAIL_INT24);
         if (!st().faults.empty()) {
@@ -244,6 +253,7 @@ int dos_write(int handle, const void* buf, uint16_t count)
     OpenFile* f = handle_file(handle);
     if (!f) return fail(DE_BAD_HANDLE);
     if (f->access == 0) return fail(DE_ACCESS_DENIED);
+    f->created = false;
     if (f->device) {
         ssize_t n = count ? write(f->fd, buf, count) : 0;
         succeed();
@@ -284,6 +294,7 @@ int32_t dos_seek(int handle, int32_t offset, uint8_t origin)
     OpenFile* f = handle_file(handle);
     if (!f) return fail(DE_BAD_HANDLE);
     if (origin > 2) return fail(1);
+    f->created = false;
     if (f->device) { succeed(); return 0; }
     int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
     off_t r = lseek(f->fd, offset, whence);
@@ -331,6 +342,26 @@ int dos_delete(const char* name)
     if (unlink(r.entry.c_str()) != 0) return fail(DE_ACCESS_DENIED);
     if (space_tracked(r.drive)) space_release(r.drive, sb.st_size, 0);
     dir_removed(r.host_dir, r.parts.back());
+    succeed();
+    return 0;
+}
+
+int dos_file_stamp(const char* name, DosFileStamp* out)
+{
+    memset(out, 0, sizeof *out);
+    Resolved r;
+    if (int e = resolve(name, r)) return fail((uint16_t)e);
+    if (!r.exists || r.is_dir) return fail(DE_NOT_FOUND);
+    const struct stat& sb = r.sb;
+    out->size = (uint32_t)sb.st_size;
+    pack_time(sb.st_mtime, &out->time, &out->date);
+    uint64_t ino = (uint64_t)sb.st_ino;
+    out->host[0] = (uint32_t)sb.st_dev;
+    out->host[1] = (uint32_t)ino;
+    out->host[2] = (uint32_t)(ino >> 32);
+    out->host[3] = (uint32_t)sb.st_mtim.tv_sec;
+    out->host[4] = (uint32_t)((uint64_t)sb.st_mtim.tv_sec >> 32);
+    out->host[5] = (uint32_t)sb.st_mtim.tv_nsec;
     succeed();
     return 0;
 }

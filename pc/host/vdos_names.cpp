@@ -223,10 +223,22 @@ void dir_removed(const std::string& host_dir, const std::string& dos_name)
     stamp(*ix, &ix->mtime, &ix->ino);
 }
 
+// Hidden, system and archive bits seen in files' extended attributes (see host_attrib).
+namespace {
+struct AttribSeen {
+    struct timespec ctime;
+    uint8_t bits;
+};
+std::map<std::pair<dev_t, ino_t>, AttribSeen> attrib_cache;
+constexpr size_t ATTRIB_CACHE_MAX = 16384;
+constexpr int64_t SETTLED_NS = 100000000;
+}
+
 void dir_forget_all()
 {
     cache.clear();
     dir_paths.clear();
+    attrib_cache.clear();
 }
 
 // ---- resolution ---------------------------------------------------------------------
@@ -255,12 +267,15 @@ bool host_dir_of(uint8_t d, const std::string& dos_dir, const std::vector<std::s
 
 } // namespace
 
-int resolve(const char* name, Resolved& out, bool wild)
+// The drive and the components of a DOS name, as DOS reads it: relative to the drive's
+// current directory, "." and ".." resolved, each part in its 8.3 form (an over-long base
+// or extension cut, a trailing dot dropped). `root`: the name is the drive's root itself.
+static int parse_name(const char* name, bool wild, uint8_t& d, std::vector<std::string>& parts, bool& root)
 {
     State& s = st();
-    out = Resolved();
     const char* p = name;
-    uint8_t d = s.current;
+    d = s.current;
+    root = false;
     if (p[0] && p[1] == ':') {
         int letter = toupper((unsigned char)p[0]);
         if (letter < 'A' || letter > 'Z') return 15;
@@ -268,8 +283,6 @@ int resolve(const char* name, Resolved& out, bool wild)
         p += 2;
     }
     if (int e = drive_access(d)) return e;
-    out.drive = d;
-    std::vector<std::string>& parts = out.parts;
     bool absolute = *p == '\\' || *p == '/';
     if (!absolute) {
         const std::string& cwd = s.drives[d].cwd;
@@ -293,10 +306,8 @@ int resolve(const char* name, Resolved& out, bool wild)
         i = j + 1;
     }
     if (comps.size() == 1 && comps[0].empty()) {
-        // The root itself.
-        out.dos = std::string(1, (char)('A' + d)) + ":\\";
-        out.host = out.host_dir = s.drives[d].root;
-        out.exists = out.is_dir = true;
+        parts.clear();
+        root = true;
         return 0;
     }
     for (size_t k = 0; k < comps.size(); k++) {
@@ -311,6 +322,24 @@ int resolve(const char* name, Resolved& out, bool wild)
         std::string dc;
         if (c.empty() || !dos_component(c, dc, wild && last)) return last ? 2 : 3;
         parts.push_back(dc);
+    }
+    return 0;
+}
+
+int resolve(const char* name, Resolved& out, bool wild)
+{
+    State& s = st();
+    out = Resolved();
+    uint8_t d;
+    bool root;
+    std::vector<std::string>& parts = out.parts;
+    if (int e = parse_name(name, wild, d, parts, root)) return e;
+    out.drive = d;
+    if (root) {
+        out.dos = std::string(1, (char)('A' + d)) + ":\\";
+        out.host = out.host_dir = s.drives[d].root;
+        out.exists = out.is_dir = true;
+        return 0;
     }
     out.dos = std::string(1, (char)('A' + d)) + ":";
     for (const std::string& c : parts) out.dos += "\\" + c;
@@ -376,12 +405,31 @@ Seen examine(const std::string& path, const std::string& root, struct stat& sb, 
     return SEEN_FILE;
 }
 
+// The extended attribute of a file is read again only when the file's status changed
+// since (setting an attribute or a permission changes its ctime). A status change less
+// than a moment before the read is not trusted, since a change in the same tick of the
+// clock would leave the ctime as it was.
 uint8_t host_attrib(const std::string& host_path, const struct stat& sb)
 {
-    uint8_t a = 0;
-    unsigned char x = 0;
-    if (getxattr(host_path.c_str(), "user.dos.attrib", &x, 1) == 1)
-        a = x & (DA_HIDDEN | DA_SYSTEM | DA_ARCHIVE);
+    auto key = std::make_pair(sb.st_dev, sb.st_ino);
+    auto it = attrib_cache.find(key);
+    uint8_t a;
+    if (it != attrib_cache.end() && it->second.ctime.tv_sec == sb.st_ctim.tv_sec &&
+        it->second.ctime.tv_nsec == sb.st_ctim.tv_nsec) {
+        a = it->second.bits;
+    } else {
+        unsigned char x = 0;
+        a = getxattr(host_path.c_str(), "user.dos.attrib", &x, 1) == 1 ? x & (DA_HIDDEN | DA_SYSTEM | DA_ARCHIVE) : 0;
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        int64_t age = (int64_t)(now.tv_sec - sb.st_ctim.tv_sec) * 1000000000 + (now.tv_nsec - sb.st_ctim.tv_nsec);
+        if (age > SETTLED_NS) {
+            if (attrib_cache.size() >= ATTRIB_CACHE_MAX) attrib_cache.clear();
+            attrib_cache[key] = AttribSeen{sb.st_ctim, a};
+        } else if (it != attrib_cache.end()) {
+            attrib_cache.erase(it);
+        }
+    }
     if (S_ISDIR(sb.st_mode)) a |= DA_DIR;
     else if (!(sb.st_mode & S_IWUSR)) a |= DA_READONLY;
     return a;
@@ -398,3 +446,66 @@ void pack_time(time_t t, uint16_t* dos_time, uint16_t* dos_date)
 }
 
 } // namespace pc::vdos
+
+namespace pc {
+
+using namespace pc::vdos;
+
+// A drive whose host directory is another drive's, or lies inside another drive's tree
+// along 8.3 names, is that place under a second letter, as a SUBST drive is: its true
+// name is given on the drive with the shortest host directory that holds it (of equal
+// ones, the first letter).
+static void true_drive(uint8_t d, std::string& prefix)
+{
+    State& s = st();
+    const std::string& mine = s.drives[d].root;
+    int best = d;
+    std::string best_rest;
+    for (int e = 0; e < NUM_DRIVES; e++) {
+        const Drive& other = s.drives[e];
+        if (e == d || !other.mapped || other.root.size() > s.drives[best].root.size()) continue;
+        if (other.root.size() == s.drives[best].root.size() && e > best) continue;
+        const std::string& r = other.root;
+        std::string rest;
+        if (mine == r) {
+            rest.clear();
+        } else if (mine.size() > r.size() && mine.compare(0, r.size(), r) == 0 && (r == "/" || mine[r.size()] == '/')) {
+            // Every step from there to here must be a name DOS sees.
+            std::string tail = mine.substr(r == "/" ? 1 : r.size() + 1);
+            bool ok = true;
+            size_t i = 0;
+            while (ok && i <= tail.size()) {
+                size_t j = tail.find('/', i);
+                if (j == std::string::npos) j = tail.size();
+                std::string comp;
+                ok = visible_name(tail.substr(i, j - i).c_str(), comp);
+                rest += "\\" + comp;
+                i = j + 1;
+            }
+            if (!ok) continue;
+        } else {
+            continue;
+        }
+        best = e;
+        best_rest = rest;
+    }
+    prefix = std::string(1, (char)('A' + best)) + ":" + best_rest;
+}
+
+int dos_truename(const char* name, char* out128)
+{
+    uint8_t d;
+    bool root;
+    std::vector<std::string> parts;
+    if (int e = parse_name(name, true, d, parts, root)) return fail((uint16_t)e);
+    std::string t;
+    true_drive(d, t);
+    for (const std::string& c : parts) t += "\\" + c;
+    if (t.size() == 2) t += "\\";
+    if (t.size() >= 128) return fail(DE_PATH_NOT_FOUND);
+    memcpy(out128, t.c_str(), t.size() + 1);
+    succeed();
+    return 0;
+}
+
+} // namespace pc

@@ -2,12 +2,26 @@
 //
 // Within the process the open files are compared directly. Other processes (another
 // program on the virtual PC, another node of a board) are told through advisory record
-// locks on bytes far beyond any file's end: each process holds a shared lock on a byte for
-// every property its handles on the file have (reading, writing, compatibility mode,
-// denying reading, denying writing), and a new open asks whether another process holds the
-// bytes that would conflict. Such locks belong to the process and never conflict with its
-// own, which is also SHARE's rule for compatibility mode. Closing any descriptor of a file
-// drops all of the process's locks on it; they are then set again from the handles left.
+// locks on bytes far beyond any file's end, one byte for each property a process's handles
+// on the file have: reading, writing, compatibility mode, denying reading, denying writing.
+// A process holds shared locks on its bytes, or, once it has a compatibility-mode handle
+// open for writing, all five bytes exclusively, since compatibility mode goes with no open
+// of another process. Locks belong to the process and never conflict
+// with its own, which is also SHARE's rule for compatibility mode.
+//
+// An open takes its locks first and then looks for the other processes' bytes that conflict
+// with it. Of two processes opening at once, each finds the other's claim or the other
+// finds its own, so two conflicting opens never both succeed (at worst both are refused
+// and retried). The claim and the look are one lock call each; a compatibility-mode open
+// needs only its exclusive claim, which fails when any other process holds the file.
+//
+// Closing a descriptor drops all of the process's locks on a file, so the descriptor of a
+// handle closed while other handles on the file remain is kept (parked) until the last one
+// closes: the locks never lapse in between. The descriptor of a create's handle, which the
+// file layer closes at once to open the file again in its own mode, loses its locks and is
+// kept for a moment: an open of the same file right after takes it again instead of
+// opening anew, and any other open first closes it, so that no descriptor of a file stays
+// behind that could drop the locks of a later handle on it.
 #include "pc/host/vdos.h"
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,9 +32,22 @@ namespace pc::vdos {
 namespace {
 
 constexpr off_t LOCK_BASE = (off_t)0x7FFFFFFF00000000LL;
-enum { HOLDS_READ = 1, HOLDS_WRITE = 2, HOLDS_COMPAT = 4, DENIES_READ = 8, DENIES_WRITE = 16, ALL_BITS = 31 };
+enum { HOLDS_READ = 1, HOLDS_WRITE = 2, HOLDS_COMPAT = 4, DENIES_READ = 8, DENIES_WRITE = 16, ALL_BITS = 31,
+       EXCLUSIVE = 32 };   // not a byte: the five bytes are held exclusively
 
-std::map<std::pair<dev_t, ino_t>, int> applied;   // the bits our locks show now, per file
+using FileKey = std::pair<dev_t, ino_t>;
+std::map<FileKey, int> applied;         // the bits our locks show now, per file
+std::multimap<FileKey, int> parked;     // descriptors of closed handles, kept for the locks
+
+// The descriptor of the file closed last, without locks, kept for an open of the same file
+// that follows at once (a create is closed and opened again in the caller's mode).
+struct Lingering {
+    int fd = -1;
+    FileKey key;
+    std::string host;
+    int fd_access = 0;
+};
+Lingering lingering;
 
 int reads_writes(uint8_t access)
 {
@@ -38,53 +65,88 @@ int share_bits(uint8_t share)
     }
 }
 
-// Calls `fn(start, length)` for every run of adjacent bits in `bits`.
-template <class Fn> void for_runs(int bits, Fn fn)
-{
-    for (int b = 0; b < 5;) {
-        if (!(bits & (1 << b))) { b++; continue; }
-        int e = b;
-        while (e + 1 < 5 && (bits & (1 << (e + 1)))) e++;
-        fn(b, e - b + 1);
-        b = e + 1;
-    }
-}
-
-bool held_elsewhere(int fd, int bits)
-{
-    bool held = false;
-    for_runs(bits, [&](int start, int len) {
-        struct flock fl = {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = LOCK_BASE + start;
-        fl.l_len = len;
-        if (!held && fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK) held = true;
-    });
-    return held;
-}
-
-void set_locks(int fd, int bits, short type)
-{
-    for_runs(bits, [&](int start, int len) {
-        struct flock fl = {};
-        fl.l_type = type;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = LOCK_BASE + start;
-        fl.l_len = len;
-        fcntl(fd, F_SETLK, &fl);
-    });
-}
-
 int denied_access(uint8_t share)
 {
     int d = share_bits(share);
     return (d & DENIES_READ ? HOLDS_READ : 0) | (d & DENIES_WRITE ? HOLDS_WRITE : 0);
 }
 
+// Calls `fn(start, length)` for every run of adjacent bits in `bits`; false as soon as `fn` is.
+template <class Fn> bool for_runs(int bits, Fn fn)
+{
+    for (int b = 0; b < 5;) {
+        if (!(bits & (1 << b))) { b++; continue; }
+        int e = b;
+        while (e + 1 < 5 && (bits & (1 << (e + 1)))) e++;
+        if (!fn(b, e - b + 1)) return false;
+        b = e + 1;
+    }
+    return true;
+}
+
+bool lock(int fd, short type, int start, int len)
+{
+    struct flock fl = {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = LOCK_BASE + start;
+    fl.l_len = len;
+    return fcntl(fd, F_SETLK, &fl) == 0;
+}
+
+bool held_elsewhere(int fd, int bits)
+{
+    return !for_runs(bits, [&](int start, int len) {
+        struct flock fl = {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = LOCK_BASE + start;
+        fl.l_len = len;
+        return !(fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK);
+    });
+}
+
+// Moves the process's locks on a file from what `have` shows to what `bits` asks for
+// (EXCLUSIVE: all five bytes held exclusively). False when another process holds a byte
+// that the new locks conflict with; the locks are then as `have` showed them.
+bool relock(int fd, int have, int bits)
+{
+    if (bits & EXCLUSIVE) return (have & EXCLUSIVE) || lock(fd, F_WRLCK, 0, 5);
+    if (have & EXCLUSIVE) {
+        // From exclusive to shared: a shared lock over an exclusive one changes its type in
+        // one step, so the bytes that stay are never free in between.
+        for_runs(bits, [&](int s, int n) { return lock(fd, F_RDLCK, s, n); });
+        for_runs(ALL_BITS & ~bits, [&](int s, int n) { return lock(fd, F_UNLCK, s, n); });
+        return true;
+    }
+    int added = 0;
+    bool ok = for_runs(bits & ~have, [&](int s, int n) {
+        if (!lock(fd, F_RDLCK, s, n)) return false;
+        for (int b = s; b < s + n; b++) added |= 1 << b;
+        return true;
+    });
+    if (!ok) {
+        for_runs(added, [&](int s, int n) { return lock(fd, F_UNLCK, s, n); });
+        return false;
+    }
+    for_runs(have & ~bits & ALL_BITS, [&](int s, int n) { return lock(fd, F_UNLCK, s, n); });
+    return true;
+}
+
+int bits_of_handles(dev_t dev, ino_t ino, int* fd)
+{
+    int bits = 0;
+    for (auto& h : st().jft)
+        if (h && !h->device && h->dev == dev && h->ino == ino) {
+            bits |= reads_writes(h->access) | share_bits(h->share);
+            if (fd) *fd = h->fd;
+        }
+    return bits;
+}
+
 } // namespace
 
-bool share_conflict(const struct stat& sb, int fd, uint8_t access, uint8_t share)
+bool share_acquire(const struct stat& sb, int fd, uint8_t access, uint8_t share)
 {
     // SHARE's rule: compatibility mode goes only with compatibility mode (of one process);
     // the sharing modes go together when neither side's access is denied by the other's mode.
@@ -94,15 +156,33 @@ bool share_conflict(const struct stat& sb, int fd, uint8_t access, uint8_t share
         bool new_compat = share == 0, old_compat = h->share == 0;
         if (new_compat || old_compat) {
             if (new_compat && old_compat) continue;
-            return true;
+            return false;
         }
-        if ((denied_access(h->share) & want) || (denied_access(share) & reads_writes(h->access))) return true;
+        if ((denied_access(h->share) & want) || (denied_access(share) & reads_writes(h->access))) return false;
     }
-    if (share == 0) return held_elsewhere(fd, HOLDS_READ | HOLDS_WRITE);
-    int test = HOLDS_COMPAT | denied_access(share);
-    if (want & HOLDS_READ) test |= DENIES_READ;
-    if (want & HOLDS_WRITE) test |= DENIES_WRITE;
-    return held_elsewhere(fd, test);
+    FileKey key(sb.st_dev, sb.st_ino);
+    auto it = applied.find(key);
+    int have = it == applied.end() ? 0 : it->second;
+    int bits = have | want | share_bits(share);
+    // An exclusive lock needs a descriptor open for writing; a compatibility-mode reader
+    // claims its bytes shared and then looks, as the sharing modes do.
+    if (share == 0 && access != 0) bits |= EXCLUSIVE;
+    if (!relock(fd, have, bits)) return false;
+    if (!(bits & EXCLUSIVE)) {
+        // The claim stands; now the other processes' bytes that this open conflicts with.
+        int test = ALL_BITS;
+        if (share != 0) {
+            test = HOLDS_COMPAT | denied_access(share);
+            if (want & HOLDS_READ) test |= DENIES_READ;
+            if (want & HOLDS_WRITE) test |= DENIES_WRITE;
+        }
+        if (held_elsewhere(fd, test)) {
+            relock(fd, bits, have);
+            return false;
+        }
+    }
+    applied[key] = bits;
+    return true;
 }
 
 bool open_elsewhere(int fd)
@@ -110,26 +190,55 @@ bool open_elsewhere(int fd)
     return held_elsewhere(fd, HOLDS_READ | HOLDS_WRITE);
 }
 
-void share_update(dev_t dev, ino_t ino, bool fd_closed)
+void share_release(dev_t dev, ino_t ino, int fd, const std::string& host, int fd_access, bool keep)
 {
-    auto key = std::make_pair(dev, ino);
-    int bits = 0, fd = -1;
-    for (auto& h : st().jft)
-        if (h && !h->device && h->dev == dev && h->ino == ino) {
-            bits |= reads_writes(h->access) | share_bits(h->share);
-            fd = h->fd;
-        }
-    int have = fd_closed ? 0 : applied[key];
-    if (fd >= 0) {
-        set_locks(fd, bits & ~have, F_RDLCK);
-        set_locks(fd, have & ~bits, F_UNLCK);
+    FileKey key(dev, ino);
+    int other = -1;
+    int bits = bits_of_handles(dev, ino, &other);
+    if (bits) {
+        // Handles on the file remain: keep the descriptor, so that their locks hold.
+        if (fd >= 0) parked.emplace(key, fd);
+        int& have = applied[key];
+        if ((have & EXCLUSIVE) && (bits & HOLDS_COMPAT)) bits |= EXCLUSIVE;
+        if (have != bits && relock(other, have, bits)) have = bits;
+        return;
     }
-    if (bits) applied[key] = bits;
-    else applied.erase(key);
+    auto range = parked.equal_range(key);
+    for (auto p = range.first; p != range.second; ++p) close(p->second);
+    parked.erase(range.first, range.second);
+    auto it = applied.find(key);
+    bool locked = it != applied.end();
+    if (locked) applied.erase(it);
+    if (fd < 0) return;
+    if (!keep) {
+        close(fd);
+        return;
+    }
+    if (locked) lock(fd, F_UNLCK, 0, 5);
+    if (lingering.fd >= 0) close(lingering.fd);
+    lingering.fd = fd;
+    lingering.key = key;
+    lingering.host = host;
+    lingering.fd_access = fd_access;
+}
+
+int share_reuse(const struct stat& sb, const std::string& host, int fd_access)
+{
+    int fd = lingering.fd;
+    if (fd < 0) return -1;
+    lingering.fd = -1;
+    bool allows = lingering.fd_access == O_RDWR || lingering.fd_access == fd_access;
+    if (lingering.key == FileKey(sb.st_dev, sb.st_ino) && lingering.host == host && allows) return fd;
+    close(fd);
+    return -1;
 }
 
 void share_forget_all()
 {
+    if (lingering.fd >= 0) close(lingering.fd);
+    lingering.fd = -1;
+    for (auto& p : parked) close(p.second);
+    parked.clear();
     applied.clear();
 }
 

@@ -8,6 +8,7 @@
 #include <string.h>
 #include <unistd.h>
 #include <limits.h>
+#include <signal.h>
 
 namespace pc::vdos {
 
@@ -113,8 +114,35 @@ void pick_current(State& s)
 
 } // namespace
 
+// SIGINT, SIGTERM and SIGHUP end a program on the virtual PC at its next DOS call or idle
+// wait, through the normal exit, so that its exit-time routines run (GLEANER removes the
+// copy it was writing). A program's own handlers (the sysop console's) are left alone.
+volatile sig_atomic_t stop_signal;
+volatile sig_atomic_t stopping;
+
+void on_stop(int sig)
+{
+    if (!stopping) stop_signal = sig;
+}
+
+void install_stop_handlers()
+{
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old;
+        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
+        struct sigaction sa = {};
+        sa.sa_handler = on_stop;
+        sigemptyset(&sa.sa_mask);
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
 State& st()
 {
+    if (stop_signal) pc::host::stop_point();
     if (!state.ready) init_from_env(state);
     return state;
 }
@@ -122,6 +150,7 @@ State& st()
 void init_from_env(State& s)
 {
     s.ready = true;
+    install_stop_handlers();
     for (int d = 0; d < NUM_DRIVES; d++) {
         char var[16];
         snprintf(var, sizeof var, "DOS_DRIVE_%c", 'A' + d);
@@ -228,6 +257,14 @@ void close_all(State& s)
 namespace pc::host {
 
 using namespace pc::vdos;
+
+void stop_point()
+{
+    if (!stop_signal || stopping) return;
+    stopping = 1;
+    stop_signal = 0;
+    exit(1);
+}
 
 void reset()
 {

@@ -80,8 +80,9 @@ protected:
         return a;
     }
 
-    // Runs gleaner with `args`, from host directory `cwd` (default: drive C:'s root).
-    RunResult run(const std::vector<std::string>& args, const std::string& cwd = "")
+    // Starts gleaner with `args`, from host directory `cwd` (default: drive C:'s root).
+    // Standard output goes to `out_fd` when given, else to a file that finish() reads.
+    pid_t start(const std::vector<std::string>& args, const std::string& cwd = "", int out_fd = -1)
     {
         std::string out_file = base + "/.stdout", err_file = base + "/.stderr";
         pid_t pid = fork();
@@ -95,7 +96,7 @@ protected:
             for (auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
             std::string dir = !cwd.empty() ? cwd : drives.count('C') ? drives['C'] : base;
             if (chdir(dir.c_str()) != 0) _exit(126);
-            int o = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int o = out_fd >= 0 ? out_fd : open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             int e = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(o, 1);
             dup2(e, 2);
@@ -107,13 +108,31 @@ protected:
             execv(GLEANER_BIN, argv.data());
             _exit(127);
         }
+        return pid;
+    }
+    // Waits for a run that start() began; its standard output is read from the file.
+    RunResult finish(pid_t pid)
+    {
         int status = 0;
         waitpid(pid, &status, 0);
         RunResult r;
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = slurp(out_file);
-        r.err = slurp(err_file);
+        r.out = slurp(base + "/.stdout");
+        r.err = slurp(base + "/.stderr");
         return r;
+    }
+    RunResult run(const std::vector<std::string>& args, const std::string& cwd = "")
+    {
+        return finish(start(args, cwd));
+    }
+    // Waits until the host file `path` exists (the run got to it); false after 20 s.
+    static bool wait_for_file(const std::string& path)
+    {
+        for (int i = 0; i < 200000; i++) {
+            if (access(path.c_str(), F_OK) == 0) return true;
+            usleep(100);
+        }
+        return false;
     }
 };
 

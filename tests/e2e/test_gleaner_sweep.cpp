@@ -350,21 +350,38 @@ TEST_F(GleanerTest, DriveThatIsNotReadyIsPassedOver)
     EXPECT_EQ("", r.err);
 }
 
-// Two drive letters on one host directory: the same file under two names that no text
-// comparison can tell apart. Its create is refused while it is open for reading, so the
-// run ends with an error instead of truncating the file.
-TEST_F(GleanerTest, AnAliasOfTheSourceIsRefusedNotTruncated)
+// The walk meets the target under every spelling that DOS resolves to it, and under a
+// second drive letter on the same host directory: its files are skipped, never truncated
+// by their own copy, and the sweep goes on to the other drives.
+TEST_F(GleanerTest, TheTargetIsKnownByItsTrueNameHoweverItIsSpelt)
 {
-    drive('C');
-    std::string shared = drive('D');
-    drives['E'] = shared;
-    put("D:\\GLE.TXT", "precious");
-    env["DOS_CLOCK"] = "virtual";
-    RunResult r = run({"gle*.*", "E:\\"});
-    EXPECT_EQ(1, r.code);
-    EXPECT_EQ(" Can't open Target File for Copying, check directory name\n", r.err);
-    EXPECT_EQ("Number of Files Copied: 0\n", r.out);
-    EXPECT_EQ("precious", get("D:\\GLE.TXT"));
+    struct Case { const char* what; const char* target; const char* dir; };
+    const Case cases[] = {
+        {"trailing dot", "D:\\YYY.", "YYY"},
+        {"long base name", "d:\\yyyyyyyyy", "YYYYYYYY"},
+        {"long extension", "D:\\YYY.XYZW", "YYY.XYZ"},
+        {"second letter", "E:\\", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        drives.clear();
+        drive('C');
+        std::string shared = drive('D');
+        drives['E'] = shared;
+        drive('F');
+        std::string dir = c.dir[0] ? std::string("D:\\") + c.dir + "\\" : "D:\\";
+        put(dir + "GLE.TXT", "precious");
+        put("F:\\GLE2.TXT", "later drive");
+        std::string target = c.target;
+        RunResult r = run({"gle*.*", target});
+        EXPECT_EQ(0, r.code);
+        EXPECT_EQ("", r.err);
+        EXPECT_EQ("Copied: F:\\GLE2.TXT\t--> " + target + "\nNumber of Files Copied: 1\n", r.out);
+        EXPECT_EQ("precious", get(dir + "GLE.TXT"));
+        EXPECT_EQ("later drive", get(dir + "GLE2.TXT"));
+        std::string cmd = "rm -rf '" + base + "'/drive_*";
+        ASSERT_EQ(0, system(cmd.c_str()));
+    }
 }
 
 // With no file handle left for the target, the file error handler ends the program through
@@ -380,7 +397,7 @@ TEST_F(GleanerTest, NoFreeFileHandleEndsTheRunAsAFailureAndRestoresTheStart)
     env["DOS_STATE_OUT"] = base + "/state";
     RunResult r = run({"gle*.*", "E:\\"}, drives['C'] + "/WORK");
     EXPECT_EQ(1, r.code);
-    EXPECT_EQ("", r.out);
+    EXPECT_EQ("Number of Files Copied: 0\n", r.out);
     EXPECT_EQ(" Run ended: no file handle left (too many open files)\n", r.err);
     EXPECT_EQ("current C:\nC:\\WORK\nE:\\\n", state_of(base + "/state"));
     EXPECT_FALSE(has("C:\\WORK\\PCBSTUFF.KBD"));

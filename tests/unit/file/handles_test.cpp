@@ -211,39 +211,32 @@ TEST_F(HandleTest, CommitOnlyWhereDosHasIt)
     }
 }
 
-// Names are kept per handle in 66 bytes: 65 characters fit, a longer name is refused
-// before DOS sees it (path not found, not to be retried).
-TEST_F(HandleTest, NamesLongerThanTheTableAreRefused)
+// Names are kept per handle in 66 bytes for the reports; DOS gets the whole name, so every
+// path DOS allows can be opened and created, and the table keeps the first 65 characters.
+TEST_F(HandleTest, NamesLongerThanTheTableGoToDosWhole)
 {
     std::string dirs = root;
     std::string dos = "C:";
-    for (int i = 0; i < 6; i++) {
+    for (int i = 0; i < 7; i++) {
         dirs += "/D123456" + std::to_string(i);
         dos += "\\D123456" + std::to_string(i);
         std::filesystem::create_directory(dirs);
     }
-    std::string fits = dos + "\\ABCD.TXT";
-    std::string too_long = dos + "\\ABCDE.TXT";
-    ASSERT_EQ(fits.size(), 65u);
-    ASSERT_EQ(too_long.size(), 66u);
-    std::ofstream(dirs + "/ABCD.TXT") << "x";
-    std::ofstream(dirs + "/ABCDE.TXT") << "x";
+    std::string name = dos + "\\ABCDEFGH.TXT";
+    ASSERT_EQ(name.size(), 78u);
+    std::ofstream(dirs + "/ABCDEFGH.TXT") << "x";
 
-    int h = fh_open(fits.c_str(), 0x40);
+    int h = fh_open(name.c_str(), 0x40);
     ASSERT_GE(h, 0);
-    EXPECT_EQ(files.open_names[h], fits);
-
-    char before[sizeof files.open_names];
-    memcpy(before, files.open_names, sizeof files.open_names);
-    EXPECT_EQ(fh_open(too_long.c_str(), 0x40), -1);
-    EXPECT_EQ(err_info.code, pc::DE_PATH_NOT_FOUND);
-    EXPECT_GT(err_info.action, 2);
-    EXPECT_EQ(files.last_handle, h);
+    EXPECT_EQ(std::string(files.open_names[h]), name.substr(0, FH_MAX_NAME));
+    fh_close(h);
 
     std::string new_one = dos + "\\NEWFILE.TXT";
-    EXPECT_EQ(fh_create(new_one.c_str(), 0x41, 0), -1);
-    EXPECT_FALSE(std::filesystem::exists(dirs + "/NEWFILE.TXT"));
-    EXPECT_EQ(memcmp(before, files.open_names, sizeof files.open_names), 0);
+    h = fh_create(new_one.c_str(), 0x41, 0);
+    ASSERT_GE(h, 0);
+    EXPECT_TRUE(std::filesystem::exists(dirs + "/NEWFILE.TXT"));
+    EXPECT_EQ(strlen(files.open_names[h]), (size_t)FH_MAX_NAME);
+    fh_close(h);
 }
 
 struct AppendCase {

@@ -217,11 +217,11 @@ TEST_F(PcboardSys, TheRoundTripChangesOnlyTheDoorsFields)
     EXPECT_EQ(std::string(w.first_name, 15), "John           ");
     EXPECT_EQ(std::string(w.password, 12), "SECRET      ");
     EXPECT_EQ(std::string(w.full_name, 25), "JOHN DOE                 ");
-    EXPECT_EQ(w.user_record, 2);
+    EXPECT_EQ(+w.user_record, 2);
     EXPECT_EQ(std::string(w.event_active, 2), "0 ");
     EXPECT_EQ(std::string(w.event_may_wait, 2), "0 ");
     EXPECT_EQ(w.com_port, '1');
-    EXPECT_EQ(w.minutes_left, 30);
+    EXPECT_EQ(+w.minutes_left, 30);
     EXPECT_EQ(w.ansi_ok, 1);
     EXPECT_EQ(std::string(w.display, 2), "-1");
 }
@@ -269,9 +269,9 @@ TEST_F(PcboardSys, WrittenFieldsInTheBoardsSpelling)
     EXPECT_EQ(std::string(w.connect_rate, 5), "12345");
     EXPECT_EQ(std::string(w.event_active, 2), "-1");
     EXPECT_EQ(w.conference_byte, 0xFF);
-    EXPECT_EQ(w.conference, 400);
+    EXPECT_EQ(+w.conference, 400);
     EXPECT_EQ(std::string(w.full_name, 25), "SYSOP" + std::string(20, ' '));
-    EXPECT_EQ(w.minutes_left, 27);
+    EXPECT_EQ(+w.minutes_left, 27);
     door.port_state = 1;
     pcbsys_write();
     EXPECT_EQ(sys_file().substr(18, 5), "Local");

@@ -285,3 +285,36 @@ TEST_F(VdosTest, FarHeapGivesDosMemoryBlocksFirstFit)
     far_heap_free(c);
     EXPECT_EQ(all, far_heap_avail());
 }
+
+// The true name (60h): DOS's own form of a name, the same for every spelling of one place,
+// also through a second drive letter on the same host directory.
+TEST_F(VdosTest, TrueNamesAreOneForEverySpellingOfAPlace)
+{
+    mkdir_host("sub");
+    mkdir_host("Long-Name");
+    pc::host::set_drive('D', root.c_str());
+    pc::host::set_drive('E', host("sub").c_str());
+    pc::host::set_drive('F', host("Long-Name").c_str());
+    pc::host::set_drive('B', root.c_str());
+    ASSERT_EQ(0, dos_chdir("C:\\SUB"));
+    struct { const char* name; const char* truename; } cases[] = {
+        {"C:\\YYY.", "B:\\YYY"},
+        {"c:\\yyyyyyyyy", "B:\\YYYYYYYY"},
+        {"C:\\YYY.XYZW", "B:\\YYY.XYZ"},
+        {"x.txt", "B:\\SUB\\X.TXT"},
+        {"..\\sub\\.\\X.TXT", "B:\\SUB\\X.TXT"},
+        {"D:\\SUB\\X.TXT", "B:\\SUB\\X.TXT"},
+        {"E:\\X.TXT", "B:\\SUB\\X.TXT"},
+        {"E:\\", "B:\\SUB"},
+        {"C:\\", "B:\\"},
+        {"F:\\X.TXT", "F:\\X.TXT"},
+    };
+    for (auto& c : cases) {
+        char out[128];
+        ASSERT_EQ(0, dos_truename(c.name, out)) << c.name;
+        EXPECT_STREQ(c.truename, out) << c.name;
+    }
+    char out[128];
+    EXPECT_EQ(-1, dos_truename("Q:\\X", out));
+    EXPECT_EQ(DE_BAD_DRIVE, last_error().code);
+}

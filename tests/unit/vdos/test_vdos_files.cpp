@@ -3,6 +3,7 @@
 #include <string.h>
 #include <vector>
 #include <sys/wait.h>
+#include <fcntl.h>
 
 using namespace pc;
 
@@ -309,4 +310,75 @@ TEST_F(VdosTest, FilesSettingLimitsTheSystemFileTable)
     int d = dos_open("F.TXT", 0x40);
     EXPECT_GE(d, 0);
     for (int h : {a, c, d}) dos_close(h);
+}
+
+// Starts `nodes` processes at once, each a node of a board on the same drive, and lets each
+// try `attempt` (a few times, as the file layer retries a sharing violation) and keep what
+// it got until all have tried. Returns how many held a handle at once.
+static int race(const std::string& root, int nodes, int (*attempt)())
+{
+    int start[2], report[2], done[2];
+    if (pipe(start) || pipe(report) || pipe(done)) return -1;
+    std::vector<pid_t> kids;
+    for (int n = 0; n < nodes; n++) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(start[1]);
+            close(done[1]);
+            pc::host::reset_empty();
+            pc::host::set_drive('C', root.c_str());
+            char c;
+            (void)!read(start[0], &c, 1);   // the parent closes the pipe: all go at once
+            int h = -1;
+            for (int t = 0; t < 20 && h < 0; t++) {
+                h = attempt();
+                if (h < 0) usleep(1000);
+            }
+            c = h >= 0 ? 'y' : 'n';
+            (void)!write(report[1], &c, 1);
+            (void)!read(done[0], &c, 1);
+            _exit(0);
+        }
+        kids.push_back(pid);
+    }
+    close(start[0]);
+    close(start[1]);
+    int held = 0;
+    for (int n = 0; n < nodes; n++) {
+        char c = 'n';
+        if (read(report[0], &c, 1) == 1 && c == 'y') held++;
+    }
+    close(done[1]);
+    for (pid_t pid : kids) waitpid(pid, nullptr, 0);
+    close(report[0]);
+    close(report[1]);
+    close(done[0]);
+    return held;
+}
+
+// The check of the other nodes' handles and the taking of this node's locks are one step:
+// of several nodes that want a file no two may hold it at once, also when it is made now.
+TEST_F(VdosTest, NodesRacingForAFileNeverHoldItTogether)
+{
+    struct Case {
+        const char* what;
+        bool exists;
+        int (*attempt)();
+    };
+    static const Case cases[] = {
+        {"deny-write writers on a file", true, [] { return dos_open("C:\\RACE.DAT", 0x22); }},
+        {"creates of a new file", false, [] { return dos_create("C:\\RACE.DAT", 0); }},
+        {"create new, else open deny-all", false, [] {
+             int h = dos_create_new("C:\\RACE.DAT", 0);
+             return h >= 0 || last_error().code != DE_FILE_EXISTS ? h : dos_open("C:\\RACE.DAT", 0x12);
+         }},
+    };
+    for (const Case& c : cases) {
+        for (int round = 0; round < 8; round++) {
+            SCOPED_TRACE(std::string(c.what) + ", round " + std::to_string(round));
+            unlink(host("RACE.DAT").c_str());
+            if (c.exists) write_host("RACE.DAT", "data");
+            EXPECT_EQ(1, race(root, 6, c.attempt));
+        }
+    }
 }
