@@ -234,3 +234,42 @@ TEST_F(TextFile, APromptInsideALineShowsItsOwnFile)
     EXPECT_EQ(pc::host::heap_in_use(), heap);
     EXPECT_EQ(prompt_state.depth, 0);
 }
+
+// The more question: notes where it was asked, starts the page again as the line
+// editor's prompt does, and answers with `more_answer`.
+static std::string more_log;
+static const char* more_answer = "";
+static int answer_more(char* out, int record, int, uint16_t, uint16_t, const uint8_t*)
+{
+    more_log += "[more " + std::to_string(record) + " after " + std::to_string(door.line_count) + "]";
+    door.line_count = 0;
+    strcpy(out, more_answer);
+    return 0;
+}
+
+TEST_F(TextFile, ThePagePauseCountsAcrossIncludedFiles)
+{
+    caller(false);
+    door.page_pause = 1;
+    door.page_length = 3;
+    door.line_count = 0;
+    door_hooks.prompt_input = answer_more;
+    more_log.clear();
+    more_answer = "";
+    put("PAGED", "one\r\n%C:\\PART\r\nfive\r\nsix\r\nseven\r\nlast\r\n");
+    put("PART", "two\r\nthree\r\nfour\r\n");
+    EXPECT_EQ(display_file("PAGED", DF_ALL), DISPLAY_DONE);
+    EXPECT_EQ(more_log, "[more 196 after 4][more 196 after 4]") << "after four, then eight line ends";
+    EXPECT_NE(sent().find("last\r\n"), std::string::npos);
+
+    // "N" at the more question stops the display.
+    door.line_count = 0;
+    more_log.clear();
+    more_answer = "N";
+    EXPECT_EQ(display_file("PAGED", DF_ALL), DISPLAY_ABORTED);
+    EXPECT_EQ(more_log, "[more 196 after 4]");
+    std::string shown = sent();
+    EXPECT_NE(shown.find("four\r\n"), std::string::npos);
+    EXPECT_EQ(shown.find("five"), std::string::npos);
+    EXPECT_EQ(door.abort_flag, 0);
+}
