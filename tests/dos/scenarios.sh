@@ -27,6 +27,7 @@ SCENARIOS=(
   missing_target_directory missing_target_directory_move start_directory_restored_after_error
   same_name_twice_later_replaces move_never_replaces_a_moved_file target_lower_case_with_dotdot
   target_drive_relative attributes_not_carried_over move_of_hidden_and_system_sources
+  target_with_trailing_dot target_name_cut_by_dos paths_as_long_as_dos_allows
 )
 
 one_file() { S_DRIVES="C E"; put "$1" 'C:\GLE1.TXT' one; }
@@ -121,6 +122,22 @@ target_in_c() {
 }
 sc_target_lower_case_with_dotdot() { target_in_c "$1"; S_ARGS=('gle*.*' 'c:\out\..\out'); }
 sc_target_drive_relative()         { target_in_c "$1"; S_ARGS=('gle*.*' 'C:OUT'); }
+# Spellings that DOS itself resolves to the target (its true name): the copies are skipped.
+sc_target_with_trailing_dot()      { target_in_c "$1"; S_ARGS=('gle*.*' 'C:\OUT.'); }
+sc_target_name_cut_by_dos() {
+  S_DRIVES="C E"
+  put "$1" 'C:\OUTPUTDI\GLE1.TXT' 'precious one'
+  put "$1" 'C:\GLE2.TXT' two
+  S_ARGS=('gle*.*' 'C:\OUTPUTDIRECTORY')
+}
+
+# A source at 71 characters and a target of 54, longer than the file layer's names table.
+sc_paths_as_long_as_dos_allows() {
+  S_DRIVES="C E"
+  put "$1" 'C:\SRCDIR01\SRCDIR02\SRCDIR03\SRCDIR04\SRCDIR05\SRCDIR06\S\GLE12345.TXT' deep
+  put_dir "$1" 'E:\TGTDIR01\TGTDIR02\TGTDIR03\TGTDIR04\TGTDIR05\TGTDIR'
+  S_ARGS=('gle*.*' 'E:\TGTDIR01\TGTDIR02\TGTDIR03\TGTDIR04\TGTDIR05\TGTDIR')
+}
 
 # Hidden, system and read-only sources on a FAT image (DOSBox) or with the virtual DOS's
 # attributes (host). Their entries are made in name order, which both DOSes then list.
