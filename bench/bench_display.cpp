@@ -8,7 +8,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -57,7 +56,8 @@ struct Line {
     const char* file;
     const char* shown;
 };
-const Line lines[] = {
+// Macros or colour codes on most lines, several on some.
+const Line dense[] = {
     {"@X0FWelcome to @BOARDNAME@, @USER@! @X07Messages read: @MSGREAD@",
      "Welcome to The Board, Ann Smith! Messages read: 1,234,567"},
     {"@X1EThis line has a colour and otherwise plain text of a bulletin.@X07",
@@ -67,17 +67,32 @@ const Line lines[] = {
     {"@X0A* @X0BItem @X0Cwith @X0Dseveral @X0Ecolour @X0Fcodes@X07 in one line",
      "* Item with several colour codes in one line"},
 };
+// A bulletin as boards keep them: a coloured heading, a greeting, plain text.
+const Line bulletin[] = {
+    {"@X0E  News of the week", "  News of the week"},
+    {"Hello @USER@, here is what changed on the board since your last call.",
+     "Hello Ann Smith, here is what changed on the board since your last call."},
+    {"The file areas were sorted again and two new conferences were opened", 
+     "The file areas were sorted again and two new conferences were opened"},
+    {"for the users who asked for them in the comments to the sysop.",
+     "for the users who asked for them in the comments to the sysop."},
+    {"", ""},
+    {"@X07Please keep uploads to the upload directory and describe them well.",
+     "Please keep uploads to the upload directory and describe them well."},
+    {"Downloads are free on weekends, as every month.", "Downloads are free on weekends, as every month."},
+    {"", ""},
+};
 
-} // namespace
+double wall_ms(double secs) { return secs * 1e3; }
 
-int main(int argc, char** argv)
+// Shows a file of `bytes` made of `lines` repeated, and prints the figures under `title`.
+int run(const char* title, const Line* lines, size_t kinds, size_t bytes)
 {
-    size_t bytes = argc > 1 ? (size_t)atol(argv[1]) : 1u << 20;
     std::string file, shown;
-    std::vector<std::string> shown_lines;
+    std::vector<const Line*> order;
     for (size_t i = 0; file.size() < bytes; i++) {
-        const Line& l = lines[i % (sizeof lines / sizeof lines[0])];
-        shown_lines.push_back(l.shown);
+        const Line& l = lines[i % kinds];
+        order.push_back(&l);
         file += l.file;
         file += "\r\n";
         shown += l.shown;
@@ -114,8 +129,8 @@ int main(int argc, char** argv)
         // its line end.
         door_ready();
         t = wall();
-        for (size_t i = 0; i < shown_lines.size(); i++) {
-            video_write(shown_lines[i].c_str());
+        for (const Line* l : order) {
+            video_write(l->shown);
             video_write("\r\n");
         }
         v = wall() - t;
@@ -131,26 +146,35 @@ int main(int argc, char** argv)
     file_close(&f);
     door_ready();
     door.display_on = 0;
-    const size_t kinds = sizeof lines / sizeof lines[0];
     t = wall();
-    for (size_t i = 0; i < shown_lines.size(); i++) macro_print(lines[i % kinds].file);
+    for (const Line* l : order) macro_print(l->file);
     double macro_secs = wall() - t;
     door_ready();
     t = wall();
-    for (size_t i = 0; i < shown_lines.size(); i++) new_line();
+    for (size_t i = 0; i < order.size(); i++) new_line();
     double line_end_secs = wall() - t;
     std::filesystem::remove_all(root);
-    printf("file %zu bytes (%zu shown), %zu lines\n", file.size(), shown.size(),
-           shown.size() ? (size_t)std::count(shown.begin(), shown.end(), '\n') : 0);
-    printf("display_file: %.1f MB/s of file\n", file.size() / best_display / 1e6);
-    printf("video_write:  %.1f MB/s of shown text\n", shown.size() / best_video / 1e6);
-    printf("video_write:  %.1f MB/s of shown text, one call per line and one per line end\n",
+
+    printf("%s: file %zu bytes (%zu shown), %zu lines\n", title, file.size(), shown.size(), order.size());
+    printf("  display_file: %.1f MB/s of file\n", file.size() / best_display / 1e6);
+    printf("  video_write:  %.1f MB/s of shown text in one call, %.1f MB/s in the pieces "
+           "(each line, each line end)\n", shown.size() / best_video / 1e6,
            shown.size() / best_pieces / 1e6);
-    printf("layer above the driver: %.0f%% of the display's time against one call, %.0f%% "
-           "against the pieces\n", 100.0 * (best_display - best_video) / best_display,
+    printf("  above the driver: %.0f%% of the display's time against one call, %.0f%% against "
+           "the pieces\n", 100.0 * (best_display - best_video) / best_display,
            100.0 * (best_display - best_pieces) / best_display);
-    printf("display %.2f ms: reading lines %.2f ms, macros without output %.2f ms, "
-           "line ends with their output %.2f ms\n", best_display * 1e3, read_secs * 1e3,
-           macro_secs * 1e3, line_end_secs * 1e3);
+    printf("  display %.2f ms; alone: reading lines %.2f ms, macros without output %.2f ms "
+           "(together %.0f%%), line ends with their output %.2f ms\n", wall_ms(best_display),
+           wall_ms(read_secs), wall_ms(macro_secs), 100.0 * (read_secs + macro_secs) / best_display,
+           wall_ms(line_end_secs));
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    size_t bytes = argc > 1 ? (size_t)atol(argv[1]) : 1u << 20;
+    if (run("dense macros and colour codes", dense, sizeof dense / sizeof dense[0], bytes)) return 1;
+    return run("a bulletin", bulletin, sizeof bulletin / sizeof bulletin[0], bytes);
 }

@@ -42,7 +42,9 @@ struct Uart {
     LineEnd line;
     bool from_env = false;
 };
-Uart uarts[4];
+// Constructed before the machine's power-on (pc/host/machine.cpp), which sets them up:
+// in another order a program's UARTs would be wiped after it.
+Uart uarts[4] __attribute__((init_priority(200)));
 int env_types[4];
 bool env_read;
 bool pace;

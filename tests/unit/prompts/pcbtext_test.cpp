@@ -93,6 +93,10 @@ TEST_F(PcbText, RecordsAreFixedUp)
         EXPECT_EQ(rec.color_attr, c.attr) << c.n;
         EXPECT_EQ(rec.text, c.text) << c.n;
     }
+    // The macro that did not fit is expanded when the record is shown.
+    caller(false);
+    prompt_show(14, 0);
+    EXPECT_EQ(sent(), std::string(60, 'x') + " NEWS.TXT and a long tail of words");
 }
 
 TEST_F(PcbText, WithoutAFileRecordsAreEmptyAndNoOtherHandleIsRead)

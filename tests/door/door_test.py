@@ -1,0 +1,419 @@
+#!/usr/bin/env python3
+"""The wall of one-liners end to end: nodes made by mknode, the door on the virtual PC,
+callers through a real telnet client, the sysop console in a pseudo-terminal, and raw
+connections for the load test. Usage: door_test.py <bin dir>."""
+import os
+import pty
+import select
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+BIN = sys.argv[1]
+ONELINER = os.path.abspath(os.path.join(BIN, "oneliner"))
+MKNODE = os.path.abspath(os.path.join(BIN, "mknode"))
+PASSWORD = "SECRET"          # mknode's sample password: it must never be shown or logged
+failures = []
+
+
+def free_port():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+def check(cond, what):
+    if not cond:
+        raise AssertionError(what)
+
+
+class Board:
+    """A directory that is drive C: for every node in it; nodes are subdirectories."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="door_e2e.")
+
+    def node(self, name, *args):
+        path = os.path.join(self.root, name)
+        out = subprocess.run([MKNODE, *args, path], capture_output=True, text=True)
+        check(out.returncode == 0, "mknode failed: " + out.stderr)
+        check(PASSWORD not in out.stdout + out.stderr, "mknode printed the password")
+        return path
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
+
+    def read(self, *parts):
+        with open(self.path(*parts), "rb") as f:
+            return f.read()
+
+    def remove(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class Door:
+    """oneliner run in a node directory, its stderr gathered by a thread."""
+
+    def __init__(self, board, node, args=(), env=None, port=None, raw=False, console=False):
+        self.port = port
+        e = dict(os.environ)
+        for k in list(e):
+            if k.startswith("DOS_") or k.startswith("PCB"):
+                del e[k]
+        e["DOS_DRIVE_C"] = board.root
+        if port is not None:
+            e["DOS_COM1"] = ("tcp:" if raw else "telnet:") + "127.0.0.1:%d" % port
+        e.update(env or {})
+        self.err = b""
+        self.started = time.time()
+        if console:
+            e["DOS_CONSOLE"] = "1"
+            e["TERM"] = "xterm"
+            self.pid, self.fd = pty.fork()
+            if self.pid == 0:
+                os.chdir(node)
+                os.execve(ONELINER, [ONELINER, *args], e)
+            self.proc = None
+            return
+        self.proc = subprocess.Popen([ONELINER, *args], cwd=node, env=e, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.out = b""
+        threading.Thread(target=self._gather, args=(self.proc.stderr, "err"), daemon=True).start()
+        threading.Thread(target=self._gather, args=(self.proc.stdout, "out"), daemon=True).start()
+
+    def _gather(self, pipe, name):
+        for chunk in iter(lambda: pipe.read1(4096), b""):
+            setattr(self, name, getattr(self, name) + chunk)
+
+    def wait_listening(self, timeout=20):
+        end = time.time() + timeout
+        while time.time() < end:
+            if b"waiting for a caller" in self.err:
+                return
+            check(self.proc.poll() is None, "the door ended before it listened: %r" % self.err)
+            time.sleep(0.01)
+        raise AssertionError("the door did not listen: %r" % self.err)
+
+    def wait(self, timeout=30):
+        if self.proc is None:
+            end = time.time() + timeout
+            while time.time() < end:
+                pid, status = os.waitpid(self.pid, os.WNOHANG)
+                if pid:
+                    return os.waitstatus_to_exitcode(status)
+                time.sleep(0.05)
+            os.kill(self.pid, signal.SIGKILL)
+            raise AssertionError("the door did not end")
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            raise AssertionError("the door did not end: %r" % self.err)
+
+
+class Terminal:
+    """The other side of a pseudo-terminal: a telnet client, or the sysop console."""
+
+    def __init__(self, fd, pid):
+        self.fd, self.pid = fd, pid
+        self.seen = b""
+
+    @classmethod
+    def telnet(cls, port):
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.execvp("telnet", ["telnet", "127.0.0.1", str(port)])
+        return cls(fd, pid)
+
+    def expect(self, pattern, timeout=20):
+        end = time.time() + timeout
+        while pattern not in self.seen:
+            left = end - time.time()
+            if left <= 0:
+                raise AssertionError("never saw %r; saw %r" % (pattern, self.seen[-600:]))
+            r, _, _ = select.select([self.fd], [], [], min(left, 0.2))
+            if r:
+                try:
+                    data = os.read(self.fd, 65536)
+                except OSError:
+                    raise AssertionError("the line closed before %r; saw %r" % (pattern, self.seen[-600:]))
+                self.seen += data
+
+    def drain(self, timeout=3):
+        end = time.time() + timeout
+        while time.time() < end:
+            r, _, _ = select.select([self.fd], [], [], 0.1)
+            if r:
+                try:
+                    data = os.read(self.fd, 65536)
+                except OSError:
+                    return
+                if not data:
+                    return
+                self.seen += data
+
+    def send(self, data):
+        os.write(self.fd, data)
+
+    def type(self, data):
+        """Key by key: the PC's keyboard queue holds 15 keys."""
+        for i in range(len(data)):
+            os.write(self.fd, data[i:i + 1])
+            time.sleep(0.02)
+
+    def close(self):
+        try:
+            os.kill(self.pid, signal.SIGKILL)
+            os.waitpid(self.pid, 0)
+        except (ProcessLookupError, ChildProcessError):
+            pass
+        os.close(self.fd)
+
+
+def pcboard_sys(data):
+    check(len(data) == 144, "PCBOARD.SYS holds %d bytes" % len(data))
+    return {
+        "display": data[0:2], "graphics": data[11:12], "connect": data[18:23],
+        "first": data[25:40], "password": data[40:52], "full": data[84:109],
+        "minutes": struct.unpack_from("<h", data, 109)[0],
+    }
+
+
+def caller_log_lines(data):
+    check(len(data) % 64 == 0, "caller log of %d bytes is not in 64-byte lines" % len(data))
+    lines = [data[i:i + 64] for i in range(0, len(data), 64)]
+    for line in lines:
+        check(line.endswith(b"\r\n"), "caller log line without its line end: %r" % line)
+    return [l[:62].decode("latin1").strip() for l in lines]
+
+
+def remote_caller_adds_a_line():
+    b = Board()
+    try:
+        node = b.node("NODE1", "--remote", "38400", "--name", "jane roe")
+        users_before = b.read("NODE1", "USERS.SYS")
+        port = free_port()
+        d = Door(b, node, port=port)
+        d.wait_listening()
+        t = Terminal.telnet(port)
+        t.expect(b"T H E   W A L L")              # the ANSI variant WALLG, macros done
+        t.expect(b"Hello Jane!")
+        t.expect(b"nothing yet")
+        t.expect(b"(Y/N)")
+        t.send(b"y\r")
+        t.expect(b"Your line")
+        t.send(b"Hello from a real telnet client\r")
+        t.expect(b"Your line is on the wall")
+        check(d.wait() == 0, "exit code")
+        t.drain(1)
+        t.close()
+        wall = b.read("NODE1", "ONELINER.DAT")
+        lines = wall.decode("latin1").split("\r\n")
+        check(len(lines) == 2 and lines[1] == "", "wall: %r" % wall)
+        check(lines[0].endswith(" JANE ROE: Hello from a real telnet client") and lines[0][2] == "-",
+              "wall line: %r" % lines[0])
+        log = caller_log_lines(b.read("NODE1", "CALLER1"))
+        check(any("Opened the wall" in l for l in log) and any("Added a line to the wall" in l for l in log),
+              "caller log: %r" % log)
+        sys_rec = pcboard_sys(b.read("NODE1", "PCBOARD.SYS"))
+        check(sys_rec["connect"] == b"38400", "connect rate %r" % sys_rec["connect"])
+        check(sys_rec["password"] == b"SECRET      ", "the password comes back for the board")
+        check(sys_rec["full"] == b"JANE ROE".ljust(25), "full name %r" % sys_rec["full"])
+        check(28 <= sys_rec["minutes"] <= 30, "minutes left %d" % sys_rec["minutes"])
+        users_after = b.read("NODE1", "USERS.SYS")
+        check(users_after[:39] == users_before[:39] and users_after[39] == 1
+              and users_after[40:] == users_before[40:], "USERS.SYS changed beyond byte 39")
+        check(not os.path.exists(b.path("NODE1", "PCBSTUFF.KBD")), "a caller who stayed was logged off")
+        for shown in (t.seen, d.err, d.out, b"".join(l.encode() for l in log)):
+            check(PASSWORD.encode() not in shown, "the password was shown or logged")
+    finally:
+        b.remove()
+
+
+def local_caller_on_the_console():
+    b = Board()
+    try:
+        node = b.node("NODE1", "--local", "--graphics", "N")
+        d = Door(b, node, console=True)
+        t = Terminal(d.fd, d.pid)
+        # The console draws the screen word by word; the plain variant WALL for a caller
+        # without graphics.
+        t.expect(b"WALL")
+        t.expect(b"Callers")
+        t.expect(b"(Y/N)")
+        t.type(b"Y\r")
+        t.expect(b"Your")
+        t.type(b"typed on the sysop's keyboard\r")
+        t.expect(b"Thank")
+        check(d.wait() == 0, "exit code")
+        wall = b.read("NODE1", "ONELINER.DAT").decode("latin1")
+        check(wall.endswith(" JOHN DOE: typed on the sysop's keyboard\r\n"), "wall: %r" % wall)
+        check(PASSWORD.encode() not in t.seen, "the password was shown")
+    finally:
+        b.remove()
+
+
+def limit_ends_the_door(mknode_args, text):
+    b = Board()
+    try:
+        node = b.node("NODE1", "--remote", "38400", *mknode_args)
+        port = free_port()
+        # The virtual clock runs through every wait at once: the limit comes at the first key wait.
+        d = Door(b, node, port=port, env={"DOS_CLOCK": "virtual:600000"})
+        d.wait_listening()
+        t = Terminal.telnet(port)
+        t.expect(text)
+        check(d.wait() == 0, "exit code")
+        t.drain(1)
+        t.close()
+        check(b.read("NODE1", "PCBSTUFF.KBD") == b"\r\n\r\nG\r\n", "PCBSTUFF.KBD")
+        log = caller_log_lines(b.read("NODE1", "CALLER1"))
+        check(any(text.decode() in l for l in log), "caller log: %r" % log)
+        check(not os.path.exists(b.path("NODE1", "ONELINER.DAT")), "a line was added")
+    finally:
+        b.remove()
+
+
+def time_limit_ends_the_door():
+    limit_ends_the_door(("--minutes", "1", "--kbd", "5"), b"Time limit reached")
+
+
+def inactivity_ends_the_door():
+    limit_ends_the_door(("--minutes", "30", "--kbd", "1"), b"Keyboard time limit exceeded")
+
+
+def carrier_lost_in_the_line_editor():
+    b = Board()
+    try:
+        node = b.node("NODE1", "--remote", "38400")
+        port = free_port()
+        d = Door(b, node, port=port)
+        d.wait_listening()
+        t = Terminal.telnet(port)
+        t.expect(b"(Y/N)")
+        t.send(b"Y\r")
+        t.expect(b"Your line")
+        t.send(b"half a li")
+        time.sleep(0.3)
+        t.close()                                    # the caller hangs up mid-line
+        check(d.wait(20) == 0, "exit code")
+        check(not os.path.exists(b.path("NODE1", "ONELINER.DAT")), "half a line reached the wall")
+        check(os.path.exists(b.path("NODE1", "PCBOARD.SYS")), "PCBOARD.SYS")
+    finally:
+        b.remove()
+
+
+def wall_text_is_shown_as_text():
+    b = Board()
+    try:
+        node = b.node("NODE1", "--remote", "38400")
+        with open(b.path("NODE1", "ONELINER.DAT"), "wb") as f:
+            f.write(b"12-22-26 MALLORY: @CLS@@X1F boo\r\n")
+            f.write(b"%C:\\NODE1\\PCBOARD.SYS\r\n")
+            f.write(b"12-22-26 EVE: \x1b[2J gone\r\n")
+        port = free_port()
+        d = Door(b, node, port=port)
+        d.wait_listening()
+        t = Terminal.telnet(port)
+        t.expect(b"(Y/N)")
+        t.send(b"N\r")
+        check(d.wait() == 0, "exit code")
+        t.drain(1)
+        t.close()
+        listing = t.seen[t.seen.index(b"The last lines"):]
+        check(b"MALLORY: @CLS@@X1F boo" in listing, "the macro line was not shown as text")
+        check(b"%C:\\NODE1\\PCBOARD.SYS" in listing, "the include line was not shown as text")
+        check(b"EVE: ^[[2J gone" in listing, "the escape reached the terminal")
+        check(b"\x1b[2J gone" not in listing, "the escape reached the terminal")
+        check(PASSWORD.encode() not in t.seen, "PCBOARD.SYS was shown")
+    finally:
+        b.remove()
+
+
+def twenty_nodes_share_one_wall():
+    """Twenty callers add a line each at the same moment to a wall that does not exist yet."""
+    count = 20
+    b = Board()
+    try:
+        os.mkdir(b.path("WALLS"))
+        doors, socks = [], []
+        for n in range(1, count + 1):
+            node = b.node("NODE%02d" % n, "--remote", "38400", "--node", str(n), "--name", "CALLER %02d" % n)
+            port = free_port()
+            doors.append(Door(b, node, args=("C:\\WALLS",), port=port, raw=True))
+        for d in doors:
+            d.wait_listening(60)
+        for d in doors:
+            s = socket.create_connection(("127.0.0.1", d.port))
+            s.setblocking(False)
+            socks.append(s)
+
+        def read_until(s, pattern, timeout=60):
+            seen, end = b"", time.time() + timeout
+            while pattern not in seen:
+                check(time.time() < end, "never saw %r: %r" % (pattern, seen[-300:]))
+                r, _, _ = select.select([s], [], [], 0.2)
+                if r:
+                    data = s.recv(65536)
+                    check(data, "the line closed: %r" % seen[-300:])
+                    seen += data
+            return seen
+
+        for s in socks:
+            read_until(s, b"(Y/N)")
+            s.send(b"Y\r")
+        for s in socks:
+            read_until(s, b"Your line")
+        lines = [b"line of caller %02d, whole and in one piece" % n for n in range(1, count + 1)]
+        for s, line in zip(socks, lines):             # all at once
+            s.send(line + b"\r")
+        for s in socks:
+            read_until(s, b"Your line is on the wall")
+        for d in doors:
+            check(d.wait(60) == 0, "exit code")
+        for s in socks:
+            s.close()
+        wall = b.read("WALLS", "ONELINER.DAT").split(b"\r\n")
+        check(wall[-1] == b"" and len(wall) == count + 1, "the wall holds %d lines: %r" % (len(wall) - 1, wall))
+        for n, line in enumerate(lines, 1):
+            matching = [w for w in wall if w.endswith(b" CALLER %02d: " % n + line)]
+            check(len(matching) == 1, "caller %d's line is not there whole: %r" % (n, wall))
+        for n in range(1, count + 1):
+            log = caller_log_lines(b.read("NODE%02d" % n, "CALLER%d" % n))
+            check(any("Added a line to the wall" in l for l in log), "node %d's caller log: %r" % (n, log))
+    finally:
+        b.remove()
+
+
+TESTS = [remote_caller_adds_a_line, local_caller_on_the_console, time_limit_ends_the_door,
+         inactivity_ends_the_door, carrier_lost_in_the_line_editor, wall_text_is_shown_as_text,
+         twenty_nodes_share_one_wall]
+
+
+def main():
+    chosen = [t for t in os.environ.get("DOOR_TESTS", "").split(",") if t]
+    for test in TESTS:
+        if chosen and test.__name__ not in chosen:
+            continue
+        start = time.time()
+        try:
+            test()
+            print("ok   %s (%.1f s)" % (test.__name__, time.time() - start))
+        except AssertionError as e:
+            print("FAIL %s: %s" % (test.__name__, e))
+            failures.append(test.__name__)
+    if failures:
+        print("door tests failed: " + ", ".join(failures))
+        sys.exit(1)
+    print("door tests: all passed")
+
+
+main()

@@ -1,0 +1,146 @@
+// Door open: its limits, the status area, local and remote callers, the port names.
+#include "tests/unit/pcbfiles/board_fixture.h"
+#include "doorlib/input/door_hooks.h"
+#include "doorlib/pcbfiles/door_open.h"
+#include "doorlib/pcbfiles/pcboard_sys.h"
+#include "doorlib/serial/uart.h"
+#include "doorlib/services/caller_log.h"
+#include "doorlib/services/memory.h"
+#include "doorlib/sysop/screen_stack.h"
+#include "doorlib/sysop/status.h"
+#include "doorlib/timer/countdown.h"
+#include "doorlib/timer/time_limit.h"
+#include "pc/host/serial.h"
+#include "tools/pcbtext_writer.h"
+
+class DoorOpen : public BoardTest {
+protected:
+    board::DatConfig dat;
+    board::SysConfig sys;
+
+    void SetUp() override
+    {
+        BoardTest::SetUp();
+        uart_reset_state();
+        screen_stack_reset();
+        door_hooks = {};
+        PcbTextWriter text;
+        text.set_runtime_texts();
+        ASSERT_TRUE(text.write(root + "/PCBTEXT"));
+        pc::host::clock_set_virtual(secs_to_ticks(12 * 3600));
+        sys.logon_time = "12:00";
+    }
+    void TearDown() override
+    {
+        caller_log_close();
+        if (uart.uart_installed) uart_remove();
+        BoardTest::TearDown();
+    }
+    int open(uint16_t time_limit, uint16_t kbd, uint16_t flags)
+    {
+        put_dat(dat);
+        PcbSysRec r = board::sys_record(sys);
+        put("PCBOARD.SYS", board::bytes_of(&r, sizeof r));
+        put("USERS.SYS", board::users_file(board::UsersConfig{}));
+        return door_open("TESTDOOR", time_limit, kbd, flags);
+    }
+};
+
+TEST_F(DoorOpen, InactivityLimits)
+{
+    struct { int dat_minutes, kbd, flags; uint16_t ticks; uint8_t on; } cases[] = {
+        {3, 0, DO_KBD_TIMEOUT, 3 * 1092, 1},     // 0 keeps PCBOARD.DAT's
+        {3, 5, DO_KBD_TIMEOUT, 5460, 1},
+        {0, 0, DO_KBD_TIMEOUT, 0, 0},            // no limit: the countdown stays off
+        {3, 5, 0, 5460, 0},
+        {3, 90, DO_KBD_TIMEOUT, 60 * 1092, 1},   // held at what 16 bits can count
+    };
+    for (auto& k : cases) {
+        dat.kbd_minutes = k.dat_minutes;
+        ASSERT_EQ(open(0, (uint16_t)k.kbd, (uint16_t)k.flags), 0);
+        EXPECT_EQ(door.kbd_timeout_ticks, k.ticks) << k.kbd;
+        EXPECT_EQ(door.kbd_timeout_on, k.on) << k.kbd;
+        EXPECT_NEAR(timer_remaining(TS_INACTIVITY), k.ticks, 1);
+        caller_log_close();
+    }
+}
+
+TEST_F(DoorOpen, TheDoorsOwnTimeLimit)
+{
+    sys.minutes_left = 30;
+    ASSERT_EQ(open(10, 0, DO_TIME_LIMIT | DO_USERS), 0);
+    EXPECT_EQ(door.time_limit_on, 1);
+    EXPECT_EQ(minutes_left(), 10);
+    EXPECT_EQ(door.pcb_minutes_left, 30);
+    // Four minutes in the door: the board gets its own time less those four.
+    time_limit_reduce(4 * 60, TL_SET);
+    pcbsys_write();
+    PcbSysRec w;
+    memcpy(&w, get("C:\\PCBOARD.SYS").data(), sizeof w);
+    EXPECT_EQ(w.minutes_left, 26);
+
+    caller_log_close();
+    ASSERT_EQ(open(60, 0, DO_TIME_LIMIT), 0);   // more than the caller has: nothing changes
+    EXPECT_EQ(minutes_left(), 30);
+    EXPECT_EQ(door.pcb_minutes_left, 0);
+}
+
+TEST_F(DoorOpen, StatusAreaAndScreen)
+{
+    ASSERT_EQ(open(0, 0, DO_STATUS | DO_USERS), 0);
+    EXPECT_EQ(door.caller_rows, 23);
+    EXPECT_EQ(door.page_length, 21);
+    EXPECT_EQ(door.status_row1, 23);
+    EXPECT_EQ(door.status_row2, 24);
+    EXPECT_EQ(door.status_mode, STATUS_USER);
+    EXPECT_NE(row(23), "");                // the user mode is drawn at once
+    EXPECT_EQ(row(23).find("SECRET"), std::string::npos);
+    caller_log_close();
+    ASSERT_EQ(open(0, 0, 0), 0);
+    EXPECT_EQ(door.caller_rows, 25);
+    EXPECT_EQ(door.page_length, 23);
+    EXPECT_EQ(door.status_mode, 0);
+    EXPECT_EQ(door.display_on, 1);
+    EXPECT_STREQ(door.door_name, "TESTDOOR");
+    EXPECT_EQ(door_hooks.pcbsys_write, pcbsys_write);
+    EXPECT_NE(door_hooks.remote_poll, nullptr);
+}
+
+TEST_F(DoorOpen, LocalCallerAndPortNames)
+{
+    struct { const char* port; const char* connect; uint8_t com; uint16_t state; } cases[] = {
+        {"COM1", "Local", 1, 1}, {"COM9", "14400", 0, 1}, {"COMX", "14400", 0, 1},
+        {"LPT1", "14400", 0, 1}, {"", "14400", 0, 1}};
+    for (auto& k : cases) {
+        dat.port = k.port;
+        sys.connect = k.connect;
+        door.ansi_ok = 0;
+        ASSERT_EQ(open(0, 0, 0), 0);
+        EXPECT_EQ(door.com_port, k.com) << k.port;
+        EXPECT_EQ(door.port_state, k.state) << k.port;
+        EXPECT_EQ(door.ansi_ok, 1) << k.port;
+        EXPECT_EQ(uart.uart_installed, 0) << k.port;   // no port opened for a local caller
+        caller_log_close();
+    }
+}
+
+TEST_F(DoorOpen, RemoteCallerOpensThePort)
+{
+    pc::host::peer_attach(1);
+    sys.connect = "14400";
+    sys.graphics = 'N';
+    ASSERT_EQ(open(0, 0, 0), 0);
+    EXPECT_EQ(door.port_state, 2);
+    EXPECT_EQ(uart.uart_installed, 1);
+    EXPECT_EQ(door.connect_rate, 14400);
+}
+
+TEST_F(DoorOpen, UsersSysThatCannotBeReadFailsTheOpen)
+{
+    put_dat(dat);
+    PcbSysRec r = board::sys_record(sys);
+    put("PCBOARD.SYS", board::bytes_of(&r, sizeof r));
+    EXPECT_EQ(door_open("TESTDOOR", 0, 0, DO_USERS), -1);
+    EXPECT_EQ(door.port_state, 1);   // half open: PCBOARD.SYS and the caller log are set up
+    EXPECT_GT(door.caller_log_handle, 0);
+}
