@@ -6,8 +6,9 @@
 struct PromptState {
     uint8_t reading;      // prompt_read is reading PCBTEXT: a prompt its failure report
                           // asks for is read as empty instead of reading again
-    uint8_t depth;        // files open in the display under way
-    char* line;           // the line buffer the files of one display share
+    uint8_t depth;        // files open in the displays under way
+    uint8_t including;    // the next display_file is for a "%" line of the file shown
+    char* line;           // the line buffer that a file shares with the files it includes
 };
 
 extern PromptState prompt_state;

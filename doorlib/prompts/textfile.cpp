@@ -1,9 +1,11 @@
 // doorlib/prompts/textfile.cpp: display of text files with security, graphics and
 // language variants, macros, the page pause, the caller's abort and "%" includes.
 //
-// The files of one display share one line buffer from the heap: a "%" line has been
-// used up when the file it names is shown, so a nested file may overwrite it. Each level
-// still holds an open file and its buffer, so the nesting is bounded.
+// A file shares its line buffer from the heap with the files it includes: a "%" line has
+// been used up when the file it names is shown, so the included file may overwrite it. A
+// display started while a line is being shown (a prompt a macro asks for, whose record
+// names a file) takes a buffer of its own. Each level holds an open file and its buffer,
+// so displays nest at most DISPLAY_DEPTH_MAX deep, however they were started.
 #include "doorlib/prompts/textfile.h"
 #include "doorlib/prompts/datetime.h"
 #include "doorlib/prompts/macro.h"
@@ -86,6 +88,7 @@ static int show_lines(FileRec* file)
         if (got == -1) return DISPLAY_DONE;
         if (line[0] == '%' && prompt_state.depth < DISPLAY_DEPTH_MAX && file_exists(line + 1)) {
             // An abort inside the included file stops this one too.
+            prompt_state.including = 1;
             if (display_file(line + 1, DF_ALL) == DISPLAY_ABORTED) return DISPLAY_ABORTED;
         } else {
             macro_print(line);
@@ -97,6 +100,8 @@ static int show_lines(FileRec* file)
 
 int display_file(const char* given, uint8_t flags)
 {
+    bool include = prompt_state.including;
+    prompt_state.including = 0;
     char name[VARIANT_NAME_SIZE] = "";
     if (strlen(given) <= DISPLAY_NAME_MAX) {
         strcpy(name, given);
@@ -109,10 +114,14 @@ int display_file(const char* given, uint8_t flags)
         }
         return DISPLAY_MISSING;
     }
-    bool outer = prompt_state.depth == 0;
-    if (outer) {
+    if (prompt_state.depth >= DISPLAY_DEPTH_MAX) return DISPLAY_MISSING;
+    char* shared = prompt_state.line;
+    if (!include) {
         prompt_state.line = (char*)pc::near_alloc(DISPLAY_LINE_SIZE);
-        if (prompt_state.line == nullptr) return DISPLAY_MISSING;
+        if (prompt_state.line == nullptr) {
+            prompt_state.line = shared;
+            return DISPLAY_MISSING;
+        }
     }
     int result = DISPLAY_MISSING;
     FileRec file = {};
@@ -127,9 +136,9 @@ int display_file(const char* given, uint8_t flags)
         door.abort_allowed = 1;
         abort_reset();
     }
-    if (outer) {
+    if (!include) {
         pc::near_free(prompt_state.line);
-        prompt_state.line = nullptr;
+        prompt_state.line = shared;
     }
     return result;
 }

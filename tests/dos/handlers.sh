@@ -8,6 +8,9 @@ run_handlers() {
 before: DOS's
 installed: runtime's
 INT 23h and INT 1Bh returned
+critical 02: answer 3, code 2, action 2, registers kept
+critical 00: answer 3, code 0, action 4, registers kept
+critical 24: answer 1, code 119, action 119, registers kept
 child: 1Bh as before the door
 exec: 42
 after the child: runtime's

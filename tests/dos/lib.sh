@@ -107,9 +107,10 @@ snapshot_image() {
   rm -rf "$tmp"
 }
 
-# Runs DOSBox headless with the given autoexec lines and waits for it to quit. Every
-# program of ours that exits appends its stack's high-water mark to A:\STACK.LOG.
-dosbox_run() {
+# Writes $WORK/dosbox.conf for a headless run of the given autoexec lines. Every program
+# of ours that exits appends its stack's high-water mark to A:\STACK.LOG. COM1 is off
+# unless DOSBOX_SERIAL1 says otherwise ("modem listenport:N").
+dosbox_conf() {
   local conf="$WORK/dosbox.conf"
   cat > "$conf" <<CONF
 [sdl]
@@ -137,7 +138,7 @@ disney=false
 [joystick]
 joysticktype=none
 [serial]
-serial1=disabled
+serial1=${DOSBOX_SERIAL1:-disabled}
 serial2=disabled
 [dos]
 xms=true
@@ -146,8 +147,13 @@ umb=true
 [autoexec]
 CONF
   printf '%s\n' 'set STACKLOG=A:\STACK.LOG' "$@" exit >> "$conf"
+}
+
+# Runs DOSBox headless with the given autoexec lines and waits for it to quit.
+dosbox_run() {
+  dosbox_conf "$@"
   HOME="$WORK/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-    timeout -k 5 ${DOSBOX_TIMEOUT:-120} dosbox -conf "$conf" > "$WORK/dosbox.log" 2>&1
+    timeout -k 5 ${DOSBOX_TIMEOUT:-120} dosbox -conf "$WORK/dosbox.conf" > "$WORK/dosbox.log" 2>&1
 }
 
 # Host LF line ends as a DOS text stream writes them.
@@ -163,9 +169,10 @@ same_stream() {
   fi
 }
 
-# run_scenario NAME: builds the tree of sc_NAME twice, runs the host build's gleaner on one
-# and GLEANER.EXE under DOSBox on the other, and compares what they did. sc_NAME TREE
-# writes its files under TREE/<drive letter> and sets:
+# run_scenario NAME: builds the tree of scenario NAME (scenarios.sh) twice, runs GLEANER.EXE
+# under DOSBox on one and, unless the scenario is DOSBox's alone, the host build's gleaner on
+# the other. DOS's exit code and streams are compared with the table's, its drive trees with
+# the host run's. scenario_setup sets:
 #   S_DRIVES  the drive letters ("C D E"); each is mounted in DOSBox and mapped on the host
 #   S_ARGS    GLEANER's arguments
 #   S_FREE    "E=1": DOSBox's -freesize in MB for that drive, the same budget on the host
@@ -173,13 +180,14 @@ same_stream() {
 #   S_ATTRS   'D:\NAME=HSR' attributes of files on the image drive
 #   S_CWD     the start directory on C: ('\WORK'); the root by default
 #   S_ORDER   exact, or sorted where the order within a directory is DOS's own affair
+#   S_ONLY    "dos" for a scenario that only DOSBox can show
+#   S_CODE, S_OUT, S_ERR  the expected results
 run_scenario() {
   local name="$1"
-  S_DRIVES=""; S_ARGS=(); S_FREE=""; S_IMAGE=""; S_ATTRS=(); S_CWD=""; S_ORDER=exact
   local h="$WORK/$name/host" d="$WORK/$name/dos" x a
   mkdir -p "$h" "$d"
-  "sc_$name" "$h"
-  "sc_$name" "$d"
+  scenario_setup "$name" "$h"
+  scenario_setup "$name" "$d"
   for x in $S_DRIVES; do mkdir -p "$h/$x" "$d/$x"; done
   for a in "${S_ATTRS[@]}"; do
     local rel="${a%%=*}"; rel="${rel:3}"
@@ -190,8 +198,10 @@ run_scenario() {
   for x in $S_DRIVES; do env+=("DOS_DRIVE_$x=$h/$x"); done
   [ -n "$S_FREE" ] && env+=("DOS_FREE_$free_drive=$(freesize_bytes "${S_FREE#*=}")" "DOS_CLUSTER_$free_drive=512")
   local cwd="$h/C${S_CWD//\\//}" hcode=0
-  (cd "$cwd" && env "${env[@]}" bash -c 'exec -a GLEANER "$0" "$@"' "$HOST_GLEANER" "${S_ARGS[@]}") \
-    > "$WORK/$name/host.out" 2> "$WORK/$name/host.err" || hcode=$?
+  if [ "$S_ONLY" != dos ]; then
+    (cd "$cwd" && env "${env[@]}" bash -c 'exec -a GLEANER "$0" "$@"' "$HOST_GLEANER" "${S_ARGS[@]}") \
+      > "$WORK/$name/host.out" 2> "$WORK/$name/host.err" || hcode=$?
+  fi
 
   rm -f "$TOOLS"/R.*
   local lines=("mount a $TOOLS")
@@ -223,9 +233,11 @@ run_scenario() {
   dcode=$(sed -n 's/^exit \([0-9]*\).*/\1/p' "$TOOLS/R.REC")
   before=$(sed -n 's/^before \(.*\)\r$/\1/p' "$TOOLS/R.REC")
   after=$(sed -n 's/^after \(.*\)\r$/\1/p' "$TOOLS/R.REC")
-  [ "$dcode" = "$hcode" ] || problems+=("exit code: host $hcode, DOS $dcode")
-  crlf "$WORK/$name/host.out" > "$WORK/$name/expect.out"
-  crlf "$WORK/$name/host.err" > "$WORK/$name/expect.err"
+  [ "$dcode" = "$S_CODE" ] || problems+=("exit code: table $S_CODE, DOS $dcode")
+  printf '%s' "$S_OUT" > "$WORK/$name/table.out"
+  printf '%s' "$S_ERR" > "$WORK/$name/table.err"
+  crlf "$WORK/$name/table.out" > "$WORK/$name/expect.out"
+  crlf "$WORK/$name/table.err" > "$WORK/$name/expect.err"
   same_stream "$S_ORDER" "$WORK/$name/expect.out" "$TOOLS/R.OUT" ||
     problems+=("stdout differs:" "$(diff <(cat -A "$WORK/$name/expect.out") <(cat -A "$TOOLS/R.OUT") || true)")
   same_stream exact "$WORK/$name/expect.err" "$TOOLS/R.ERR" ||
@@ -240,7 +252,7 @@ run_scenario() {
          if [ "$x" = "$S_IMAGE" ]; then snapshot_image "$x" "$d/$x.img"; else snapshot_dir "$x" "$d/$x"; fi
        done)
   [ -n "${DOS_TESTS_SHOW:-}" ] && printf "%s\n" "host files:" "$hs" "dos files:" "$ds" "dos record:" "$(cat "$TOOLS/R.REC")"
-  [ "$hs" = "$ds" ] || problems+=("files differ:" "$(diff <(echo "$hs") <(echo "$ds") || true)")
+  [ "$S_ONLY" = dos ] || [ "$hs" = "$ds" ] || problems+=("files differ:" "$(diff <(echo "$hs") <(echo "$ds") || true)")
   cp "$TOOLS/R.OUT" "$WORK/$name/dos.out"; cp "$TOOLS/R.ERR" "$WORK/$name/dos.err"
   if [ ${#problems[@]} -eq 0 ]; then ok "$name (exit $dcode, DOSBox run ${ms} ms)"
   else fail "$name" "${problems[@]}"; fi

@@ -33,6 +33,7 @@ protected:
     std::map<char, std::string> drives;       // drive letter -> host directory
     std::map<std::string, std::string> env;   // further settings for the run
     unsigned time_limit = 60;                 // seconds; a run that hangs is killed (code -1)
+    std::string argv0 = GLEANER_BIN;          // the program's name as it is started
 
     void SetUp() override
     {
@@ -102,7 +103,7 @@ protected:
             dup2(e, 2);
             alarm(time_limit);
             std::vector<char*> argv;
-            argv.push_back((char*)GLEANER_BIN);
+            argv.push_back((char*)argv0.c_str());
             for (const std::string& a : args) argv.push_back((char*)a.c_str());
             argv.push_back(nullptr);
             execv(GLEANER_BIN, argv.data());

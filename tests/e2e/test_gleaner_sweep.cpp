@@ -170,7 +170,9 @@ TEST_F(GleanerTest, MoveWithTheTableOfMovedNamesFull)
     char name[16];
     for (int i = 0; i < 256; i++) {
         snprintf(name, sizeof name, "C:\\F%03d.TXT", i);
-        put(name, "c" + std::to_string(i));
+        std::string text = "c";
+        text += std::to_string(i);
+        put(name, text);
     }
     put("D:\\F007.TXT", "second seven");
     put("D:\\KEEP.TXT", "from d");

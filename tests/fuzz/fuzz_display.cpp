@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (prompt_state.depth != 0 || prompt_state.line != nullptr) abort();
     if (pc::host::heap_in_use() != heap) abort();
     for (int h = 5; h <= FH_MAX_HANDLE; h++)
-        if (open_names[h][0] != '\0') abort();
+        if (files.open_names[h][0] != '\0') abort();
     pc::host::reset_empty();
     return 0;
 }

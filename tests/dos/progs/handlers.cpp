@@ -39,6 +39,19 @@ static int child(int code, const char* expected)
     return code;
 }
 
+// INT 24h as DOS calls it: AH the flags, AL the drive, DI the error code. The answer comes
+// back in AL; every other register must be as it was.
+static void call_critical(uint8_t flags, uint8_t code)
+{
+    uint32_t ax = (uint32_t)flags << 8 | 1, bx = 0x1234, cx = 0x5678, dx = 0x9ABC, si = 0xDEF0, di = code;
+    files.critical_code = files.critical_action = 0x77;
+    asm volatile("int $0x24" : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+S"(si), "+D"(di) : : "memory", "cc");
+    bool kept = (ax >> 8 & 0xFF) == flags && (bx & 0xFFFF) == 0x1234 && (cx & 0xFFFF) == 0x5678
+             && (dx & 0xFFFF) == 0x9ABC && (si & 0xFFFF) == 0xDEF0 && (di & 0xFFFF) == code;
+    printf("critical %02X: answer %u, code %u, action %u, registers %s\n", code, (unsigned)(ax & 0xFF),
+           files.critical_code, files.critical_action, kept ? "kept" : "changed");
+}
+
 int main(int argc, char** argv)
 {
     if (argc == 4 && strcmp(argv[1], "child") == 0) return child(atoi(argv[2]), argv[3]);
@@ -52,6 +65,9 @@ int main(int argc, char** argv)
     asm volatile("int $0x23" : : : "memory", "cc");
     asm volatile("int $0x1b" : : : "memory", "cc");
     printf("INT 23h and INT 1Bh returned\n");
+    call_critical(0x18, 2);                 // drive not ready, retry allowed
+    call_critical(0x08, 0);                 // write protected, no retry
+    call_critical(0x18, 0x24);
 
     // Exec of a program of ours, with its exit code through function 4Dh.
     char args[32];

@@ -2,6 +2,7 @@
 // display with macros and line ends, "%" includes and their bound, the caller's abort.
 #include "tests/unit/prompts/prompts_fixture.h"
 #include "pc/host/host.h"
+#include "doorlib/output/console.h"
 
 using TextFile = PromptsTest;
 
@@ -197,4 +198,78 @@ TEST_F(TextFile, CtrlKStopsAfterTheCurrentLine)
     EXPECT_EQ(display_file("QUIET", DF_ALL), DISPLAY_DONE);
     EXPECT_EQ(sent(), "one\r\ntwo\r\n");
     EXPECT_EQ(door.abort_allowed, 1);
+}
+
+// The line editor's prompt for @WAIT@ shows its record, which names a text file.
+static int prompt_shows_record(char* out, int record, int, uint16_t, uint16_t, const uint8_t*)
+{
+    prompt_show(record, 0);
+    out[0] = '\0';
+    return 0;
+}
+
+TEST_F(TextFile, APromptInsideALineShowsItsOwnFile)
+{
+    PcbTextWriter w;
+    w.set(PROMPT_ENTER, '0', "%C:\\INNER");
+    open_pcbtext(w);
+    caller(false);
+    door_hooks.prompt_input = prompt_shows_record;
+    put("OUTER", "before @WAIT@ after the prompt\r\nnext\r\n");
+    put("INNER", "inner\r\n");
+    EXPECT_EQ(display_file("OUTER", DF_ALL), DISPLAY_DONE);
+    EXPECT_EQ(sent(), "before inner\r\n after the prompt\r\nnext\r\n");
+
+    // A record that shows a file with the same prompt again stops at the bound.
+    put("INNER", "again @WAIT@\r\n");
+    size_t heap = pc::host::heap_in_use();
+    EXPECT_EQ(display_file("OUTER", DF_ALL), DISPLAY_DONE);
+    std::string expected = "before ";
+    for (int i = 1; i < DISPLAY_DEPTH_MAX; i++) expected += "again ";
+    // At the bound the record shows nothing, and the wait erases what its line holds.
+    for (int i = 0; i < 7 + 6 * (DISPLAY_DEPTH_MAX - 1); i++) expected += "\b \b";
+    for (int i = 1; i < DISPLAY_DEPTH_MAX; i++) expected += "\r\n";
+    expected += " after the prompt\r\nnext\r\n";
+    EXPECT_EQ(sent(), expected);
+    EXPECT_EQ(pc::host::heap_in_use(), heap);
+    EXPECT_EQ(prompt_state.depth, 0);
+}
+
+// The more question: notes where it was asked, starts the page again as the line
+// editor's prompt does, and answers with `more_answer`.
+static std::string more_log;
+static const char* more_answer = "";
+static int answer_more(char* out, int record, int, uint16_t, uint16_t, const uint8_t*)
+{
+    more_log += "[more " + std::to_string(record) + " after " + std::to_string(door.line_count) + "]";
+    door.line_count = 0;
+    strcpy(out, more_answer);
+    return 0;
+}
+
+TEST_F(TextFile, ThePagePauseCountsAcrossIncludedFiles)
+{
+    caller(false);
+    door.page_pause = 1;
+    door.page_length = 3;
+    door.line_count = 0;
+    door_hooks.prompt_input = answer_more;
+    more_log.clear();
+    more_answer = "";
+    put("PAGED", "one\r\n%C:\\PART\r\nfive\r\nsix\r\nseven\r\nlast\r\n");
+    put("PART", "two\r\nthree\r\nfour\r\n");
+    EXPECT_EQ(display_file("PAGED", DF_ALL), DISPLAY_DONE);
+    EXPECT_EQ(more_log, "[more 196 after 4][more 196 after 4]") << "after four, then eight line ends";
+    EXPECT_NE(sent().find("last\r\n"), std::string::npos);
+
+    // "N" at the more question stops the display.
+    door.line_count = 0;
+    more_log.clear();
+    more_answer = "N";
+    EXPECT_EQ(display_file("PAGED", DF_ALL), DISPLAY_ABORTED);
+    EXPECT_EQ(more_log, "[more 196 after 4]");
+    std::string shown = sent();
+    EXPECT_NE(shown.find("four\r\n"), std::string::npos);
+    EXPECT_EQ(shown.find("five"), std::string::npos);
+    EXPECT_EQ(door.abort_flag, 0);
 }
