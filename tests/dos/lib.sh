@@ -107,9 +107,10 @@ snapshot_image() {
   rm -rf "$tmp"
 }
 
-# Runs DOSBox headless with the given autoexec lines and waits for it to quit. Every
-# program of ours that exits appends its stack's high-water mark to A:\STACK.LOG.
-dosbox_run() {
+# Writes $WORK/dosbox.conf for a headless run of the given autoexec lines. Every program
+# of ours that exits appends its stack's high-water mark to A:\STACK.LOG. COM1 is off
+# unless DOSBOX_SERIAL1 says otherwise ("modem listenport:N").
+dosbox_conf() {
   local conf="$WORK/dosbox.conf"
   cat > "$conf" <<CONF
 [sdl]
@@ -137,7 +138,7 @@ disney=false
 [joystick]
 joysticktype=none
 [serial]
-serial1=disabled
+serial1=${DOSBOX_SERIAL1:-disabled}
 serial2=disabled
 [dos]
 xms=true
@@ -146,8 +147,13 @@ umb=true
 [autoexec]
 CONF
   printf '%s\n' 'set STACKLOG=A:\STACK.LOG' "$@" exit >> "$conf"
+}
+
+# Runs DOSBox headless with the given autoexec lines and waits for it to quit.
+dosbox_run() {
+  dosbox_conf "$@"
   HOME="$WORK/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-    timeout -k 5 ${DOSBOX_TIMEOUT:-120} dosbox -conf "$conf" > "$WORK/dosbox.log" 2>&1
+    timeout -k 5 ${DOSBOX_TIMEOUT:-120} dosbox -conf "$WORK/dosbox.conf" > "$WORK/dosbox.log" 2>&1
 }
 
 # Host LF line ends as a DOS text stream writes them.

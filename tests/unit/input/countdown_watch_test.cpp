@@ -115,7 +115,7 @@ TEST_F(Watch, ExpiryShowsItsTextAndEndsTheDoor)
                 testing::ExitedWithCode(0), "");
 }
 
-TEST_F(Watch, ExpiryTextsReachTheCaller)
+TEST_F(Watch, EndTextsReachTheCaller)
 {
     // The door end is not run here: the texts before it are what the caller sees.
     door.door_ending = 1;
@@ -133,6 +133,10 @@ TEST_F(Watch, ExpiryTextsReachTheCaller)
     s = sent();
     ASSERT_NE(s.find("Keyboard time limit exceeded."), std::string::npos) << s;
     EXPECT_LT(s.find('\a'), s.find("Keyboard")) << "with a bell first";
+    scan_now(0x3C);                        // F2
+    EXPECT_EQ(key_poll_local(), 0);
+    EXPECT_EQ(sent(), "\r\nSysop ended the door.\r\n");
+    EXPECT_EQ(door.logoff_exit, 1) << "the caller is logged off";
 }
 
 } // namespace
