@@ -5,6 +5,7 @@
 // while the connection has not taken what was sent; the connection is not read while
 // RTS is off; dropping DTR hangs up.
 #include "pc/host/serial_line.h"
+#include "pc/host/host.h"
 #include "pc/host/machine.h"
 #include <errno.h>
 #include <fcntl.h>
@@ -216,7 +217,8 @@ void line_first_use(LineEnd* le)
     if (c->how == Connection::LISTEN) {
         fprintf(stderr, "COM%d: waiting for a caller on %s (%s)\n", c->com, c->where, c->telnet ? "telnet" : "tcp");
         int fd;
-        while ((fd = accept4(c->listen_fd, nullptr, nullptr, SOCK_CLOEXEC)) < 0 && errno == EINTR) {}
+        // A stop signal while no caller has come ends the program here, as at any wait.
+        while ((fd = accept4(c->listen_fd, nullptr, nullptr, SOCK_CLOEXEC)) < 0 && errno == EINTR) stop_point();
         close(c->listen_fd);
         c->listen_fd = -1;
         if (fd < 0) { hang_up(c); return; }
