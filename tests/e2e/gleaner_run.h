@@ -108,7 +108,7 @@ protected:
         dup2(e, 2);
         alarm(time_limit);
         std::vector<char*> argv;
-        argv.push_back((char*)GLEANER_BIN);
+        argv.push_back((char*)argv0.c_str());
         for (const std::string& a : args) argv.push_back((char*)a.c_str());
         argv.push_back(nullptr);
         execv(GLEANER_BIN, argv.data());
