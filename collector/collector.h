@@ -50,6 +50,10 @@ enum {
                           // be, or it is no longer the file that was copied
 };
 
+// The true name of `path` (DOS 60h) into `out` (DOS_TRUENAME_MAX bytes), each part in 8.3
+// form without a trailing dot; `path` itself when DOS gives none.
+void true_name(const char* path, char* out);
+
 // Writes the current drive and directory into `buffer` (DOS_PATH_MAX bytes) as "X:\DIR"; returns it.
 char* current_path(char* buffer);
 // Restores the start drive and directory, prints the count unless `code` is 2, exits.

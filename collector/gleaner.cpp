@@ -148,8 +148,7 @@ static void fix_target()
     size_t len = strlen(gleaner.target_full);
     if (len + (gleaner.target_full[len - 1] == '\\' ? 0 : 1) + DOS_NAME_MAX - 1 > DOS_PATH_MAX) refuse("Target path too long", gleaner.target_dir);
     // The walk meets the target under DOS's own name for it, whatever the spelling typed.
-    if (pc::dos_truename(gleaner.target_full, gleaner.target_true) != 0)
-        copy_bounded(gleaner.target_true, gleaner.target_full, sizeof gleaner.target_true);
+    true_name(gleaner.target_full, gleaner.target_true);
 }
 
 int main(int argc, char** argv)

@@ -24,12 +24,49 @@ static void say(FILE* stream, const char* format, ...)
     fflush(stream);
 }
 
+void true_name(const char* path, char* out)
+{
+    if (pc::dos_truename(path, out) != 0) copy_bounded(out, path, DOS_TRUENAME_MAX);
+    // Each part in the form under which DOS finds the file: a DOS whose 60h keeps a trailing
+    // dot or an over-long part (DOSBox's does) still opens the same file for both spellings.
+    if (out[0] == '\\' || out[1] != ':') return;
+    char* w = out + 2;
+    for (const char* r = out + 2; *r;) {
+        if (*r == '\\') {
+            *w++ = *r++;
+            continue;
+        }
+        const char* end = r;
+        while (*end && *end != '\\') end++;
+        const char* dot = r;
+        while (dot < end && *dot != '.') dot++;
+        bool special = end - r <= 2 && dot == r;   // "." and ".."
+        if (special) {
+            while (r < end) *w++ = *r++;
+            continue;
+        }
+        for (int n = 0; r < dot; r++)
+            if (n++ < 8) *w++ = *r;
+        if (dot < end) {
+            const char* ext = dot + 1;
+            int n = 0;
+            for (const char* e = ext; e < end && *e != '.'; e++) n++;
+            if (n > 0) {
+                *w++ = '.';
+                for (int k = 0; k < n && k < 3; k++) *w++ = ext[k];
+            }
+        }
+        r = end;
+    }
+    *w = '\0';
+}
+
 // Whether two paths name one place, compared as DOS knows them (true names), so that any
 // spelling of the target and a second letter on the same directory are recognised.
-static bool same_place(const char* source_path, const char* target_path, const char* name)
+static bool same_place(const char* source_path, const char* name)
 {
     char source_true[DOS_TRUENAME_MAX];
-    if (pc::dos_truename(source_path, source_true) != 0) return pc::str_icmp(source_path, target_path) == 0;
+    true_name(source_path, source_true);
     char target_true[DOS_TRUENAME_MAX + DOS_NAME_MAX];
     copy_bounded(target_true, gleaner.target_true, DOS_TRUENAME_MAX);
     add_backslash(target_true, DOS_TRUENAME_MAX);
@@ -124,7 +161,7 @@ int copy_file(const char* source_path, const char* target_path)
 {
     const char* base = strrchr(target_path, '\\');
     base = base ? base + 1 : target_path;
-    if (same_place(source_path, target_path, base)) return CP_SKIPPED;
+    if (same_place(source_path, base)) return CP_SKIPPED;
     if (gleaner.move_mode && was_moved_here(base, target_path)) {
         say(stderr, " Not Moved, a file of that name was moved to the target before: %s\n", source_path);
         gleaner.run_failed = 1;

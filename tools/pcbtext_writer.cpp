@@ -32,7 +32,7 @@ void PcbTextWriter::set_runtime_texts()
     set(76, '1', "minutes left");
     set(196, '3', "(H)elp, More?~");
     set(326, '1', "File not found: @OPTEXT@");
-    set(327, '3', "Shelling to DOS ...");
+    set(327, '3', "Back from DOS.");
     set(333, '3', "Chat mode, press ESC to end.");
     set(340, '3', "Please wait ...");
     set(341, '3', "Please wait ...");
@@ -42,7 +42,7 @@ void PcbTextWriter::set_runtime_texts()
     set(355, '0', "Caller:");
     set(356, '3', "Retrying file access ...");
     set(418, '3', "Press (Enter) to continue?~");
-    set(436, '3', "Back from DOS.");
+    set(436, '3', "Shelling to DOS ...");
     set(508, '1', "Not enough memory.");
 }
 

@@ -24,6 +24,7 @@ static void write_held(FileRec* rec)
 
 int32_t file_rewind(FileRec* rec)
 {
+    if (rec->handle <= 0) return -1;   // not open: handle 0 would be the standard input
     write_held(rec);
     int32_t result = fh_seek(rec->handle, 0, 0);
     rec->position = 0;
@@ -35,7 +36,7 @@ int32_t file_rewind(FileRec* rec)
 
 int32_t file_seek(FileRec* rec, int32_t offset, uint8_t origin)
 {
-    if (origin > 2) return -1;   // no such origin: nothing is moved
+    if (origin > 2 || rec->handle <= 0) return -1;   // no such origin, or not open: nothing moves
     if ((rec->flags & FR_ACCESS) != 0 && (rec->flags & FR_DIRTY)) {
         write_held(rec);
         rec->position = 0;

@@ -39,7 +39,7 @@ void sysop_chat()
     int32_t t0 = timer_remaining(TS_LOGON);
     chat_loop();
     int32_t t1 = timer_remaining(TS_LOGON);
-    time_limit_set((t0 - t1) * 10 / 182, TL_CREDIT);
+    time_limit_set(ticks_to_secs(t0 - t1), TL_CREDIT);
     door.chat_active = 0;
     inactivity_restart();
     door.time_limit_on = 1;

@@ -42,7 +42,7 @@ void sysop_shell()
     int result = shell_run(door.comspec, "", SHELL_RUN_PROGRAM, 0, 0);
     shell_report(result);
     int32_t after = timer_remaining(TS_LOGON);
-    time_limit_set((before - after) * 10 / 182, TL_CREDIT);
+    time_limit_set(ticks_to_secs(before - after), TL_CREDIT);
 }
 
 // After a child, a remote caller whose carrier has gone ends the door.

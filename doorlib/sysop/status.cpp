@@ -112,9 +112,9 @@ static void right_fields(int row1, int row2)
     snprintf(text, sizeof text, "%3dK", (int)(pc::near_heap_avail() / 1024));
     put(65, row2, text, color(8));
     if (!no_caller()) {
-        snprintf(text, sizeof text, "%4d", (int)(-((timer_remaining(TS_LOGON) * 10 / 182) / 60)));
+        snprintf(text, sizeof text, "%4d", (int)(-(ticks_to_secs(timer_remaining(TS_LOGON)) / 60)));
         put(69, row1, text, LINE_ATTR);
-        snprintf(text, sizeof text, "%4d", (int)((timer_remaining(TS_TIME_LEFT) * 10 / 182) / 60));
+        snprintf(text, sizeof text, "%4d", (int)(ticks_to_secs(timer_remaining(TS_TIME_LEFT)) / 60));
         put(69, row2, text, LINE_ATTR);
     }
     put(74, row2, time_now(text), LINE_ATTR);

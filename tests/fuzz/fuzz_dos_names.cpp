@@ -1,6 +1,7 @@
-// tests/fuzz/fuzz_dos_names.cpp: any name through the virtual DOS's name services, which
-// take names from the command line and from the board's files. Results must be well
-// formed and bounded; nothing may reach outside the drive's host directory.
+// tests/fuzz/fuzz_dos_names.cpp: any name through the virtual DOS's name services and the
+// run-time library's path routines that both builds ship (pc/crt_path.cpp), which take
+// names from the command line and from the board's files. Results must be well formed and
+// bounded; nothing may reach outside the drive's host directory.
 #include <stdint.h>
 #include <stddef.h>
 #include <stdlib.h>
@@ -34,11 +35,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string name((const char*)data, size);
     name = name.substr(0, strnlen(name.c_str(), name.size()));
 
-    char full[80];
+    char full[DOS_PATH_MAX];
     if (pc::full_path(full, name.c_str(), sizeof full)) {
         size_t len = strlen(full);
         if (len >= sizeof full || len < 3 || full[1] != ':' || full[2] != '\\') abort();
+        // An absolute path is its own absolute form.
+        char again[DOS_PATH_MAX];
+        if (!pc::full_path(again, full, sizeof again) || strcmp(again, full) != 0) abort();
+        int ab = pc::str_icmp(full, name.c_str()), ba = pc::str_icmp(name.c_str(), full);
+        if ((ab < 0) != (ba > 0) || (ab == 0) != (ba == 0)) abort();
     }
+    char drive[DOS_DRIVE_MAX], dir[DOS_DIR_MAX], fname[DOS_FNAME_MAX], ext[DOS_EXT_MAX];
+    int flags = pc::split_path(name.c_str(), drive, dir, fname, ext);
+    if (strlen(drive) >= sizeof drive || strlen(dir) >= sizeof dir || strlen(fname) >= sizeof fname ||
+        strlen(ext) >= sizeof ext)
+        abort();
+    if (((flags & pc::SP_DRIVE) != 0) != (drive[0] != 0) || ((flags & pc::SP_EXTENSION) != 0) != (ext[0] == '.'))
+        abort();
+    std::string upper = name;
+    for (char& c : upper) if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+    if (pc::str_icmp(name.c_str(), upper.c_str()) != 0) abort();
     char host[4096];
     if (pc::host::host_path_of(name.c_str(), host, sizeof host) &&
         strncmp(host, root.c_str(), root.size()) != 0)

@@ -136,6 +136,10 @@ TEST_F(LineReadTest, SeekInsideTheBufferNeedsNoRead)
     EXPECT_EQ(strlen(line), 30u);
     EXPECT_EQ(file_seek(&rec, 0, 7), -1) << "no such origin";
     file_close(&rec);
+    // A closed record seeks nothing (its handle 0 is not the standard input's to move).
+    EXPECT_EQ(file_seek(&rec, 0, 0), -1);
+    EXPECT_EQ(file_rewind(&rec), -1);
+    EXPECT_EQ(file_read_line(line, sizeof line, &rec), -1);
 }
 
 TEST_F(LineReadTest, SeeksAfterACtrlZLandOnTheRealPosition)

@@ -77,7 +77,7 @@ TEST_F(DoorOpen, TheDoorsOwnTimeLimit)
     pcbsys_write();
     PcbSysRec w;
     memcpy(&w, get("C:\\PCBOARD.SYS").data(), sizeof w);
-    EXPECT_EQ(w.minutes_left, 26);
+    EXPECT_EQ(+w.minutes_left, 26);
 
     caller_log_close();
     ASSERT_EQ(open(60, 0, DO_TIME_LIMIT), 0);   // more than the caller has: nothing changes

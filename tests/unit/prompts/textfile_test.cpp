@@ -84,6 +84,11 @@ TEST_F(TextFile, NamesWithADotAndTheEightThreeLimit)
     strcpy(name, "NE?S");
     file_variant(name, DF_ALL);
     EXPECT_STREQ(name, "") << "a wildcard names no file";
+    std::filesystem::create_directory(root + "/HELPG");
+    put("HELP", "x");
+    strcpy(name, "HELP");
+    file_variant(name, DF_ALL);
+    EXPECT_STREQ(name, "HELP") << "a directory is no variant";
 }
 
 TEST_F(TextFile, CandidatesTooLongForTheBufferAreSkipped)

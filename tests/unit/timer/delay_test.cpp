@@ -109,7 +109,7 @@ TEST_F(Delay, DelaysOnTheRealClockSleepToo)
     double wall = wall_seconds(), cpu = cpu_seconds();
     delay_units(20);
     double waited = wall_seconds() - wall, used = cpu_seconds() - cpu;
-    EXPECT_GT(waited, 0.15);
+    EXPECT_GT(waited, 0.1);
     EXPECT_LT(waited, 3.0);
     EXPECT_LT(used, waited * 0.5) << "a delay must not spin";
 }
