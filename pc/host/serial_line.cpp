@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -165,8 +166,11 @@ int listen_on(int com, const char* value, const char* spec, char* where, size_t 
 
 } // namespace
 
+static void ignore_sigpipe();
+
 void line_from_fd(int com, LineEnd* le, int fd, bool telnet)
 {
+    ignore_sigpipe();
     Connection* c = new Connection;
     c->com = com;
     c->le = le;
@@ -189,8 +193,13 @@ void line_release(LineEnd* le)
     le->conn = nullptr;
 }
 
+// A caller who has gone must not end the program with SIGPIPE at the next write: the
+// write fails instead and the carrier drops.
+static void ignore_sigpipe() { signal(SIGPIPE, SIG_IGN); }
+
 bool line_from_env(int com, LineEnd* le)
 {
+    ignore_sigpipe();
     char name[24];
     snprintf(name, sizeof name, "DOS_COM%d", com);
     const char* v = getenv(name);
