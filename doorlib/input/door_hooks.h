@@ -42,7 +42,6 @@ struct DoorHooks {
     void (*port_close)(int hang_up);       // the serial port is closed, the line hung up with hang_up set
     void (*port_open)();                   // the serial port is opened again (an open port is left as it is)
     void (*pcbtext_close)();               // the PCBTEXT file is closed
-    int (*carrier_detect)();               // reads the modem status: 1 while the caller's carrier is up
 };
 
 extern DoorHooks door_hooks;

@@ -14,6 +14,7 @@
 #include "doorlib/pcbfiles/break_handlers.h"
 #include "doorlib/prompts/pcbtext.h"
 #include "doorlib/services/caller_log.h"
+#include "doorlib/serial/uart.h"
 #include "doorlib/services/door_end.h"
 #include "doorlib/sysop/screen_stack.h"
 #include "doorlib/timer/countdown.h"
@@ -49,7 +50,8 @@ void sysop_shell()
 static void carrier_test()
 {
     if (door.port_state != 2) return;
-    if (door_hooks.carrier_detect && !door_hooks.carrier_detect()) {
+    uart_modem_status();
+    if (!uart_carrier()) {
         door.carrier_lost = 1;
         if (!door.stay_on_carrier_loss) door_exit(2);
     }

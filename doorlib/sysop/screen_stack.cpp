@@ -68,7 +68,8 @@ void screen_pop()
     if (e.buffer != nullptr) {
         uint8_t saved_pause = door.page_pause, saved_lines = door.line_count;
         door.page_pause = 0;
-        int last = e.row;
+        // The image holds 25 rows; on a taller screen the cursor may stand below them.
+        int last = e.row < SCREEN_BYTES / (VIDEO_COLS * 2) ? e.row : SCREEN_BYTES / (VIDEO_COLS * 2) - 1;
         int first = door.page_length < last ? last - door.page_length : 0;
         if (door.ansi_ok) clear_screen();
         for (int row = first; row <= last; row++) {

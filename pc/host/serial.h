@@ -25,8 +25,13 @@ struct UartRegs {
     uint8_t fifo_on, trigger;             // trigger level in bytes
     uint16_t divisor;
     uint32_t ier_writes;                  // writes of the interrupt enable register
+    uint32_t cts_drops;                   // times CTS went off
 };
 UartRegs uart_regs(int com);
+
+// Makes an already-connected descriptor the other end of port `com`, as DOS_COMn=fd:<n>
+// (with `telnet`, fd:<n>,telnet) does; machine_reset() hangs it up.
+void uart_attach_fd(int com, int fd, bool telnet);
 
 // ---- the test peer ----------------------------------------------------------------
 // Makes the peer the other end of port `com`: carrier and CTS on, nothing queued. The

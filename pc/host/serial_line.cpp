@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -165,8 +166,40 @@ int listen_on(int com, const char* value, const char* spec, char* where, size_t 
 
 } // namespace
 
+static void ignore_sigpipe();
+
+void line_from_fd(int com, LineEnd* le, int fd, bool telnet)
+{
+    ignore_sigpipe();
+    Connection* c = new Connection;
+    c->com = com;
+    c->le = le;
+    le->kind = LineEnd::CONN;
+    le->conn = c;
+    int type = 0;
+    socklen_t len = sizeof type;
+    c->is_socket = getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) == 0;
+    c->telnet = telnet;
+    connected(c, fd);
+}
+
+void line_release(LineEnd* le)
+{
+    Connection* c = le->conn;
+    if (!c) return;
+    hang_up(c);
+    if (c->listen_fd >= 0) close(c->listen_fd);
+    delete c;
+    le->conn = nullptr;
+}
+
+// A caller who has gone must not end the program with SIGPIPE at the next write: the
+// write fails instead and the carrier drops.
+static void ignore_sigpipe() { signal(SIGPIPE, SIG_IGN); }
+
 bool line_from_env(int com, LineEnd* le)
 {
+    ignore_sigpipe();
     char name[24];
     snprintf(name, sizeof name, "DOS_COM%d", com);
     const char* v = getenv(name);
@@ -186,11 +219,8 @@ bool line_from_env(int com, LineEnd* le)
         long fd = strtol(v + 3, &end, 10);
         if (end == v + 3 || fd < 0 || (*end && strcmp(end, ",telnet"))) bad_setting(com, v, "use fd:<n> or fd:<n>,telnet");
         if (fcntl((int)fd, F_GETFD) < 0) bad_setting(com, v, "no such descriptor");
-        int type = 0;
-        socklen_t len = sizeof type;
-        c->is_socket = getsockopt((int)fd, SOL_SOCKET, SO_TYPE, &type, &len) == 0;
-        c->telnet = *end != 0;
-        connected(c, (int)fd);
+        delete c;
+        line_from_fd(com, le, (int)fd, *end != 0);
     } else if (!strcmp(v, "stdio")) {
         c->how = Connection::STDIO;
         c->fd = 0;
@@ -250,7 +280,7 @@ void line_put(LineEnd* le, uint8_t b)
 {
     Connection* c = le->conn;
     if (le->kind == LineEnd::PEER) { le->out.push_back((char)b); le->slow_taken++; return; }
-    if (!c || c->hung_up) return;
+    if (!c || (c->hung_up && c->how != Connection::STDIO)) return;
     if (c->telnet) {
         if (c->cr_out && b != '\n' && !c->local_binary) le->out.push_back('\0');
         c->cr_out = b == '\r';
@@ -269,14 +299,20 @@ void line_dtr(LineEnd* le, bool on)
     }
     Connection* c = le->conn;
     if (!c || c->hung_up || c->fd < 0) return;
-    // What the modem still holds goes out before the line drops, for at most a second.
-    for (int i = 0; i < 20 && !le->out.empty() && !c->hung_up; i++) {
+    line_flush(le);
+    hang_up(c);
+}
+
+void line_flush(LineEnd* le)
+{
+    Connection* c = le->conn;
+    // What the modem still holds goes out, for at most a second.
+    for (int i = 0; c && i < 20 && !le->out.empty() && c->out_fd >= 0; i++) {
         line_sync(le);
         if (le->out.empty()) break;
         struct pollfd p = {c->out_fd, POLLOUT, 0};
         poll(&p, 1, 50);
     }
-    hang_up(c);
 }
 
 void line_rts(LineEnd* le, bool on)
@@ -287,7 +323,9 @@ void line_rts(LineEnd* le, bool on)
 bool line_sync(LineEnd* le)
 {
     Connection* c = le->conn;
-    if (!c || c->hung_up || c->fd < 0) return false;
+    if (!c || c->out_fd < 0) return false;
+    // Standard output still takes what was sent before the end of input.
+    if (c->hung_up && c->how != Connection::STDIO) return false;
     bool moved = false;
     while (!le->out.empty()) {
         ssize_t n = write(c->out_fd, le->out.data(), le->out.size());
@@ -297,6 +335,7 @@ bool line_sync(LineEnd* le)
         hang_up(c);
         return true;
     }
+    if (c->hung_up) return moved;
     bool cts = le->out.size() < OUT_HIGH;
     if (cts != le->cts) { le->cts = cts; moved = true; }
     while (c->rts && le->in.size() < IN_LIMIT) {

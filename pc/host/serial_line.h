@@ -30,6 +30,10 @@ struct LineEnd {
 
 // The line end that DOS_COM<com> names; false for "none" (no UART at the port).
 bool line_from_env(int com, LineEnd* le);
+// A descriptor already connected (a socket or a pipe) as the line, telnet or raw.
+void line_from_fd(int com, LineEnd* le, int fd, bool telnet);
+// Hangs up and forgets the connection.
+void line_release(LineEnd* le);
 // Before the first use of the line: a listener waits here for its caller.
 void line_first_use(LineEnd* le);
 // Whether the other end takes another byte now.
@@ -37,6 +41,8 @@ bool line_accepts(LineEnd* le);
 void line_put(LineEnd* le, uint8_t byte);
 // DTR from the UART: dropping it hangs up.
 void line_dtr(LineEnd* le, bool on);
+// Waits up to a second for the connection to take what was sent.
+void line_flush(LineEnd* le);
 // RTS from the UART: the connection is read only while it is on.
 void line_rts(LineEnd* le, bool on);
 // Moves bytes between the connection and the queues without blocking; true when

@@ -37,14 +37,19 @@ struct Uart {
     bool thre_pending = false;
     uint8_t msr_lines = 0, msr_delta = 0;
     uint32_t ier_writes = 0;
+    uint32_t cts_drops = 0;
     uint64_t pace_ns = 0;                 // machine time the transmitter is busy until
     bool used = false;
     LineEnd line;
     bool from_env = false;
+    bool attached = false;                // a descriptor a test attached
 };
-// Constructed before the machine's power-on (pc/host/machine.cpp), which sets them up:
-// in another order a program's UARTs would be wiped after it.
-Uart uarts[4] __attribute__((init_priority(200)));
+// Made on first use: the machine is reset from a static constructor of another file.
+Uart (&all())[4]
+{
+    static Uart u[4];
+    return u;
+}
 int env_types[4];
 bool env_read;
 bool pace;
@@ -52,7 +57,7 @@ bool pace;
 int port_com(uint16_t port)
 {
     for (int i = 0; i < 4; i++)
-        if (port >= BASES[i] && port < BASES[i] + 8 && uarts[i].type != UART_NONE) return i;
+        if (port >= BASES[i] && port < BASES[i] + 8 && all()[i].type != UART_NONE) return i;
     return -1;
 }
 
@@ -100,11 +105,11 @@ uint8_t pending(const Uart& u)
 
 void update_irq(int com)
 {
-    const Uart& u = uarts[com];
+    const Uart& u = all()[com];
     // OUT2 gates the UART's interrupt onto the bus; two ports on one IRQ share the line.
     bool level = false;
     for (int i = 0; i < 4; i++)
-        if (IRQS[i] == IRQS[com] && uarts[i].type != UART_NONE && (uarts[i].mcr & 0x08) && pending(uarts[i]) != 0x01)
+        if (IRQS[i] == IRQS[com] && all()[i].type != UART_NONE && (all()[i].mcr & 0x08) && pending(all()[i]) != 0x01)
             level = true;
     (void)u;
     irq_line(IRQS[com], level);
@@ -122,6 +127,7 @@ void update_msr(Uart& u)
     }
     uint8_t changed = (uint8_t)(lines ^ u.msr_lines);
     if (changed & 0x10) u.msr_delta |= 0x01;
+    if ((changed & 0x10) && !(lines & 0x10)) u.cts_drops++;
     if (changed & 0x20) u.msr_delta |= 0x02;
     if ((changed & 0x40) && !(lines & 0x40)) u.msr_delta |= 0x04;
     if (changed & 0x80) u.msr_delta |= 0x08;
@@ -191,7 +197,7 @@ void first_use(Uart& u)
 void uart_deliver()
 {
     for (int i = 0; i < 4; i++) {
-        Uart& u = uarts[i];
+        Uart& u = all()[i];
         if (u.type == UART_NONE) continue;
         update_msr(u);
         shift(u);
@@ -204,7 +210,7 @@ uint8_t uart_in(uint16_t port)
 {
     int com = port_com(port);
     if (com < 0) return 0xFF;   // no UART answers: the bus floats high
-    Uart& u = uarts[com];
+    Uart& u = all()[com];
     first_use(u);
     uint8_t v = 0xFF;
     switch (port - BASES[com]) {
@@ -249,7 +255,7 @@ void uart_out(uint16_t port, uint8_t v)
 {
     int com = port_com(port);
     if (com < 0) return;
-    Uart& u = uarts[com];
+    Uart& u = all()[com];
     first_use(u);
     switch (port - BASES[com]) {
     case 0:
@@ -302,6 +308,7 @@ void power_on(Uart& u)
     u.overrun = u.top_reported = u.thre_pending = false;
     u.msr_delta = 0;
     u.ier_writes = 0;
+    u.cts_drops = 0;
     u.pace_ns = 0;
     u.msr_lines = 0;
     update_msr(u);
@@ -321,13 +328,21 @@ int type_from_env(int com)
     exit(1);
 }
 
+// At the end of the program what was sent still reaches the connections.
+void flush_lines()
+{
+    for (Uart& u : all())
+        if (u.line.kind == LineEnd::CONN) line_flush(&u.line);
+}
+
 void read_env()
 {
     env_read = true;
+    atexit(flush_lines);
     const char* p = getenv("DOS_COM_PACE");
     pace = p && *p && strcmp(p, "0") != 0;
     for (int i = 0; i < 4; i++) {
-        Uart& u = uarts[i];
+        Uart& u = all()[i];
         int type = type_from_env(i);
         char name[24];
         snprintf(name, sizeof name, "DOS_COM%d", i + 1);
@@ -348,8 +363,9 @@ void uart_reset()
 {
     if (!env_read) read_env();
     for (int i = 0; i < 4; i++) {
-        Uart& u = uarts[i];
+        Uart& u = all()[i];
         if (u.line.kind == LineEnd::PEER) u.line = LineEnd{};
+        if (u.attached) { line_release(&u.line); u.line = LineEnd{}; u.attached = false; }
         u.type = env_types[i];
         power_on(u);
         port_handler(BASES[i], 8, uart_in, uart_out);
@@ -362,7 +378,7 @@ void uart_reset()
 bool uart_before_idle()
 {
     bool moved = false;
-    for (Uart& u : uarts)
+    for (Uart& u : all())
         if (u.type != UART_NONE && u.used && u.line.kind == LineEnd::CONN && line_sync(&u.line)) moved = true;
     return moved;
 }
@@ -370,7 +386,7 @@ bool uart_before_idle()
 int uart_poll_fds(int* fds, short* events, int max)
 {
     int n = 0;
-    for (Uart& u : uarts) {
+    for (Uart& u : all()) {
         if (n == max || u.type == UART_NONE || !u.used || u.line.kind != LineEnd::CONN) continue;
         short ev = 0;
         int fd = line_poll_fd(&u.line, &ev);
@@ -381,21 +397,34 @@ int uart_poll_fds(int* fds, short* events, int max)
 
 void uart_set_type(int com, int type)
 {
-    Uart& u = uarts[com - 1];
+    Uart& u = all()[com - 1];
     u.type = type;
     power_on(u);
 }
 
 UartRegs uart_regs(int com)
 {
-    const Uart& u = uarts[com - 1];
+    const Uart& u = all()[com - 1];
     return UartRegs{u.ier, u.lcr, u.mcr, u.msr_lines, u.fifo_on, u.trigger,
-                    (uint16_t)(u.dlm << 8 | u.dll), u.ier_writes};
+                    (uint16_t)(u.dlm << 8 | u.dll), u.ier_writes, u.cts_drops};
+}
+
+void uart_attach_fd(int com, int fd, bool telnet)
+{
+    Uart& u = all()[com - 1];
+    if (u.attached) line_release(&u.line);
+    u.line = LineEnd{};
+    line_from_fd(com, &u.line, fd, telnet);
+    u.attached = true;
+    u.used = true;
+    update_msr(u);
+    u.msr_delta = 0;
 }
 
 void peer_attach(int com)
 {
-    Uart& u = uarts[com - 1];
+    Uart& u = all()[com - 1];
+    if (u.attached) { line_release(&u.line); u.attached = false; }
     u.line = LineEnd{};
     u.line.kind = LineEnd::PEER;
     u.line.carrier = true;
@@ -405,13 +434,13 @@ void peer_attach(int com)
     u.msr_delta = 0;
 }
 
-void peer_carrier(int com, bool on) { uarts[com - 1].line.carrier = on; }
-void peer_cts(int com, bool on) { uarts[com - 1].line.cts_held = !on; }
-void peer_slow(int com, size_t bytes_per_tick) { uarts[com - 1].line.slow_per_tick = bytes_per_tick; }
+void peer_carrier(int com, bool on) { all()[com - 1].line.carrier = on; }
+void peer_cts(int com, bool on) { all()[com - 1].line.cts_held = !on; }
+void peer_slow(int com, size_t bytes_per_tick) { all()[com - 1].line.slow_per_tick = bytes_per_tick; }
 
 void peer_send(int com, const void* data, size_t n)
 {
-    LineEnd& l = uarts[com - 1].line;
+    LineEnd& l = all()[com - 1].line;
     const uint8_t* p = (const uint8_t*)data;
     for (size_t i = 0; i < n; i++) {
         l.in.push_back((uint16_t)(p[i] | l.next_error));
@@ -421,10 +450,10 @@ void peer_send(int com, const void* data, size_t n)
 
 void peer_send_on_mcr_write(int com, const void* data, size_t n)
 {
-    uarts[com - 1].line.on_mcr_write.append((const char*)data, n);
+    all()[com - 1].line.on_mcr_write.append((const char*)data, n);
 }
 
-void peer_break(int com) { uarts[com - 1].line.in.push_back(RX_BREAK | RX_FRAMING); }
+void peer_break(int com) { all()[com - 1].line.in.push_back(RX_BREAK | RX_FRAMING); }
 
 void peer_error(int com, int error)
 {
@@ -432,20 +461,20 @@ void peer_error(int com, int error)
     if (error & PEER_OVERRUN) e |= RX_OVERRUN;
     if (error & PEER_PARITY) e |= RX_PARITY;
     if (error & PEER_FRAMING) e |= RX_FRAMING;
-    uarts[com - 1].line.next_error = e;
+    all()[com - 1].line.next_error = e;
 }
 
-size_t peer_unreceived(int com) { return uarts[com - 1].line.in.size(); }
+size_t peer_unreceived(int com) { return all()[com - 1].line.in.size(); }
 
 size_t peer_take(int com, char* out, size_t max)
 {
-    std::string& s = uarts[com - 1].line.out;
+    std::string& s = all()[com - 1].line.out;
     size_t n = s.size() < max ? s.size() : max;
     memcpy(out, s.data(), n);
     s.erase(0, n);
     return n;
 }
 
-void peer_hangup_on_dtr(int com, bool on) { uarts[com - 1].line.hangup_on_dtr = on; }
+void peer_hangup_on_dtr(int com, bool on) { all()[com - 1].line.hangup_on_dtr = on; }
 
 } // namespace pc::host

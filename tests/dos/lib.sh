@@ -182,9 +182,10 @@ same_stream() {
 #   S_ORDER   exact, or sorted where the order within a directory is DOS's own affair
 #   S_ONLY    "dos" for a scenario that only DOSBox can show
 #   S_CODE, S_OUT, S_ERR  the expected results
+# RUN_LABEL, when set, goes before NAME in the run's directory and its result line.
 run_scenario() {
-  local name="$1"
-  local h="$WORK/$name/host" d="$WORK/$name/dos" x a
+  local name="$1" run="${RUN_LABEL:-}$1"
+  local h="$WORK/$run/host" d="$WORK/$run/dos" x a
   mkdir -p "$h" "$d"
   scenario_setup "$name" "$h"
   scenario_setup "$name" "$d"
@@ -200,7 +201,7 @@ run_scenario() {
   local cwd="$h/C${S_CWD//\\//}" hcode=0
   if [ "$S_ONLY" != dos ]; then
     (cd "$cwd" && env "${env[@]}" bash -c 'exec -a GLEANER "$0" "$@"' "$HOST_GLEANER" "${S_ARGS[@]}") \
-      > "$WORK/$name/host.out" 2> "$WORK/$name/host.err" || hcode=$?
+      > "$WORK/$run/host.out" 2> "$WORK/$run/host.err" || hcode=$?
   fi
 
   rm -f "$TOOLS"/R.*
@@ -226,7 +227,7 @@ run_scenario() {
 
   local problems=()
   if [ ! -f "$TOOLS/R.REC" ] || ! grep -q '^exit ' "$TOOLS/R.REC"; then
-    fail "$name" "DOSRUN left no exit code (see $WORK/dosbox.log)"
+    fail "$run" "DOSRUN left no exit code (see $WORK/dosbox.log)"
     return
   fi
   local dcode before after
@@ -234,14 +235,14 @@ run_scenario() {
   before=$(sed -n 's/^before \(.*\)\r$/\1/p' "$TOOLS/R.REC")
   after=$(sed -n 's/^after \(.*\)\r$/\1/p' "$TOOLS/R.REC")
   [ "$dcode" = "$S_CODE" ] || problems+=("exit code: table $S_CODE, DOS $dcode")
-  printf '%s' "$S_OUT" > "$WORK/$name/table.out"
-  printf '%s' "$S_ERR" > "$WORK/$name/table.err"
-  crlf "$WORK/$name/table.out" > "$WORK/$name/expect.out"
-  crlf "$WORK/$name/table.err" > "$WORK/$name/expect.err"
-  same_stream "$S_ORDER" "$WORK/$name/expect.out" "$TOOLS/R.OUT" ||
-    problems+=("stdout differs:" "$(diff <(cat -A "$WORK/$name/expect.out") <(cat -A "$TOOLS/R.OUT") || true)")
-  same_stream exact "$WORK/$name/expect.err" "$TOOLS/R.ERR" ||
-    problems+=("stderr differs:" "$(diff <(cat -A "$WORK/$name/expect.err") <(cat -A "$TOOLS/R.ERR") || true)")
+  printf '%s' "$S_OUT" > "$WORK/$run/table.out"
+  printf '%s' "$S_ERR" > "$WORK/$run/table.err"
+  crlf "$WORK/$run/table.out" > "$WORK/$run/expect.out"
+  crlf "$WORK/$run/table.err" > "$WORK/$run/expect.err"
+  same_stream "$S_ORDER" "$WORK/$run/expect.out" "$TOOLS/R.OUT" ||
+    problems+=("stdout differs:" "$(diff <(cat -A "$WORK/$run/expect.out") <(cat -A "$TOOLS/R.OUT") || true)")
+  same_stream exact "$WORK/$run/expect.err" "$TOOLS/R.ERR" ||
+    problems+=("stderr differs:" "$(diff <(cat -A "$WORK/$run/expect.err") <(cat -A "$TOOLS/R.ERR") || true)")
   [ -n "$before" ] && [ "$before" = "$after" ] ||
     problems+=("DOS state (drive, directory, free memory) before: $before; after: $after")
   local hs ds
@@ -253,9 +254,9 @@ run_scenario() {
        done)
   [ -n "${DOS_TESTS_SHOW:-}" ] && printf "%s\n" "host files:" "$hs" "dos files:" "$ds" "dos record:" "$(cat "$TOOLS/R.REC")"
   [ "$S_ONLY" = dos ] || [ "$hs" = "$ds" ] || problems+=("files differ:" "$(diff <(echo "$hs") <(echo "$ds") || true)")
-  cp "$TOOLS/R.OUT" "$WORK/$name/dos.out"; cp "$TOOLS/R.ERR" "$WORK/$name/dos.err"
-  if [ ${#problems[@]} -eq 0 ]; then ok "$name (exit $dcode, DOSBox run ${ms} ms)"
-  else fail "$name" "${problems[@]}"; fi
+  cp "$TOOLS/R.OUT" "$WORK/$run/dos.out"; cp "$TOOLS/R.ERR" "$WORK/$run/dos.err"
+  if [ ${#problems[@]} -eq 0 ]; then ok "$run (exit $dcode, DOSBox run ${ms} ms)"
+  else fail "$run" "${problems[@]}"; fi
 }
 
 # The deepest stack use of each program over all runs, from A:\STACK.LOG; a program whose

@@ -49,7 +49,6 @@ protected:
             if (trace.in_child) trace.in_child();
         };
         door_hooks.port_open = [] { trace.opens++; };
-        door_hooks.carrier_detect = [] { return 1; };
     }
     void TearDown() override
     {
@@ -239,7 +238,6 @@ TEST_F(Shell, ThePortIsClosedAndOpenedOnceWithTheCallerStillThere)
     caller(false);
     door_hooks.port_close = port_close;
     door_hooks.port_open = port_open;
-    door_hooks.carrier_detect = [] { return uart_carrier() ? 1 : 0; };
     copy_bounded(door.first_name, "Ann", sizeof door.first_name);
     EXPECT_EQ(0, shell_run("C:\\RUN.EXE", "", SHELL_RUN_PROGRAM, 0, 0));
     EXPECT_EQ(0, door.carrier_lost);
@@ -253,7 +251,7 @@ TEST_F(Shell, CarrierGoneAfterTheChildEndsTheDoor)
 {
     script("RUN.EXE", "exit 0");
     caller(false);
-    door_hooks.carrier_detect = [] { return 0; };
+    pc::host::peer_carrier(1, false);              // the caller hangs up while the child runs
     copy_bounded(door.pcb_dir, "C:\\", sizeof door.pcb_dir);
     EXPECT_EXIT(shell_exec("C:\\RUN.EXE", "", SHELL_RUN_PROGRAM), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(7, std::filesystem::file_size(root + "/PCBSTUFF.KBD"));

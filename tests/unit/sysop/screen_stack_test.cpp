@@ -166,3 +166,23 @@ TEST_F(ScreenStack, BlankedOutputGoesToTheHiddenBufferAndComesBack)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScreenStack, ACursorBelowRow24OnATallScreenRepaintsTheSavedRowsOnly)
+{
+    pc::host::video_config(pc::host::VA_VGA, false, 43);
+    video_set_rows(43);
+    door.screen_rows = 43;
+    screen_put_text(0, 24, "last saved row", 0x07);
+    local("", 4, 40);
+    open_door_remote(false);
+    door.page_length = 100;
+    screen_push();
+    sent();
+    screen_pop();
+    std::string s = sent();
+    EXPECT_EQ(s.size() - 4, s.rfind("last")) << "row 24 is the last one sent, up to the saved column";
+}
+
+} // namespace

@@ -1,0 +1,168 @@
+// tests/unit/serial/line_test.cpp: connections behind the virtual UART: telnet and raw
+// bytes over a socket, carrier following the connection, hang-up by DTR, CTS following
+// a slow reader.
+#include "serial_fixture.h"
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <thread>
+
+using namespace pc::host;
+
+namespace {
+
+class LineTest : public SerialTest {
+protected:
+    int far_end = -1;
+
+    void attach(bool telnet)
+    {
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        far_end = sv[1];
+        int small = 4096;
+        setsockopt(sv[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+        setsockopt(sv[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        uart_attach_fd(1, sv[0], telnet);
+    }
+
+    void TearDown() override
+    {
+        SerialTest::TearDown();
+        if (far_end >= 0) close(far_end);
+        pc::host::machine_reset();
+    }
+
+    // What reached the other end, waiting briefly for more.
+    std::string wire(size_t want, int timeout_ms = 2000)
+    {
+        std::string s;
+        while (s.size() < want) {
+            pc::idle();
+            struct pollfd p = {far_end, POLLIN, 0};
+            if (poll(&p, 1, 10) <= 0) { if ((timeout_ms -= 10) <= 0) break; continue; }
+            char buf[65536];
+            ssize_t n = read(far_end, buf, sizeof buf);
+            if (n <= 0) break;
+            s.append(buf, (size_t)n);
+        }
+        return s;
+    }
+
+    void wire_send(const std::string& s) { ASSERT_EQ(write(far_end, s.data(), s.size()), (ssize_t)s.size()); }
+
+    // Bytes the door can read once the machine has waited for them.
+    std::string door_reads(size_t want)
+    {
+        std::string s;
+        int i = 0;
+        do {
+            pc::idle();
+            s += read_all();
+        } while (++i < 200 && s.size() < want);
+        return s;
+    }
+};
+
+const std::string IAC = "\xFF";
+
+TEST_F(LineTest, TelnetNegotiatesEchoCharacterModeAndBinary)
+{
+    attach(true);
+    install();
+    std::string greeting = wire(15);
+    EXPECT_EQ(greeting, IAC + "\xFB\x01" + IAC + "\xFB\x03" + IAC + "\xFD\x03" + IAC + "\xFB" + std::string(1, '\0') +
+                            IAC + "\xFD" + std::string(1, '\0'));
+}
+
+TEST_F(LineTest, TelnetDataBothWays)
+{
+    attach(true);
+    install();
+    wire(15);
+    // From the caller: IAC doubled, CR NUL as a lone CR (no binary mode yet).
+    wire_send("ab" + IAC + IAC + "c\r" + std::string(1, '\0') + "d");
+    EXPECT_EQ(door_reads(6), "ab\xFF" "c\rd");
+    // To the caller: FF doubled, a CR not followed by LF gets its NUL.
+    uart_write("x\xFFy\r\nz\r", 7);
+    uart_putc('q');
+    EXPECT_EQ(wire(10), "x" + IAC + IAC + "y\r\nz\r" + std::string(1, '\0') + "q");
+    // Once the caller has agreed to binary mode, CR goes alone.
+    wire_send(IAC + "\xFD" + std::string(1, '\0'));
+    door_reads(0);
+    uart_write("\rq", 2);
+    EXPECT_EQ(wire(2), "\rq");
+}
+
+TEST_F(LineTest, TelnetBreakReachesTheUartAsABreak)
+{
+    attach(true);
+    install();
+    wire(15);
+    wire_send("typed");
+    EXPECT_EQ(door_reads(5), "typed");
+    wire_send("more" + IAC + "\xF3");
+    EXPECT_EQ(door_reads(1), "\x0B");
+}
+
+TEST_F(LineTest, RawBytesPassUntouchedAndCarrierFollowsTheConnection)
+{
+    attach(false);
+    install();
+    std::string all;
+    for (int i = 0; i < 256; i++) all.push_back((char)i);
+    wire_send(all);
+    EXPECT_EQ(door_reads(256), all);
+    uart_write(all.data(), 256);
+    EXPECT_EQ(wire(256), all);
+    EXPECT_EQ(uart_carrier(), 1);
+    close(far_end);
+    far_end = -1;
+    // Writing to a caller who has gone fails quietly (no SIGPIPE) and drops carrier.
+    std::string more = pattern(3000);
+    uart_write(more.data(), 2000);
+    for (int i = 0; i < 5; i++) pc::idle();
+    EXPECT_EQ(uart_carrier(), 0);
+}
+
+TEST_F(LineTest, DroppingDtrHangsUp)
+{
+    attach(false);
+    install();
+    uart_write("bye", 3);
+    uart_dtr_off();
+    EXPECT_EQ(wire(100), "bye") << "what was sent goes out before the line drops";
+    char c;
+    EXPECT_EQ(read(far_end, &c, 1), 0) << "the connection is closed";
+}
+
+// A caller that reads slowly holds CTS off; the sender waits and nothing is lost.
+TEST_F(LineTest, SlowReaderHoldsCtsAndLosesNothing)
+{
+    pc::host::clock_set_real();
+    attach(false);
+    open_port();
+    int fd = far_end;
+    const std::string text = pattern(100000, 4);
+    std::string got;
+    std::thread reader([&] {
+        char buf[1024];
+        while (got.size() < text.size()) {
+            struct pollfd p = {fd, POLLIN, 0};
+            if (poll(&p, 1, 5000) <= 0) break;
+            ssize_t n = read(fd, buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, (size_t)n);
+            usleep(2000);
+        }
+    });
+    for (size_t at = 0; at < text.size(); at += 1000) port_send(text.data() + at, 1000);
+    port_drain(182);
+    reader.join();
+    EXPECT_TRUE(got == text) << "received " << got.size() << " of " << text.size() << " bytes";
+    EXPECT_GT(uart_regs(1).cts_drops, 0u) << "CTS follows the connection";
+    EXPECT_EQ(door.carrier_lost, 0);
+}
+
+} // namespace
