@@ -37,9 +37,11 @@ struct Wall {
 
 static Wall wall;
 
+// A path that does not fit comes out empty, so that opening it fails instead of opening
+// a shortened name.
 static void wall_path(char* out, size_t size, const char* name)
 {
-    snprintf(out, size, "%s%s", wall.dir, name);
+    if (snprintf(out, size, "%s%s", wall.dir, name) >= (int)size) out[0] = '\0';
 }
 
 // The wall's text as the caller wrote it, with control characters shown as ^X so that
