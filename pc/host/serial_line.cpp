@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -165,8 +166,11 @@ int listen_on(int com, const char* value, const char* spec, char* where, size_t 
 
 } // namespace
 
+static void ignore_sigpipe();
+
 void line_from_fd(int com, LineEnd* le, int fd, bool telnet)
 {
+    ignore_sigpipe();
     Connection* c = new Connection;
     c->com = com;
     c->le = le;
@@ -189,8 +193,13 @@ void line_release(LineEnd* le)
     le->conn = nullptr;
 }
 
+// A caller who has gone must not end the program with SIGPIPE at the next write: the
+// write fails instead and the carrier drops.
+static void ignore_sigpipe() { signal(SIGPIPE, SIG_IGN); }
+
 bool line_from_env(int com, LineEnd* le)
 {
+    ignore_sigpipe();
     char name[24];
     snprintf(name, sizeof name, "DOS_COM%d", com);
     const char* v = getenv(name);
@@ -267,6 +276,8 @@ bool line_accepts(LineEnd* le)
     return le->out.size() < OUT_CAP || (le->conn && le->conn->hung_up);
 }
 
+static bool line_write(LineEnd* le);
+
 void line_put(LineEnd* le, uint8_t b)
 {
     Connection* c = le->conn;
@@ -278,7 +289,8 @@ void line_put(LineEnd* le, uint8_t b)
         if (b == 0xFF) le->out.push_back((char)0xFF);
     }
     le->out.push_back((char)b);
-    if (le->out.size() >= 2048) line_sync(le);
+    // Every 2 KB the connection gets what it can take, without waiting for the next idle.
+    if ((le->out.size() & 2047) == 0) line_write(le);
 }
 
 void line_dtr(LineEnd* le, bool on)
@@ -311,21 +323,34 @@ void line_rts(LineEnd* le, bool on)
     if (le->conn) le->conn->rts = on;
 }
 
-bool line_sync(LineEnd* le)
+// Writes what the connection takes now; true when anything went or the line dropped.
+static bool line_write(LineEnd* le)
 {
     Connection* c = le->conn;
     if (!c || c->out_fd < 0) return false;
     // Standard output still takes what was sent before the end of input.
     if (c->hung_up && c->how != Connection::STDIO) return false;
+    size_t done = 0;
     bool moved = false;
-    while (!le->out.empty()) {
-        ssize_t n = write(c->out_fd, le->out.data(), le->out.size());
-        if (n > 0) { le->out.erase(0, (size_t)n); moved = true; continue; }
+    while (done < le->out.size()) {
+        ssize_t n = write(c->out_fd, le->out.data() + done, le->out.size() - done);
+        if (n > 0) { done += (size_t)n; moved = true; continue; }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        le->out.erase(0, done);
         hang_up(c);
         return true;
     }
+    le->out.erase(0, done);
+    return moved;
+}
+
+bool line_sync(LineEnd* le)
+{
+    Connection* c = le->conn;
+    if (!c || c->out_fd < 0) return false;
+    if (c->hung_up && c->how != Connection::STDIO) return false;
+    bool moved = line_write(le);
     if (c->hung_up) return moved;
     bool cts = le->out.size() < OUT_HIGH;
     if (cts != le->cts) { le->cts = cts; moved = true; }

@@ -498,6 +498,15 @@ int dos_truename(const char* name, char* out128)
     bool root;
     std::vector<std::string> parts;
     if (int e = parse_name(name, true, d, parts, root)) return fail((uint16_t)e);
+    // DOS gives a wildcard '*' as the '?'s it stands for.
+    if (!parts.empty() && parts.back().find('*') != std::string::npos) {
+        char fcb[11];
+        fcb_form(parts.back(), fcb);
+        std::string base(fcb, 8), ext(fcb + 8, 3);
+        while (!base.empty() && base.back() == ' ') base.pop_back();
+        while (!ext.empty() && ext.back() == ' ') ext.pop_back();
+        parts.back() = ext.empty() ? base : base + "." + ext;
+    }
     std::string t;
     true_drive(d, t);
     for (const std::string& c : parts) t += "\\" + c;

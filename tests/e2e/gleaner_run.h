@@ -85,31 +85,34 @@ protected:
     // Standard output goes to `out_fd` when given, else to a file that finish() reads.
     pid_t start(const std::vector<std::string>& args, const std::string& cwd = "", int out_fd = -1)
     {
-        std::string out_file = base + "/.stdout", err_file = base + "/.stderr";
         pid_t pid = fork();
-        if (pid == 0) {
-            for (char d = 'A'; d <= 'Z'; d++) {
-                std::string var = std::string("DOS_DRIVE_") + d;
-                if (drives.count(d)) setenv(var.c_str(), drives[d].c_str(), 1);
-                else if (d == 'C') setenv(var.c_str(), "", 1);
-                else unsetenv(var.c_str());
-            }
-            for (auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-            std::string dir = !cwd.empty() ? cwd : drives.count('C') ? drives['C'] : base;
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            int o = out_fd >= 0 ? out_fd : open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int e = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(o, 1);
-            dup2(e, 2);
-            alarm(time_limit);
-            std::vector<char*> argv;
-            argv.push_back((char*)argv0.c_str());
-            for (const std::string& a : args) argv.push_back((char*)a.c_str());
-            argv.push_back(nullptr);
-            execv(GLEANER_BIN, argv.data());
-            _exit(127);
-        }
+        if (pid == 0) exec_gleaner(args, cwd, out_fd);
         return pid;
+    }
+    // In a child process: the run's settings, streams and time limit, then gleaner itself.
+    [[noreturn]] void exec_gleaner(const std::vector<std::string>& args, const std::string& cwd, int out_fd)
+    {
+        std::string out_file = base + "/.stdout", err_file = base + "/.stderr";
+        for (char d = 'A'; d <= 'Z'; d++) {
+            std::string var = std::string("DOS_DRIVE_") + d;
+            if (drives.count(d)) setenv(var.c_str(), drives[d].c_str(), 1);
+            else if (d == 'C') setenv(var.c_str(), "", 1);
+            else unsetenv(var.c_str());
+        }
+        for (auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+        std::string dir = !cwd.empty() ? cwd : drives.count('C') ? drives['C'] : base;
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        int o = out_fd >= 0 ? out_fd : open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int e = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(o, 1);
+        dup2(e, 2);
+        alarm(time_limit);
+        std::vector<char*> argv;
+        argv.push_back((char*)argv0.c_str());
+        for (const std::string& a : args) argv.push_back((char*)a.c_str());
+        argv.push_back(nullptr);
+        execv(GLEANER_BIN, argv.data());
+        _exit(127);
     }
     // Waits for a run that start() began; its standard output is read from the file.
     RunResult finish(pid_t pid)

@@ -1,6 +1,8 @@
 // GLEANER when the world moves under it: writers on a moved source, runs stopped by
 // signals, memory that runs out, long paths, sizes beyond 2 GB.
 #include "gleaner_run.h"
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 
 static void sparse(const std::string& path, off_t size)
@@ -84,6 +86,41 @@ TEST_F(GleanerTest, ASignalDuringACopyRemovesTheCutTarget)
         std::string cmd = "rm -rf '" + base + "'/drive_*";
         ASSERT_EQ(0, system(cmd.c_str()));
     }
+}
+
+// The sysop's hang-up key (F2 on the sysop console) in the file error handler's wait, in the
+// middle of a move: the door end ends the run with code 1 and its reason, the cut target is
+// removed and the source stays.
+TEST_F(GleanerTest, TheSysopsKeyInAnErrorWaitRemovesTheCutTarget)
+{
+    drive('C');
+    drive('E');
+    put("C:\\GLE1.TXT", std::string(65536, 'x'));
+    env["DOS_CONSOLE"] = "1";
+    env["DOS_FAULT_READ"] = "GLE1.TXT@40000";
+    time_limit = 30;
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) exec_gleaner({"/m", "gle*.*", "E:\\"}, "", -1);
+    // Once the target is being written the read fault has its retries waiting: F2 then.
+    bool typed = false;
+    int status = 0;
+    for (int i = 0; i < 3000; i++) {
+        struct pollfd p = {master, POLLIN, 0};
+        char buf[4096];
+        if (poll(&p, 1, 10) > 0 && read(master, buf, sizeof buf) <= 0) break;   // the screen, drained
+        if (!typed && has("E:\\GLE1.TXT")) typed = write(master, "\033OQ", 3) == 3;
+        if (waitpid(pid, &status, WNOHANG) == pid) { pid = 0; break; }
+    }
+    if (pid) waitpid(pid, &status, 0);
+    close(master);
+    EXPECT_TRUE(typed);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(" Run ended by the sysop's key\n", slurp(base + "/.stderr"));
+    EXPECT_EQ("Number of Files Moved: 0\n", slurp(base + "/.stdout"));
+    EXPECT_FALSE(has("E:\\GLE1.TXT"));
+    EXPECT_EQ(std::string(65536, 'x'), get("C:\\GLE1.TXT"));
 }
 
 // Standard output to a pipe: each line arrives when it is printed, so even a run killed

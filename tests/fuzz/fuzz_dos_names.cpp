@@ -61,6 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     int h = pc::dos_open(name.c_str(), 0x40);
     if (h >= 0) pc::dos_close(h);
+    // A true name is absolute, bounded, and its own true name.
+    char truename[128];
+    if (pc::dos_truename(name.c_str(), truename) == 0) {
+        size_t len = strnlen(truename, sizeof truename);
+        if (len >= sizeof truename || len < 3 || truename[1] != ':' || truename[2] != '\\') abort();
+        char again[128];
+        if (pc::dos_truename(truename, again) != 0 || strcmp(again, truename) != 0) abort();
+    }
     pc::DosFindRec rec;
     for (int r = pc::find_first(name.c_str(), &rec, 0x37), n = 0; r == 0 && n < 10; r = pc::find_next(&rec), n++)
         if (strnlen(rec.name, sizeof rec.name) >= sizeof rec.name) abort();

@@ -6,7 +6,7 @@ masked field. Checks the answers and that the secret never reached the caller's 
 
 Usage: telnet_field.py <path of the host build's keys program>
 """
-import os, pty, select, socket, subprocess, sys, time
+import os, pty, re, select, socket, subprocess, sys, time
 
 KEYS = os.path.abspath(sys.argv[1])
 failed = 0
@@ -82,7 +82,9 @@ type_keys([bytes([c]) for c in b"s3cret"] + [LEFT, LEFT, b"\x07", b"\r"])
 screen += read_until(b"closed by foreign host")
 want = b"Answers: [abZd] [s3crt]"
 check("the answers reach the caller", want in screen, repr(screen[-300:]))
-check("the masked field echoed dots only", b"s3c" not in screen and b"......" in screen, repr(screen[-300:]))
+field = re.sub(rb"\x1b\[[0-9;]*[A-Za-z]", b"", screen.split(b"Password? (")[-1].split(b"Answers")[0])
+check("the masked field echoed dots only", b"......" in field and not any(c in field for c in b"s3cret"),
+      repr(field))
 os.waitpid(pid, 0)
 os.close(fd)
 try:

@@ -198,7 +198,38 @@ def test_stdio():
     check("stdio: the end of input drops carrier", rc == 1, "exit %s" % rc)
 
 
-for t in (test_telnet_client, test_telnetlib, test_raw_tcp, test_caller_goes, test_stdio):
+def test_pty():
+    import re, tty
+    door, banner = start_door("pty")
+    m = re.search(r"terminal (/dev/\S+)", banner)
+    check("pty: its name is printed", m is not None, banner)
+    if not m:
+        door.kill()
+        return
+    fd = os.open(m.group(1), os.O_RDWR | os.O_NOCTTY)
+    tty.setraw(fd)
+
+    def read(t):
+        r, _, _ = select.select([fd], [], [], t)
+        if not r:
+            return b""
+        try:
+            return os.read(fd, 4096)
+        except OSError:
+            return None
+
+    got = read_until(read, b"> ")
+    os.write(fd, b"tty\r")
+    got += read_until(read, b"You said: tty\r\n")
+    check("pty: greeting, echo and line", b"Echo door\r\n> tty\r\nYou said: tty\r\n" in got, repr(got))
+    os.write(fd, b"bye\r")
+    got = read_until(read, b"Goodbye\r\n")
+    check("pty: goodbye", b"Goodbye" in got, repr(got))
+    finish(door, "pty")
+    os.close(fd)
+
+
+for t in (test_telnet_client, test_pty, test_telnetlib, test_raw_tcp, test_caller_goes, test_stdio):
     try:
         t()
     except Exception as e:  # a broken case is a failure, not the end of the suite

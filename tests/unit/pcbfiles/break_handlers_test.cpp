@@ -134,3 +134,23 @@ TEST_F(Breaks, RetryAnsweredForANotReadyDriveTriesAgain)
 }
 
 } // namespace
+
+namespace {
+
+pc::FarPtr vector_23_before;
+
+TEST_F(Breaks, TheExitPutsTheVectorsBack)
+{
+    vector_23_before = pc::dos_get_vector(0x23);
+    EXPECT_EXIT(
+        {
+            // Runs after break_restore, which break_install registers later.
+            atexit([] { fputs(pc::far_eq(vector_23_before, pc::dos_get_vector(0x23)) ? "restored" : "kept", stderr); });
+            breaks.exit_registered = 0;
+            break_install();
+            exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^restored$");
+}
+
+} // namespace

@@ -119,6 +119,9 @@ TEST_F(LineTest, RawBytesPassUntouchedAndCarrierFollowsTheConnection)
     EXPECT_EQ(uart_carrier(), 1);
     close(far_end);
     far_end = -1;
+    // Writing to a caller who has gone fails quietly (no SIGPIPE) and drops carrier.
+    std::string more = pattern(3000);
+    uart_write(more.data(), 2000);
     for (int i = 0; i < 5; i++) pc::idle();
     EXPECT_EQ(uart_carrier(), 0);
 }

@@ -308,6 +308,7 @@ TEST_F(VdosTest, TrueNamesAreOneForEverySpellingOfAPlace)
         {"E:\\", "B:\\SUB"},
         {"C:\\", "B:\\"},
         {"F:\\X.TXT", "F:\\X.TXT"},
+        {"C:\\GLE*.*", "B:\\GLE?????.???"},
     };
     for (auto& c : cases) {
         char out[128];

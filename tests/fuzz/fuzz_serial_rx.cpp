@@ -1,0 +1,73 @@
+// tests/fuzz/fuzz_serial_rx.cpp: any bytes from the caller, over a socket, through the
+// telnet decoder (or raw), the virtual UART and the driver's receive path, read in
+// pieces of every size while the door echoes some of it. The rings and their positions
+// must stay inside their 4096 and 2048 bytes, and the counts within them.
+#include <stdint.h>
+#include <stddef.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include "doorlib/doorstate.h"
+#include "doorlib/serial/port.h"
+#include "doorlib/serial/uart.h"
+#include "pc/bios.h"
+#include "pc/crt.h"
+#include "pc/host/host.h"
+#include "pc/host/machine.h"
+#include "pc/host/serial.h"
+
+static void check_rings()
+{
+    if (uart.rx_count < 0 || uart.rx_count > (int16_t)UART_RX_SIZE) abort();
+    if (uart.rx_head >= UART_RX_SIZE || uart.rx_tail >= UART_RX_SIZE) abort();
+    if (((uart.rx_tail + uart.rx_count) & (UART_RX_SIZE - 1)) != uart.rx_head) abort();
+    if (uart.tx_count < 0 || uart.tx_count > (int16_t)UART_TX_SIZE) abort();
+    if (uart.tx_head >= UART_TX_SIZE || uart.tx_tail >= UART_TX_SIZE) abort();
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2) return 0;
+    static bool ready = false;
+    if (!ready) {
+        pc::host::reset_empty();
+        pc::host::machine_reset();
+        pc::host::clock_set_virtual(1000);
+        ready = true;
+    }
+    door = {};
+    uart_reset_state();
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return 0;
+    pc::host::uart_attach_fd(1, sv[0], data[0] & 1);
+    door.port_state = 2;
+    door.com_port = 1;
+    door.port_rate = door.connect_rate = 38400;
+    door.cfg_no_cts_rts = (data[0] >> 1) & 1;       // with and without flow control
+    door.stay_on_carrier_loss = 1;
+    port_open();
+    uint8_t read_size = (uint8_t)(data[1] | 1);
+    data += 2;
+    size -= 2;
+    uint8_t buf[256];
+    while (size > 0) {
+        size_t piece = size < 700 ? size : 700;
+        if (write(sv[1], data, piece) < 0) break;
+        data += piece;
+        size -= piece;
+        for (int i = 0; i < 3; i++) {
+            pc::idle();
+            check_rings();
+            uint16_t n = uart_read(buf, read_size);
+            if (n && (buf[0] & 3) == 0) uart_write(buf, n);
+            if (uart_getc() == 0x0B) uart_rx_flush();
+            uart_rx_scan();
+            check_rings();
+        }
+    }
+    close(sv[1]);
+    pc::idle();
+    check_rings();
+    port_close(0);
+    return 0;
+}
