@@ -14,6 +14,7 @@
 #include "doorlib/output/console.h"
 #include "doorlib/pcbfiles/door_open.h"
 #include "doorlib/prompts/datetime.h"
+#include "doorlib/prompts/text.h"
 #include "doorlib/prompts/textfile.h"
 #include "doorlib/services/caller_log.h"
 #include "pc/dos_limits.h"
@@ -39,7 +40,7 @@ static Wall wall;
 
 static void wall_path(char* out, size_t size, const char* name)
 {
-    snprintf(out, size, "%s%s", wall.dir, name);
+    text_join(out, size, wall.dir, name, nullptr);
 }
 
 // The wall's text as the caller wrote it, with control characters shown as ^X so that
@@ -147,7 +148,12 @@ int main(int argc, char** argv)
         return 2;
     }
     if (argc == 2) {
-        copy_bounded(wall.dir, argv[1], sizeof wall.dir - 1);
+        // Room for the closing backslash and the longest name the wall uses.
+        if (strlen(argv[1]) + 1 + sizeof WALL_FILE > sizeof wall.dir) {
+            fprintf(stderr, "oneliner: the wall's directory name is too long\n");
+            return 2;
+        }
+        copy_bounded(wall.dir, argv[1], sizeof wall.dir);
         add_backslash(wall.dir, (int)sizeof wall.dir - 1);
     }
     if (door_open("ONELINER", DOOR_MINUTES, 0, DO_KBD_TIMEOUT | DO_TIME_LIMIT | DO_USERS | DO_STATUS) == -1) {
