@@ -20,6 +20,9 @@ enum { UART_NONE, UART_8250, UART_16450, UART_16550, UART_16550A };
 // Puts a UART of `type` at port `com` (1..4; bases 3F8h, 2F8h, 3E8h, 2E8h, IRQ 4, 3, 4, 3).
 void uart_set_type(int com, int type);
 
+// Bytes leave at the port's bit rate, as DOS_COM_PACE=1 makes them.
+void uart_pace(bool on);
+
 struct UartRegs {
     uint8_t ier, lcr, mcr, msr_lines;
     uint8_t fifo_on, trigger;             // trigger level in bytes

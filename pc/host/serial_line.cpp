@@ -276,6 +276,8 @@ bool line_accepts(LineEnd* le)
     return le->out.size() < OUT_CAP || (le->conn && le->conn->hung_up);
 }
 
+static bool line_write(LineEnd* le);
+
 void line_put(LineEnd* le, uint8_t b)
 {
     Connection* c = le->conn;
@@ -287,7 +289,8 @@ void line_put(LineEnd* le, uint8_t b)
         if (b == 0xFF) le->out.push_back((char)0xFF);
     }
     le->out.push_back((char)b);
-    if (le->out.size() >= 2048) line_sync(le);
+    // Every 2 KB the connection gets what it can take, without waiting for the next idle.
+    if ((le->out.size() & 2047) == 0) line_write(le);
 }
 
 void line_dtr(LineEnd* le, bool on)
@@ -320,21 +323,34 @@ void line_rts(LineEnd* le, bool on)
     if (le->conn) le->conn->rts = on;
 }
 
-bool line_sync(LineEnd* le)
+// Writes what the connection takes now; true when anything went or the line dropped.
+static bool line_write(LineEnd* le)
 {
     Connection* c = le->conn;
     if (!c || c->out_fd < 0) return false;
     // Standard output still takes what was sent before the end of input.
     if (c->hung_up && c->how != Connection::STDIO) return false;
+    size_t done = 0;
     bool moved = false;
-    while (!le->out.empty()) {
-        ssize_t n = write(c->out_fd, le->out.data(), le->out.size());
-        if (n > 0) { le->out.erase(0, (size_t)n); moved = true; continue; }
+    while (done < le->out.size()) {
+        ssize_t n = write(c->out_fd, le->out.data() + done, le->out.size() - done);
+        if (n > 0) { done += (size_t)n; moved = true; continue; }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        le->out.erase(0, done);
         hang_up(c);
         return true;
     }
+    le->out.erase(0, done);
+    return moved;
+}
+
+bool line_sync(LineEnd* le)
+{
+    Connection* c = le->conn;
+    if (!c || c->out_fd < 0) return false;
+    if (c->hung_up && c->how != Connection::STDIO) return false;
+    bool moved = line_write(le);
     if (c->hung_up) return moved;
     bool cts = le->out.size() < OUT_HIGH;
     if (cts != le->cts) { le->cts = cts; moved = true; }

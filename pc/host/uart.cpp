@@ -22,6 +22,7 @@ constexpr uint16_t BASES[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 constexpr int IRQS[4] = {4, 3, 4, 3};
 constexpr int FIFO_SIZE = 16;
 constexpr uint8_t TRIGGERS[4] = {1, 4, 8, 14};
+constexpr uint64_t PACE_CATCH_UP_NS = 60000000;
 
 struct Uart {
     int type = UART_NONE;
@@ -43,22 +44,26 @@ struct Uart {
     LineEnd line;
     bool from_env = false;
     bool attached = false;                // a descriptor a test attached
+    bool irq_out = false;                 // the UART's interrupt output, through OUT2
 };
-// Made on first use: the machine is reset from a static constructor of another file.
-Uart (&all())[4]
-{
-    static Uart u[4];
-    return u;
-}
+// Constructed before the machine's power-on (pc/host/machine.cpp), which sets them up:
+// in another order a program's UARTs would be wiped after it.
+Uart uarts[4] __attribute__((init_priority(200)));
 int env_types[4];
 bool env_read;
 bool pace;
 
 int port_com(uint16_t port)
 {
-    for (int i = 0; i < 4; i++)
-        if (port >= BASES[i] && port < BASES[i] + 8 && all()[i].type != UART_NONE) return i;
-    return -1;
+    int i;
+    switch (port & ~7) {
+    case 0x3F8: i = 0; break;
+    case 0x2F8: i = 1; break;
+    case 0x3E8: i = 2; break;
+    case 0x2E8: i = 3; break;
+    default: return -1;
+    }
+    return uarts[i].type != UART_NONE ? i : -1;
 }
 
 bool has_fifo(const Uart& u) { return u.type == UART_16550 || u.type == UART_16550A; }
@@ -105,14 +110,12 @@ uint8_t pending(const Uart& u)
 
 void update_irq(int com)
 {
-    const Uart& u = all()[com];
-    // OUT2 gates the UART's interrupt onto the bus; two ports on one IRQ share the line.
-    bool level = false;
-    for (int i = 0; i < 4; i++)
-        if (IRQS[i] == IRQS[com] && all()[i].type != UART_NONE && (all()[i].mcr & 0x08) && pending(all()[i]) != 0x01)
-            level = true;
-    (void)u;
-    irq_line(IRQS[com], level);
+    // OUT2 gates the UART's interrupt onto the bus; two ports on one IRQ share the line
+    // (COM1 with COM3, COM2 with COM4).
+    Uart& u = uarts[com];
+    u.irq_out = (u.mcr & 0x08) && pending(u) != 0x01;
+    const Uart& other = uarts[com ^ 2];
+    irq_line(IRQS[com], u.irq_out || (other.type != UART_NONE && other.irq_out));
 }
 
 void update_msr(Uart& u)
@@ -152,9 +155,10 @@ void receive(Uart& u, uint16_t entry)
 // The transmitter: bytes leave the holding register or FIFO for the line.
 void shift(Uart& u)
 {
-    while (u.tx_n) {
+    int sent = 0;
+    while (sent < u.tx_n) {
         if (loopback(u)) {
-            receive(u, u.tx[0]);
+            receive(u, u.tx[sent]);
         } else {
             if (u.line.kind == LineEnd::NONE) {
                 // Nothing attached: the bits go nowhere.
@@ -162,16 +166,23 @@ void shift(Uart& u)
                 break;
             } else {
                 if (pace) {
+                    // A byte leaves every ten bit times; after a pause the line catches
+                    // up by at most a tick's worth.
                     uint64_t now = clock_ns();
                     if (u.pace_ns > now) break;
-                    u.pace_ns = (u.pace_ns + byte_ns(u) > now + byte_ns(u)) ? u.pace_ns + byte_ns(u) : now + byte_ns(u);
+                    uint64_t floor = now > PACE_CATCH_UP_NS ? now - PACE_CATCH_UP_NS : 0;
+                    if (u.pace_ns < floor) u.pace_ns = floor;
+                    u.pace_ns += byte_ns(u);
                 }
-                line_put(&u.line, u.tx[0]);
+                line_put(&u.line, u.tx[sent]);
             }
         }
-        memmove(u.tx, u.tx + 1, (size_t)--u.tx_n);
-        if (u.tx_n == 0) u.thre_pending = true;
+        sent++;
     }
+    if (!sent) return;
+    u.tx_n -= sent;
+    memmove(u.tx, u.tx + sent, (size_t)u.tx_n);
+    if (u.tx_n == 0) u.thre_pending = true;
 }
 
 void feed(Uart& u)
@@ -197,7 +208,7 @@ void first_use(Uart& u)
 void uart_deliver()
 {
     for (int i = 0; i < 4; i++) {
-        Uart& u = all()[i];
+        Uart& u = uarts[i];
         if (u.type == UART_NONE) continue;
         update_msr(u);
         shift(u);
@@ -210,7 +221,7 @@ uint8_t uart_in(uint16_t port)
 {
     int com = port_com(port);
     if (com < 0) return 0xFF;   // no UART answers: the bus floats high
-    Uart& u = all()[com];
+    Uart& u = uarts[com];
     first_use(u);
     uint8_t v = 0xFF;
     switch (port - BASES[com]) {
@@ -255,7 +266,7 @@ void uart_out(uint16_t port, uint8_t v)
 {
     int com = port_com(port);
     if (com < 0) return;
-    Uart& u = all()[com];
+    Uart& u = uarts[com];
     first_use(u);
     switch (port - BASES[com]) {
     case 0:
@@ -311,6 +322,7 @@ void power_on(Uart& u)
     u.cts_drops = 0;
     u.pace_ns = 0;
     u.msr_lines = 0;
+    u.irq_out = false;
     update_msr(u);
     u.msr_delta = 0;
 }
@@ -331,7 +343,7 @@ int type_from_env(int com)
 // At the end of the program what was sent still reaches the connections.
 void flush_lines()
 {
-    for (Uart& u : all())
+    for (Uart& u : uarts)
         if (u.line.kind == LineEnd::CONN) line_flush(&u.line);
 }
 
@@ -342,7 +354,7 @@ void read_env()
     const char* p = getenv("DOS_COM_PACE");
     pace = p && *p && strcmp(p, "0") != 0;
     for (int i = 0; i < 4; i++) {
-        Uart& u = all()[i];
+        Uart& u = uarts[i];
         int type = type_from_env(i);
         char name[24];
         snprintf(name, sizeof name, "DOS_COM%d", i + 1);
@@ -363,7 +375,7 @@ void uart_reset()
 {
     if (!env_read) read_env();
     for (int i = 0; i < 4; i++) {
-        Uart& u = all()[i];
+        Uart& u = uarts[i];
         if (u.line.kind == LineEnd::PEER) u.line = LineEnd{};
         if (u.attached) { line_release(&u.line); u.line = LineEnd{}; u.attached = false; }
         u.type = env_types[i];
@@ -378,7 +390,7 @@ void uart_reset()
 bool uart_before_idle()
 {
     bool moved = false;
-    for (Uart& u : all())
+    for (Uart& u : uarts)
         if (u.type != UART_NONE && u.used && u.line.kind == LineEnd::CONN && line_sync(&u.line)) moved = true;
     return moved;
 }
@@ -386,7 +398,7 @@ bool uart_before_idle()
 int uart_poll_fds(int* fds, short* events, int max)
 {
     int n = 0;
-    for (Uart& u : all()) {
+    for (Uart& u : uarts) {
         if (n == max || u.type == UART_NONE || !u.used || u.line.kind != LineEnd::CONN) continue;
         short ev = 0;
         int fd = line_poll_fd(&u.line, &ev);
@@ -395,23 +407,25 @@ int uart_poll_fds(int* fds, short* events, int max)
     return n;
 }
 
+void uart_pace(bool on) { pace = on; }
+
 void uart_set_type(int com, int type)
 {
-    Uart& u = all()[com - 1];
+    Uart& u = uarts[com - 1];
     u.type = type;
     power_on(u);
 }
 
 UartRegs uart_regs(int com)
 {
-    const Uart& u = all()[com - 1];
+    const Uart& u = uarts[com - 1];
     return UartRegs{u.ier, u.lcr, u.mcr, u.msr_lines, u.fifo_on, u.trigger,
                     (uint16_t)(u.dlm << 8 | u.dll), u.ier_writes, u.cts_drops};
 }
 
 void uart_attach_fd(int com, int fd, bool telnet)
 {
-    Uart& u = all()[com - 1];
+    Uart& u = uarts[com - 1];
     if (u.attached) line_release(&u.line);
     u.line = LineEnd{};
     line_from_fd(com, &u.line, fd, telnet);
@@ -423,7 +437,7 @@ void uart_attach_fd(int com, int fd, bool telnet)
 
 void peer_attach(int com)
 {
-    Uart& u = all()[com - 1];
+    Uart& u = uarts[com - 1];
     if (u.attached) { line_release(&u.line); u.attached = false; }
     u.line = LineEnd{};
     u.line.kind = LineEnd::PEER;
@@ -434,13 +448,13 @@ void peer_attach(int com)
     u.msr_delta = 0;
 }
 
-void peer_carrier(int com, bool on) { all()[com - 1].line.carrier = on; }
-void peer_cts(int com, bool on) { all()[com - 1].line.cts_held = !on; }
-void peer_slow(int com, size_t bytes_per_tick) { all()[com - 1].line.slow_per_tick = bytes_per_tick; }
+void peer_carrier(int com, bool on) { uarts[com - 1].line.carrier = on; }
+void peer_cts(int com, bool on) { uarts[com - 1].line.cts_held = !on; }
+void peer_slow(int com, size_t bytes_per_tick) { uarts[com - 1].line.slow_per_tick = bytes_per_tick; }
 
 void peer_send(int com, const void* data, size_t n)
 {
-    LineEnd& l = all()[com - 1].line;
+    LineEnd& l = uarts[com - 1].line;
     const uint8_t* p = (const uint8_t*)data;
     for (size_t i = 0; i < n; i++) {
         l.in.push_back((uint16_t)(p[i] | l.next_error));
@@ -450,10 +464,10 @@ void peer_send(int com, const void* data, size_t n)
 
 void peer_send_on_mcr_write(int com, const void* data, size_t n)
 {
-    all()[com - 1].line.on_mcr_write.append((const char*)data, n);
+    uarts[com - 1].line.on_mcr_write.append((const char*)data, n);
 }
 
-void peer_break(int com) { all()[com - 1].line.in.push_back(RX_BREAK | RX_FRAMING); }
+void peer_break(int com) { uarts[com - 1].line.in.push_back(RX_BREAK | RX_FRAMING); }
 
 void peer_error(int com, int error)
 {
@@ -461,20 +475,20 @@ void peer_error(int com, int error)
     if (error & PEER_OVERRUN) e |= RX_OVERRUN;
     if (error & PEER_PARITY) e |= RX_PARITY;
     if (error & PEER_FRAMING) e |= RX_FRAMING;
-    all()[com - 1].line.next_error = e;
+    uarts[com - 1].line.next_error = e;
 }
 
-size_t peer_unreceived(int com) { return all()[com - 1].line.in.size(); }
+size_t peer_unreceived(int com) { return uarts[com - 1].line.in.size(); }
 
 size_t peer_take(int com, char* out, size_t max)
 {
-    std::string& s = all()[com - 1].line.out;
+    std::string& s = uarts[com - 1].line.out;
     size_t n = s.size() < max ? s.size() : max;
     memcpy(out, s.data(), n);
     s.erase(0, n);
     return n;
 }
 
-void peer_hangup_on_dtr(int com, bool on) { all()[com - 1].line.hangup_on_dtr = on; }
+void peer_hangup_on_dtr(int com, bool on) { uarts[com - 1].line.hangup_on_dtr = on; }
 
 } // namespace pc::host

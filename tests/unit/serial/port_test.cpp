@@ -239,6 +239,25 @@ TEST_F(SerialTest, WaitTicksKeepsTheTransmitterGoing)
     EXPECT_EQ(received(), "go");
 }
 
+// With pacing, 960 bytes at 9600 bit/s take a second of the clock; without, no time.
+TEST_F(SerialTest, PacedBytesLeaveAtThePortsRate)
+{
+    open_port(9600, 9600);
+    std::string text = pattern(960);
+    uint32_t t0 = ticks();
+    port_send(text.data(), (uint16_t)text.size());
+    port_drain(100);
+    EXPECT_LE(ticks() - t0, 2u);
+    EXPECT_EQ(received(), text);
+    uart_pace(true);
+    t0 = ticks();
+    port_send(text.data(), (uint16_t)text.size());
+    port_drain(100);
+    uart_pace(false);
+    EXPECT_NEAR((double)(ticks() - t0), 18.2, 2);
+    EXPECT_EQ(received(), text);
+}
+
 TEST_F(SerialTest, NothingIsSentThroughAClosedPort)
 {
     door.port_state = 2;

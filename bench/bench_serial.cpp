@@ -1,0 +1,178 @@
+// bench/bench_serial.cpp: the caller's path against the local screen's on the same bytes,
+// and what an idle door with a connected caller costs.
+//
+// A caller process on a loopback TCP connection reads and discards; the door sends a
+// large ANSI text to it through port_send (ring, interrupt routine, virtual UART,
+// socket), and in the same run writes the same text through the local ANSI interpreter
+// alone. Prints both rates and the processor time per megabyte of each (the door's own:
+// the caller is another process). Then the door waits for keys from the connected caller
+// for a while, as an input loop does, and prints the processor time that took.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <time.h>
+#include <unistd.h>
+#include <string>
+#include "doorlib/doorstate.h"
+#include "doorlib/output/video.h"
+#include "doorlib/serial/port.h"
+#include "doorlib/serial/uart.h"
+#include "doorlib/timer/countdown.h"
+#include "doorlib/timer/delay.h"
+#include "doorlib/timer/timeslice.h"
+#include "pc/host/host.h"
+#include "pc/host/machine.h"
+#include "pc/host/serial.h"
+#include "tests/unit/output/ansi_script.h"
+
+namespace {
+
+double wall()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (double)ts.tv_sec + (double)ts.tv_nsec / 1e9;
+}
+
+double cpu()
+{
+    struct rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return (double)(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (double)(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// A caller that connects to `port`, reads until the door hangs up, and says how much came.
+pid_t start_caller(int port)
+{
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    struct sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons((uint16_t)port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(s, (struct sockaddr*)&a, sizeof a) != 0) _exit(2);
+    static char buf[1 << 16];
+    long total = 0;
+    ssize_t n;
+    while ((n = read(s, buf, sizeof buf)) > 0) total += n;
+    fprintf(stderr, "caller: %ld bytes received\n", total);
+    _exit(0);
+}
+
+// The door's side of the call: a listener on loopback, the accepted socket as COM1.
+int answer(pid_t* caller)
+{
+    int l = socket(AF_INET, SOCK_STREAM, 0);
+    struct sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (bind(l, (struct sockaddr*)&a, sizeof a) != 0 || listen(l, 1) != 0) return -1;
+    getsockname(l, (struct sockaddr*)&a, &len);
+    *caller = start_caller(ntohs(a.sin_port));
+    int s = accept(l, nullptr, nullptr);
+    close(l);
+    return s;
+}
+
+// The text in the pieces the console sends: lines of at most 256 bytes.
+void pieces(const std::string& text, std::string* out, size_t* count)
+{
+    *count = 0;
+    out->clear();
+    for (size_t at = 0; at < text.size();) {
+        size_t n = text.size() - at < 256 ? text.size() - at : 256;
+        out->append(text, at, n);
+        out->push_back('\0');
+        at += n;
+        (*count)++;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    size_t bytes = argc > 1 ? (size_t)atol(argv[1]) : 16u << 20;
+    double idle_seconds = argc > 2 ? atof(argv[2]) : 10.0;
+    std::string text;
+    AnsiScript(4242).make(text, bytes);
+    for (char& c : text)
+        if (c == '\0') c = ' ';
+    std::string split;
+    size_t count;
+    pieces(text, &split, &count);
+    double mb = (double)text.size() / 1e6;
+    printf("ANSI text: %zu bytes in %zu pieces\n", text.size(), count);
+
+    pc::host::clock_set_real();
+    pc::host::machine_reset();
+    door = {};
+    uart_reset_state();
+    calibrate_delay();
+    detect_multitasker();
+    pid_t caller;
+    int s = answer(&caller);
+    if (s < 0) { perror("listen"); return 1; }
+    pc::host::uart_attach_fd(1, s, false);
+    door.port_state = 2;
+    door.com_port = 1;
+    door.port_rate = door.connect_rate = 115200;
+    door.data_bits = 8;
+    port_open();
+
+    // The caller's path.
+    double w = wall(), c = cpu();
+    const char* p = split.data();
+    for (size_t i = 0; i < count; i++) {
+        size_t n = strlen(p);
+        port_send(p, (uint16_t)n);
+        p += n + 1;
+    }
+    port_drain(182);
+    double remote_wall = wall() - w, remote_cpu = cpu() - c;
+
+    // The local screen's path, the same pieces.
+    video_init_state();
+    door.video_ptr = pc::far_make(0xB800, 0);
+    video_set_rows(25);
+    w = wall();
+    c = cpu();
+    p = split.data();
+    for (size_t i = 0; i < count; i++) {
+        video_write(p);
+        p += strlen(p) + 1;
+    }
+    double local_wall = wall() - w, local_cpu = cpu() - c;
+
+    printf("port_send to a TCP caller: %8.1f MB/s, %.4f s of processor per MB\n", mb / remote_wall, remote_cpu / mb);
+    printf("local ANSI interpreter:    %8.1f MB/s, %.4f s of processor per MB\n", mb / local_wall, local_cpu / mb);
+    printf("the caller's path takes %.2f times the processor time of the local screen's\n", remote_cpu / local_cpu);
+
+    // An idle door with its caller connected: polls for a key, gives the time slice away.
+    timer_set(TS_WAIT, (int32_t)(idle_seconds * 18.2));
+    w = wall();
+    c = cpu();
+    long passes = 0;
+    while (timer_remaining(TS_WAIT) > 0) {
+        if (uart_getc() >= 0) break;
+        uart_kick();
+        release_timeslice();
+        passes++;
+    }
+    double waited = wall() - w, used = cpu() - c;
+    printf("idle door with a connected caller: %.2f s waited, %.4f s of processor: %.3f%% of one core, %ld passes\n",
+           waited, used, 100.0 * used / waited, passes);
+
+    port_close(1);
+    int st;
+    waitpid(caller, &st, 0);
+    return 0;
+}
