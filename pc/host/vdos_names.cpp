@@ -231,7 +231,16 @@ struct AttribSeen {
 };
 std::map<std::pair<dev_t, ino_t>, AttribSeen> attrib_cache;
 constexpr size_t ATTRIB_CACHE_MAX = 16384;
-constexpr int64_t SETTLED_NS = 100000000;
+int64_t settled_ns()
+{
+    static int64_t ns = 0;
+    if (!ns) {
+        struct timespec res;
+        ns = clock_getres(CLOCK_REALTIME_COARSE, &res) == 0 ? 2 * ((int64_t)res.tv_sec * 1000000000 + res.tv_nsec) : 0;
+        if (ns < 2000000) ns = 2000000;
+    }
+    return ns;
+}
 }
 
 void dir_forget_all()
@@ -407,8 +416,8 @@ Seen examine(const std::string& path, const std::string& root, struct stat& sb, 
 
 // The extended attribute of a file is read again only when the file's status changed
 // since (setting an attribute or a permission changes its ctime). A status change less
-// than a moment before the read is not trusted, since a change in the same tick of the
-// clock would leave the ctime as it was.
+// than two ticks of the file system's clock (the coarse clock) before the read is not
+// trusted, since a change in the same tick would leave the ctime as it was.
 uint8_t host_attrib(const std::string& host_path, const struct stat& sb)
 {
     auto key = std::make_pair(sb.st_dev, sb.st_ino);
@@ -423,7 +432,7 @@ uint8_t host_attrib(const std::string& host_path, const struct stat& sb)
         struct timespec now;
         clock_gettime(CLOCK_REALTIME_COARSE, &now);
         int64_t age = (int64_t)(now.tv_sec - sb.st_ctim.tv_sec) * 1000000000 + (now.tv_nsec - sb.st_ctim.tv_nsec);
-        if (age > SETTLED_NS) {
+        if (age > settled_ns()) {
             if (attrib_cache.size() >= ATTRIB_CACHE_MAX) attrib_cache.clear();
             attrib_cache[key] = AttribSeen{sb.st_ctim, a};
         } else if (it != attrib_cache.end()) {

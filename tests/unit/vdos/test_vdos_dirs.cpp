@@ -319,3 +319,16 @@ TEST_F(VdosTest, TrueNamesAreOneForEverySpellingOfAPlace)
     EXPECT_EQ(-1, dos_truename("Q:\\X", out));
     EXPECT_EQ(DE_BAD_DRIVE, last_error().code);
 }
+
+// Attributes are remembered per file until its status changes: another program's change
+// of the hidden bit is seen by the next search, also one that follows at once.
+TEST_F(VdosTest, AnAttributeSetByAnotherProgramIsSeenAtTheNextSearch)
+{
+    write_host("seen.txt", "x");
+    usleep(50000);   // old enough for its attribute to be remembered
+    EXPECT_EQ((Names{"SEEN.TXT"}), find_all("*.TXT", 0));
+    for (unsigned char bits : {(unsigned char)DA_HIDDEN, (unsigned char)0, (unsigned char)DA_HIDDEN}) {
+        set_dos_attrib("seen.txt", bits);
+        EXPECT_EQ(bits ? Names{} : Names{"SEEN.TXT"}, find_all("*.TXT", 0)) << (int)bits;
+    }
+}
