@@ -89,22 +89,15 @@ int64_t local_day()
     return days_from_civil(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday);
 }
 
-// The time of day is looked up in the time zone once a second, not at every tick read:
-// wait loops read the clock thousands of times a second.
 uint64_t local_ns()
 {
-    static time_t looked_up = (time_t)-1;
-    static int64_t day_secs;
     struct timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
-    if (ts.tv_sec != looked_up) {
-        time_t t = ts.tv_sec;
-        struct tm lt;
-        localtime_r(&t, &lt);
-        day_secs = (int64_t)lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec;
-        looked_up = ts.tv_sec;
-    }
-    return (uint64_t)day_secs * 1000000000ull + (uint64_t)ts.tv_nsec;
+    time_t t = ts.tv_sec;
+    struct tm lt;
+    localtime_r(&t, &lt);
+    int64_t secs = (int64_t)lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec;
+    return (uint64_t)secs * 1000000000ull + (uint64_t)ts.tv_nsec;
 }
 
 void clock_setup()
