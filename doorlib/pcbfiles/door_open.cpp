@@ -102,6 +102,7 @@ static void hooks_install()
     door_hooks.sysop_flag_toggle = sysop_flag_toggle;
     door_hooks.pcbsys_write = pcbsys_write;
     door_hooks.port_close = port_close;
+    door_hooks.uart_remove = uart_remove;
     door_hooks.port_open = port_open;
     door_hooks.pcbtext_close = pcbtext_close;
 }
