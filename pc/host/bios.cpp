@@ -91,13 +91,21 @@ int64_t local_day()
 
 uint64_t local_ns()
 {
+    // The local time of day is worked out once a second: a program reads the clock far
+    // more often, and the conversion costs many times the read.
+    static time_t known_sec = -1;
+    static uint64_t known_day_ns;
     struct timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
-    time_t t = ts.tv_sec;
-    struct tm lt;
-    localtime_r(&t, &lt);
-    int64_t secs = (int64_t)lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec;
-    return (uint64_t)secs * 1000000000ull + (uint64_t)ts.tv_nsec;
+    if (ts.tv_sec != known_sec) {
+        time_t t = ts.tv_sec;
+        struct tm lt;
+        localtime_r(&t, &lt);
+        int64_t secs = (int64_t)lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec;
+        known_sec = ts.tv_sec;
+        known_day_ns = (uint64_t)secs * 1000000000ull;
+    }
+    return known_day_ns + (uint64_t)ts.tv_nsec;
 }
 
 void clock_setup()
@@ -115,10 +123,25 @@ void clock_setup()
 
 uint64_t now_ns() { return clock_virtual ? virtual_ns : local_ns(); }
 
+// The tick that ns_from <= time < ns_to falls in, so that reads within one tick skip the
+// division.
+uint64_t tick_ns_from = 1, tick_ns_to = 0;
+uint32_t tick_in_range;
+
+uint32_t tick_at(uint64_t ns)
+{
+    if (ns < tick_ns_from || ns >= tick_ns_to) {
+        tick_in_range = tick_of(ns);
+        tick_ns_from = tick_start_ns(tick_in_range);
+        tick_ns_to = tick_in_range + 1 >= TICKS_PER_DAY ? DAY_NS : tick_start_ns(tick_in_range + 1);
+    }
+    return tick_in_range;
+}
+
 // The timer interrupt's work: the count in the data area, the flag at midnight.
 void update_bda()
 {
-    uint32_t tick = tick_of(now_ns());
+    uint32_t tick = tick_at(now_ns());
     if (tick < last_tick) *pc::host::bda(pc::BDA_MIDNIGHT) = 1;
     last_tick = tick;
     memcpy(pc::host::bda(pc::BDA_TICKS), &tick, 4);

@@ -106,6 +106,8 @@ void run_vector(uint8_t vector, int irq)
 void pic_deliver()
 {
     for (int round = 0; round < 64 && int_flag(); round++) {
+        // Nothing requested that the masks let through: no priority needs a look.
+        if (!(pic.irr[0] & ~pic.imr[0]) && !(pic.irr[1] & ~pic.imr[1])) return;
         int irq = -1;
         for (uint8_t n : PRIORITY)
             if (deliverable(n)) { irq = n; break; }

@@ -45,6 +45,9 @@ struct Uart {
     bool from_env = false;
     bool attached = false;                // a descriptor a test attached
     bool irq_out = false;                 // the UART's interrupt output, through OUT2
+    // The last delivery left nothing to move and no line that changes by itself, so the
+    // next one would find the same; whatever touches the UART or its line clears it.
+    bool quiet = false;
 };
 // Constructed before the machine's power-on (pc/host/machine.cpp), which sets them up:
 // in another order a program's UARTs would be wiped after it.
@@ -204,16 +207,25 @@ void first_use(Uart& u)
     }
 }
 
+// Whether a delivery would change nothing more: no byte waits to leave or to enter, and
+// the line's status does not move with the clock (a slow peer's CTS does).
+bool settled(const Uart& u)
+{
+    if (u.tx_n || line_has_input(u)) return false;
+    return !(u.line.kind == LineEnd::PEER && u.line.slow_per_tick);
+}
+
 // At every delivery point: the line moves, then the interrupt lines follow.
 void uart_deliver()
 {
     for (int i = 0; i < 4; i++) {
         Uart& u = uarts[i];
-        if (u.type == UART_NONE) continue;
+        if (u.type == UART_NONE || u.quiet) continue;
         update_msr(u);
         shift(u);
         feed(u);
         update_irq(i);
+        u.quiet = settled(u);
     }
 }
 
@@ -222,6 +234,7 @@ uint8_t uart_in(uint16_t port)
     int com = port_com(port);
     if (com < 0) return 0xFF;   // no UART answers: the bus floats high
     Uart& u = uarts[com];
+    u.quiet = false;
     first_use(u);
     uint8_t v = 0xFF;
     switch (port - BASES[com]) {
@@ -267,6 +280,7 @@ void uart_out(uint16_t port, uint8_t v)
     int com = port_com(port);
     if (com < 0) return;
     Uart& u = uarts[com];
+    u.quiet = false;
     first_use(u);
     switch (port - BASES[com]) {
     case 0:
@@ -323,6 +337,7 @@ void power_on(Uart& u)
     u.pace_ns = 0;
     u.msr_lines = 0;
     u.irq_out = false;
+    u.quiet = false;
     update_msr(u);
     u.msr_delta = 0;
 }
@@ -344,7 +359,7 @@ int type_from_env(int com)
 void flush_lines()
 {
     for (Uart& u : uarts)
-        if (u.line.kind == LineEnd::CONN) line_flush(&u.line);
+        if (u.line.kind == LineEnd::CONN) { u.quiet = false; line_flush(&u.line); }
 }
 
 void read_env()
@@ -391,7 +406,10 @@ bool uart_before_idle()
 {
     bool moved = false;
     for (Uart& u : uarts)
-        if (u.type != UART_NONE && u.used && u.line.kind == LineEnd::CONN && line_sync(&u.line)) moved = true;
+        if (u.type != UART_NONE && u.used && u.line.kind == LineEnd::CONN) {
+            u.quiet = false;
+            if (line_sync(&u.line)) moved = true;
+        }
     return moved;
 }
 
@@ -407,7 +425,18 @@ int uart_poll_fds(int* fds, short* events, int max)
     return n;
 }
 
-void uart_pace(bool on) { pace = on; }
+void uart_pace(bool on)
+{
+    pace = on;
+    for (Uart& u : uarts) u.quiet = false;
+}
+
+// The test peer's controls change the line behind the UART.
+static LineEnd& peer_line(int com)
+{
+    uarts[com - 1].quiet = false;
+    return uarts[com - 1].line;
+}
 
 void uart_set_type(int com, int type)
 {
@@ -431,6 +460,7 @@ void uart_attach_fd(int com, int fd, bool telnet)
     line_from_fd(com, &u.line, fd, telnet);
     u.attached = true;
     u.used = true;
+    u.quiet = false;
     update_msr(u);
     u.msr_delta = 0;
 }
@@ -444,17 +474,18 @@ void peer_attach(int com)
     u.line.carrier = true;
     u.line.cts = true;
     u.used = true;
+    u.quiet = false;
     update_msr(u);
     u.msr_delta = 0;
 }
 
-void peer_carrier(int com, bool on) { uarts[com - 1].line.carrier = on; }
-void peer_cts(int com, bool on) { uarts[com - 1].line.cts_held = !on; }
-void peer_slow(int com, size_t bytes_per_tick) { uarts[com - 1].line.slow_per_tick = bytes_per_tick; }
+void peer_carrier(int com, bool on) { peer_line(com).carrier = on; }
+void peer_cts(int com, bool on) { peer_line(com).cts_held = !on; }
+void peer_slow(int com, size_t bytes_per_tick) { peer_line(com).slow_per_tick = bytes_per_tick; }
 
 void peer_send(int com, const void* data, size_t n)
 {
-    LineEnd& l = uarts[com - 1].line;
+    LineEnd& l = peer_line(com);
     const uint8_t* p = (const uint8_t*)data;
     for (size_t i = 0; i < n; i++) {
         l.in.push_back((uint16_t)(p[i] | l.next_error));
@@ -464,10 +495,10 @@ void peer_send(int com, const void* data, size_t n)
 
 void peer_send_on_mcr_write(int com, const void* data, size_t n)
 {
-    uarts[com - 1].line.on_mcr_write.append((const char*)data, n);
+    peer_line(com).on_mcr_write.append((const char*)data, n);
 }
 
-void peer_break(int com) { uarts[com - 1].line.in.push_back(RX_BREAK | RX_FRAMING); }
+void peer_break(int com) { peer_line(com).in.push_back(RX_BREAK | RX_FRAMING); }
 
 void peer_error(int com, int error)
 {
@@ -475,20 +506,20 @@ void peer_error(int com, int error)
     if (error & PEER_OVERRUN) e |= RX_OVERRUN;
     if (error & PEER_PARITY) e |= RX_PARITY;
     if (error & PEER_FRAMING) e |= RX_FRAMING;
-    uarts[com - 1].line.next_error = e;
+    peer_line(com).next_error = e;
 }
 
 size_t peer_unreceived(int com) { return uarts[com - 1].line.in.size(); }
 
 size_t peer_take(int com, char* out, size_t max)
 {
-    std::string& s = uarts[com - 1].line.out;
+    std::string& s = peer_line(com).out;
     size_t n = s.size() < max ? s.size() : max;
     memcpy(out, s.data(), n);
     s.erase(0, n);
     return n;
 }
 
-void peer_hangup_on_dtr(int com, bool on) { uarts[com - 1].line.hangup_on_dtr = on; }
+void peer_hangup_on_dtr(int com, bool on) { peer_line(com).hangup_on_dtr = on; }
 
 } // namespace pc::host
