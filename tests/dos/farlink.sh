@@ -20,7 +20,9 @@ far_link() {
        -o "$dir/t.elf" "$dir/seg0.o" "$dir/seg1.o" "$dir/farcall.S.o" 2> "$dir/ld.err"; then
     echo "ld failed: $(cat "$dir/ld.err")"; return
   fi
-  "$ROOT/build/dos/farlink" plan "$dir/t.elf" "$dir/t.room" 2>&1 && echo "planned: $(tr '\n' ' ' < "$dir/t.room")"
+  if "$ROOT/build/dos/farlink" plan "$dir/t.elf" "$dir/t.room" 2>&1; then
+    echo "planned: $(tr '\n' ' ' < "$dir/t.room")"
+  fi
 }
 
 run_farlink() {
@@ -43,9 +45,9 @@ far_label: retl|a 16-bit address in .text1 is used from .text0"
   )
   local c name s0 s1 want got bad=()
   for c in "${cases[@]}"; do
-    IFS='|' read -r name s0 s1 want <<< "$(printf '%s' "$c" | tr '\n' '\v')"
+    IFS='|' read -r name s0 s1 want <<< "$(printf '%s' "$c" | tr '\n' '\v')" || true
     s0=$(printf '%s' "$s0" | tr '\v' '\n'); s1=$(printf '%s' "$s1" | tr '\v' '\n')
-    got=$(far_link "${name// /_}" "$s0" "$s1")
+    got=$(far_link "${name// /_}" "$s0" "$s1" || true)
     [[ $got == *"$want"* ]] || bad+=("$name: want '$want', got '$got'")
   done
   if [ ${#bad[@]} -eq 0 ]; then ok "far linker: crossings it can make pass, the others are refused"
