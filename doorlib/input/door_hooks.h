@@ -10,6 +10,8 @@
 #pragma once
 #include <stdint.h>
 
+struct PromptRec;
+
 struct DoorHooks {
     // The sysop's function keys.
     void (*sysop_shell)();                 // F5: the DOS shell (installed when the board allows it)
@@ -42,6 +44,25 @@ struct DoorHooks {
     void (*port_close)(int hang_up);       // the serial port is closed, the line hung up with hang_up set
     void (*port_open)();                   // the serial port is opened again (an open port is left as it is)
     void (*pcbtext_close)();               // the PCBTEXT file is closed
+
+    // The board's texts, the caller log and the serial port, for code that also runs
+    // before door open (the file error handler, the output core, the hang-up key).
+    // Each open fills its own entries (pcbtext_open, caller_log_open, port_open), so
+    // an entry is set whenever its subsystem has been set up, with or without door open.
+    void (*prompt_read)(int n, PromptRec* rec);
+    void (*prompt_show)(int n, uint16_t flags);
+    void (*caller_log_write)(const char* text, int style);
+    void (*port_send)(const char* src, uint16_t len);
+    void (*port_wait_ticks)(int32_t ticks);
 };
 
 extern DoorHooks door_hooks;
+
+// The calls through those entries. An empty entry gives what the routine does while its
+// subsystem is closed: no PCBTEXT reads an empty record (so a prompt shows only its
+// bell and line ends), no caller log logs nothing, and without a port the wait only
+// waits its ticks, giving time slices away.
+void door_prompt_read(int n, PromptRec* rec);
+void door_prompt_show(int n, uint16_t flags);
+void door_log_write(const char* text, int style);
+void door_wait_ticks(int32_t ticks);

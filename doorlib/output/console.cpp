@@ -12,7 +12,6 @@
 #include "doorlib/input/door_hooks.h"
 #include "doorlib/input/line_edit.h"
 #include "doorlib/prompts/macro.h"
-#include "doorlib/serial/port.h"
 #include "doorlib/timer/countdown.h"
 #include "doorlib/timer/delay.h"
 #include <string.h>
@@ -20,7 +19,7 @@
 void remote_print(const char* text)
 {
     if (door.port_state != 2 || door.carrier_lost) return;
-    port_send(text, (uint16_t)strlen(text));
+    if (door_hooks.port_send) door_hooks.port_send(text, (uint16_t)strlen(text));
 }
 
 void print_str(const char* text)
