@@ -6,7 +6,8 @@
 // Every entry is null until door open (or a test) fills it, and a null entry does
 // nothing: a program that never opens the door, like GLEANER, links none of those
 // subsystems. Whoever provides a routine exports it under its own name; the installer
-// stores it here.
+// stores it here. The entries of PCBTEXT, the caller log and the port are filled by
+// their own opens, which door open calls.
 #pragma once
 #include <stdint.h>
 
@@ -33,6 +34,10 @@ struct DoorHooks {
 
     // The line editor's prompt (prompt_input), for the more question of the output core.
     int (*prompt_input)(char* out, int record, int len, uint16_t flags, uint16_t help, const uint8_t* valid);
+    // What acts on the door's open display: the page pause of a full page (more_prompt),
+    // and an abort's door colour and cleared rest of the line (abort_line_clear).
+    void (*more_prompt)(int kind);
+    void (*abort_line_clear)();
 
     // The countdown watchers.
     int16_t (*time_limit_check)();         // the caller's time left: warnings, bells, expiry; -1 after ending the door

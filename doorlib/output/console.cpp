@@ -40,7 +40,8 @@ void new_line()
     print_str("\r\n");
     key_check();
     if (door.abort_flag) return;
-    if (door.page_pause && ++door.line_count > door.page_length) more_prompt(MORE_QUESTION);
+    if (door.page_pause && ++door.line_count > door.page_length && door_hooks.more_prompt)
+        door_hooks.more_prompt(MORE_QUESTION);
     timer_set(TS_INACTIVITY, door.kbd_timeout_ticks);
 }
 
