@@ -49,6 +49,7 @@ struct DoorHooks {
     void (*port_close)(int hang_up);       // the serial port is closed, the line hung up with hang_up set
     void (*port_open)();                   // the serial port is opened again (an open port is left as it is)
     void (*pcbtext_close)();               // the PCBTEXT file is closed
+    void (*uart_remove)();                 // the UART's interrupt handed back, the line left as it is (fatal_exit)
 
     // The board's texts, the caller log and the serial port, for code that also runs
     // before door open (the file error handler, the output core, the hang-up key).

@@ -102,6 +102,7 @@ static void hooks_install()
     door_hooks.sysop_flag_toggle = sysop_flag_toggle;
     door_hooks.pcbsys_write = pcbsys_write;
     door_hooks.port_close = port_close;
+    door_hooks.uart_remove = uart_remove;
     door_hooks.port_open = port_open;
     door_hooks.pcbtext_close = pcbtext_close;
 }
@@ -136,6 +137,7 @@ static void local_screen(uint16_t flags)
 int door_open(const char* name, uint16_t time_limit, uint16_t kbd_minutes, uint16_t flags)
 {
     door.saved_break = pc::dos_get_break();
+    door.door_opened = 1;
     locate_pcboard();
     mem_init();
     door.status_colors = door.colour_display ? status_colors_colour : status_colors_mono;

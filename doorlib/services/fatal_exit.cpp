@@ -1,6 +1,7 @@
 // doorlib/services/fatal_exit.cpp: the emergency end of a door that cannot run at all.
 #include "doorlib/services/door_end.h"
 #include "doorlib/doorstate.h"
+#include "doorlib/input/door_hooks.h"
 #include "doorlib/output/screen.h"
 #include "doorlib/output/video.h"
 #include "doorlib/timer/delay.h"
@@ -13,6 +14,9 @@ static const int MAX_ROWS = 3;
 
 void fatal_exit(const char* text)
 {
+    // The program ends: an interrupt vector left pointing into it would be called after
+    // DOS has given its memory to the next program. The line itself is left up.
+    if (door_hooks.uart_remove) door_hooks.uart_remove();
     speaker_tone(1000, 30);
     if (pc::far_is_null(door.video_ptr)) {
         // No local screen has been set up yet: the message goes to the error stream

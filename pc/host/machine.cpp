@@ -26,6 +26,8 @@ struct PortHandler {
 constexpr int MAX_PORT_HANDLERS = 32;
 PortHandler ports[MAX_PORT_HANDLERS];
 int port_count;
+// For each port, 1 + the handler that reads it and the one that writes it; 0 for none.
+uint8_t in_map[0x10000], out_map[0x10000];
 
 constexpr int MAX_SOURCES = 16;
 void (*interrupt_sources[MAX_SOURCES])();
@@ -52,6 +54,8 @@ void bda_reset()
 void default_ports()
 {
     port_count = 0;
+    memset(in_map, 0, sizeof in_map);
+    memset(out_map, 0, sizeof out_map);
     port_handler(0x3BA, 1, video_port_in, nullptr);
     port_handler(0x3DA, 1, video_port_in, nullptr);
     port_handler(0x42, 2, speaker_port_in, speaker_port_out);
@@ -104,6 +108,10 @@ void port_handler(uint16_t first, uint16_t count, uint8_t (*in)(uint16_t), void 
         abort();
     }
     ports[port_count++] = PortHandler{first, count, in, out};
+    for (uint32_t p = first; p < (uint32_t)first + count && p < 0x10000; p++) {
+        if (in) in_map[p] = (uint8_t)port_count;
+        if (out) out_map[p] = (uint8_t)port_count;
+    }
 }
 
 void interrupt_source_add(void (*deliver)())
@@ -160,19 +168,14 @@ void call_handler(FarPtr handler, Regs* r)
 uint8_t port_in(uint16_t port)
 {
     deliver_interrupts();
-    for (int i = port_count; i-- > 0;) {
-        const PortHandler& h = ports[i];
-        if (port >= h.first && port < h.first + h.count && h.in) return h.in(port);
-    }
-    return 0xFF;
+    uint8_t h = in_map[port];
+    return h ? ports[h - 1].in(port) : 0xFF;
 }
 
 void port_out(uint16_t port, uint8_t value)
 {
-    for (int i = port_count; i-- > 0;) {
-        const PortHandler& h = ports[i];
-        if (port >= h.first && port < h.first + h.count && h.out) { h.out(port, value); break; }
-    }
+    uint8_t h = out_map[port];
+    if (h) ports[h - 1].out(port, value);
     deliver_interrupts();
 }
 

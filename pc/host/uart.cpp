@@ -44,6 +44,7 @@ struct Uart {
     LineEnd line;
     bool from_env = false;
     bool attached = false;                // a descriptor a test attached
+    bool irq_out = false;                 // the UART's interrupt output, through OUT2
 };
 // Constructed before the machine's power-on (pc/host/machine.cpp), which sets them up:
 // in another order a program's UARTs would be wiped after it.
@@ -54,9 +55,15 @@ bool pace;
 
 int port_com(uint16_t port)
 {
-    for (int i = 0; i < 4; i++)
-        if (port >= BASES[i] && port < BASES[i] + 8 && uarts[i].type != UART_NONE) return i;
-    return -1;
+    int i;
+    switch (port & ~7) {
+    case 0x3F8: i = 0; break;
+    case 0x2F8: i = 1; break;
+    case 0x3E8: i = 2; break;
+    case 0x2E8: i = 3; break;
+    default: return -1;
+    }
+    return uarts[i].type != UART_NONE ? i : -1;
 }
 
 bool has_fifo(const Uart& u) { return u.type == UART_16550 || u.type == UART_16550A; }
@@ -103,14 +110,12 @@ uint8_t pending(const Uart& u)
 
 void update_irq(int com)
 {
-    const Uart& u = uarts[com];
-    // OUT2 gates the UART's interrupt onto the bus; two ports on one IRQ share the line.
-    bool level = false;
-    for (int i = 0; i < 4; i++)
-        if (IRQS[i] == IRQS[com] && uarts[i].type != UART_NONE && (uarts[i].mcr & 0x08) && pending(uarts[i]) != 0x01)
-            level = true;
-    (void)u;
-    irq_line(IRQS[com], level);
+    // OUT2 gates the UART's interrupt onto the bus; two ports on one IRQ share the line
+    // (COM1 with COM3, COM2 with COM4).
+    Uart& u = uarts[com];
+    u.irq_out = (u.mcr & 0x08) && pending(u) != 0x01;
+    const Uart& other = uarts[com ^ 2];
+    irq_line(IRQS[com], u.irq_out || (other.type != UART_NONE && other.irq_out));
 }
 
 void update_msr(Uart& u)
@@ -317,6 +322,7 @@ void power_on(Uart& u)
     u.cts_drops = 0;
     u.pace_ns = 0;
     u.msr_lines = 0;
+    u.irq_out = false;
     update_msr(u);
     u.msr_delta = 0;
 }

@@ -393,7 +393,25 @@ def twenty_nodes_share_one_wall():
         b.remove()
 
 
-TESTS = [remote_caller_adds_a_line, local_caller_on_the_console, time_limit_ends_the_door,
+def mknode_leaves_another_boards_files_alone():
+    b = Board()
+    try:
+        other = b.path("BOARD")
+        os.mkdir(other)
+        with open(os.path.join(other, "pcboard.dat"), "wb") as f:
+            f.write(b"the board's own configuration\r\n")
+        out = subprocess.run([MKNODE, other], capture_output=True, text=True)
+        check(out.returncode == 1 and "another board's files" in out.stderr, "mknode: %r" % out.stderr)
+        check(b.read("BOARD", "pcboard.dat") == b"the board's own configuration\r\n", "the board's file changed")
+        check(sorted(os.listdir(other)) == ["pcboard.dat"], "mknode wrote into the board")
+        b.node("NODE1")
+        b.node("NODE1", "--name", "second try")      # its own node it makes again
+        check(b"SECOND TRY" in b.read("NODE1", "USERS.SYS"), "mknode did not make its node again")
+    finally:
+        b.remove()
+
+
+TESTS = [mknode_leaves_another_boards_files_alone, remote_caller_adds_a_line, local_caller_on_the_console, time_limit_ends_the_door,
          inactivity_ends_the_door, carrier_lost_in_the_line_editor, wall_text_is_shown_as_text,
          twenty_nodes_share_one_wall]
 

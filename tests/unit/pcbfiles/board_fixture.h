@@ -7,6 +7,16 @@
 #include "pc/host/machine.h"
 #include "tools/board_files.h"
 
+// The board's files hold the caller's password, which no test output may show: files are
+// compared by the offset of their first difference, never printed.
+inline long first_difference(const std::string& a, const std::string& b)
+{
+    size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; i++)
+        if (a[i] != b[i]) return (long)i;
+    return a.size() == b.size() ? -1 : (long)n;
+}
+
 class BoardTest : public FileLayerTest {
 protected:
     void SetUp() override

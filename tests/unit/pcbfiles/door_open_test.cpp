@@ -146,6 +146,19 @@ TEST_F(DoorOpen, UsersSysThatCannotBeReadFailsTheOpen)
     EXPECT_GT(door.caller_log_handle, 0);
 }
 
+// A door opened on a node whose PCBOARD.SYS names no caller ends as a door, with code 0,
+// not as a program that never opened one.
+TEST_F(DoorOpen, ADoorWithoutACallerClosesWithCodeZero)
+{
+    put_dat(dat);
+    PcbSysRec r = board::sys_record(sys);
+    r.graphics = ' ';
+    put("PCBOARD.SYS", board::bytes_of(&r, sizeof r));
+    ASSERT_EQ(door_open("TESTDOOR", 0, 0, 0), 0);
+    EXPECT_EQ(door.port_state, 0);
+    EXPECT_EXIT(door_close(0), ::testing::ExitedWithCode(0), "");
+}
+
 // The file error handler, the output core and the page pause reach the board's texts,
 // the caller log and the serial port through the entries that door open fills.
 TEST_F(DoorOpen, TheErrorReportAndThePagePauseReachTheBoardThroughTheDoor)

@@ -207,7 +207,7 @@ TEST_F(PcboardSys, TheRoundTripChangesOnlyTheDoorsFields)
     ASSERT_EQ(after.size(), 144u);
     for (size_t i = 0; i < 144; i++) {
         if (is_owned(i, true)) continue;
-        EXPECT_EQ((uint8_t)after[i], (uint8_t)before[i]) << "offset " << i;
+        EXPECT_TRUE(after[i] == before[i]) << "offset " << i << " changed";
     }
     // What the door read comes back as it was, apart from the time used and the flags'
     // own spelling.
@@ -215,7 +215,7 @@ TEST_F(PcboardSys, TheRoundTripChangesOnlyTheDoorsFields)
     memcpy(&w, after.data(), sizeof w);
     EXPECT_EQ(std::string(w.connect_rate, 5), "14400");
     EXPECT_EQ(std::string(w.first_name, 15), "John           ");
-    EXPECT_EQ(std::string(w.password, 12), "SECRET      ");
+    EXPECT_TRUE(std::string(w.password, 12) == "SECRET      ") << "the password does not come back padded";
     EXPECT_EQ(std::string(w.full_name, 25), "JOHN DOE                 ");
     EXPECT_EQ(+w.user_record, 2);
     EXPECT_EQ(std::string(w.event_active, 2), "0 ");
@@ -238,7 +238,7 @@ TEST_F(PcboardSys, WithoutACallerOnlyTheSwitchesAreWritten)
     std::string before = board::bytes_of(&r, sizeof r), after = sys_file();
     for (size_t i = 0; i < 144; i++) {
         if (is_owned(i, false)) continue;
-        EXPECT_EQ((uint8_t)after[i], (uint8_t)before[i]) << "offset " << i;
+        EXPECT_TRUE(after[i] == before[i]) << "offset " << i << " changed";
     }
     EXPECT_EQ(after.substr(0, 9), " 0 0" + before.substr(4, 2) + "-1X");
 }
@@ -286,7 +286,7 @@ TEST_F(PcboardSys, WithoutUsersSysThePasswordAndNameStay)
     pcbsys_write();
     PcbSysRec w;
     memcpy(&w, sys_file().data(), sizeof w);
-    EXPECT_EQ(std::string(w.password, 12), std::string(r.password, 12));
+    EXPECT_TRUE(memcmp(w.password, r.password, 12) == 0) << "the password field changed";
     EXPECT_EQ(std::string(w.full_name, 25), std::string(r.full_name, 25));
 }
 

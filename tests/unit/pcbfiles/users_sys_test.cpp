@@ -72,7 +72,7 @@ TEST_P(UsersParts, ReadAndUpdateKeepEveryByte)
     users_sys_update();
     std::string expected = before;
     expected[39] = 1;
-    EXPECT_EQ(file(), expected);
+    EXPECT_EQ(first_difference(file(), expected), -1);
     EXPECT_TRUE(pc::far_is_null(door.lmr_table) && pc::far_is_null(door.conf_flags_a));
     EXPECT_EQ(door.tpa_static, nullptr);
     EXPECT_LE(pc::host::heap_in_use(), blocks);
@@ -202,5 +202,5 @@ TEST_F(UsersSys, AFailedWriteStopsTheUpdate)
     bool said = false;
     for (int r = 0; r < 25; r++) said = said || row(r) == "Error updating users.sys";
     EXPECT_TRUE(said);
-    EXPECT_EQ(file(), before);
+    EXPECT_EQ(first_difference(file(), before), -1);
 }

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <atomic>
 #include <thread>
 
 using namespace pc::host;
@@ -146,6 +147,7 @@ TEST_F(LineTest, SlowReaderHoldsCtsAndLosesNothing)
     int fd = far_end;
     const std::string text = pattern(100000, 4);
     std::string got;
+    std::atomic<bool> reader_done{false};
     std::thread reader([&] {
         char buf[1024];
         while (got.size() < text.size()) {
@@ -156,9 +158,14 @@ TEST_F(LineTest, SlowReaderHoldsCtsAndLosesNothing)
             got.append(buf, (size_t)n);
             usleep(2000);
         }
+        reader_done = true;
     });
     for (size_t at = 0; at < text.size(); at += 1000) port_send(text.data() + at, 1000);
-    port_drain(182);
+    // What the ring and the connection still hold goes while the door waits and kicks.
+    for (int i = 0; i < 400 && !reader_done; i++) {
+        uart_kick();
+        pc::idle();
+    }
     reader.join();
     EXPECT_TRUE(got == text) << "received " << got.size() << " of " << text.size() << " bytes";
     EXPECT_GT(uart_regs(1).cts_drops, 0u) << "CTS follows the connection";
