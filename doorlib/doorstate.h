@@ -99,6 +99,7 @@ struct DoorState {
 
     // door open and the board's files
     char door_name[21];
+    uint8_t door_opened;          // door_open has run (with or without a caller)
     uint8_t saved_break;          // DOS Ctrl-Break checking as the door found it
     uint8_t caller_rows;          // screen rows of the caller's area: 25, or 23 with status lines
     // PCBOARD.DAT and the environment

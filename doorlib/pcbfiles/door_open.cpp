@@ -137,6 +137,7 @@ static void local_screen(uint16_t flags)
 int door_open(const char* name, uint16_t time_limit, uint16_t kbd_minutes, uint16_t flags)
 {
     door.saved_break = pc::dos_get_break();
+    door.door_opened = 1;
     locate_pcboard();
     mem_init();
     door.status_colors = door.colour_display ? status_colors_colour : status_colors_mono;

@@ -60,7 +60,8 @@ int stuff_keyboard()
 void door_end()
 {
     if (door.door_ending) return;
-    if (door.port_state == 0) end_before_open();
+    // A door opened for nobody (PCBOARD.SYS named no caller) still ends as a door.
+    if (door.port_state == 0 && !door.door_opened) end_before_open();
     if (door.logoff_exit) stuff_keyboard();
     if (door.users_sys_path[0] && door_hooks.pcbsys_write) door_hooks.pcbsys_write();
     door.door_ending = 1;

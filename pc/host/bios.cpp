@@ -134,8 +134,11 @@ void virtual_advance(uint64_t ns)
 // Waits for input on the sources for at most `timeout_ns` (0: only looks).
 void wait_sources(uint64_t timeout_ns)
 {
-    // The serial lines first: bytes that moved may be all the program waits for.
-    if (pc::host::uart_before_idle()) timeout_ns = 0;
+    // The serial lines first: bytes that moved, here or at the end of the last wait (CTS
+    // back, say), may be all the program waits for.
+    static bool moved_late;
+    if (pc::host::uart_before_idle() || moved_late) timeout_ns = 0;
+    moved_late = false;
     constexpr int MAX_LINES = 4;
     struct pollfd fds[MAX_SOURCES + MAX_LINES];
     int n = 0;
@@ -146,7 +149,7 @@ void wait_sources(uint64_t timeout_ns)
     for (int i = 0; i < lines; i++) fds[n++] = pollfd{line_fds[i], line_events[i], 0};
     struct timespec ts = {(time_t)(timeout_ns / 1000000000ull), (long)(timeout_ns % 1000000000ull)};
     int r = ppoll(n ? fds : nullptr, (nfds_t)n, &ts, nullptr);
-    if (lines) pc::host::uart_before_idle();
+    if (lines) moved_late = pc::host::uart_before_idle();
     if (r <= 0) return;
     for (int i = 0; i < source_count && i < n; i++)
         if (fds[i].revents) sources[i].ready(fds[i].fd);

@@ -16,6 +16,8 @@ namespace {
 
 // Where the program's interrupt entry sits in the address space; no code is there.
 constexpr uint16_t ENTRY_SEG = 0xF000, ENTRY_OFF = 0xE000;
+// A handler of another program, for tests: it counts its calls and ends the interrupt.
+constexpr uint16_t OTHER_OFF = 0xE010;
 // BIOS services sit at F000:(n × 10h); a vector left there has no program handler.
 constexpr uint32_t HANDLER_BASE = 0xF0000;
 
@@ -23,6 +25,7 @@ struct PicState {
     uint8_t imr[2], isr[2], irr[2];
     uint16_t lines;                   // the level of each IRQ line
     uint32_t eoi_count;
+    uint32_t other_calls;
     IrqRoutine routine;
     FarPtr chain;
 };
@@ -85,6 +88,12 @@ void run_vector(uint8_t vector, int irq)
         if (is_entry(h)) return;      // a chain back to itself would never end
     }
     uint32_t lin = far_linear(h);
+    if (far_eq(h, far_make(ENTRY_SEG, OTHER_OFF))) {
+        pic.other_calls++;
+        if (irq >= 8) end_of_interrupt(1);
+        end_of_interrupt(0);
+        return;
+    }
     if (lin >= HANDLER_BASE && lin < HANDLER_BASE + 0x1000 && (lin & 0xF) == 0) {
         if (irq >= 8) end_of_interrupt(1);
         end_of_interrupt(0);
@@ -134,6 +143,8 @@ void irq_line(int irq, bool level)
 uint8_t pic_mask(int chip) { return pic.imr[chip]; }
 uint8_t pic_in_service(int chip) { return pic.isr[chip]; }
 uint32_t pic_eoi_count() { return pic.eoi_count; }
+FarPtr pic_other_handler() { return far_make(ENTRY_SEG, OTHER_OFF); }
+uint32_t pic_other_calls() { return pic.other_calls; }
 
 } // namespace pc::host
 

@@ -12,6 +12,7 @@
 #pragma once
 #include <stdint.h>
 #include <stddef.h>
+#include "pc/far.h"
 
 namespace pc::host {
 
@@ -66,5 +67,8 @@ void peer_hangup_on_dtr(int com, bool on);
 uint8_t pic_mask(int chip);               // 0 master (21h), 1 slave (A1h)
 uint8_t pic_in_service(int chip);
 uint32_t pic_eoi_count();
+// A handler of another program to put in a vector: it counts its calls and ends the interrupt.
+FarPtr pic_other_handler();
+uint32_t pic_other_calls();
 
 } // namespace pc::host

@@ -20,7 +20,9 @@
 #include <netinet/tcp.h>
 #include <arpa/inet.h>
 #include <unistd.h>
+#if HAVE_LIBTELNET
 #include <libtelnet.h>
+#endif
 
 namespace pc::host {
 
@@ -41,7 +43,9 @@ struct Connection {
     bool is_socket = false;
     bool hung_up = false;
     bool rts = true;
+#if HAVE_LIBTELNET
     telnet_t* tn = nullptr;
+#endif
     bool remote_binary = false, local_binary = false;
     bool cr_in = false, cr_out = false;
     char where[80] = "";
@@ -50,12 +54,15 @@ struct Connection {
 
 namespace {
 
+#if HAVE_LIBTELNET
 const telnet_telopt_t TELOPTS[] = {
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
     {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
     {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
     {-1, 0, 0},
 };
+
+#endif
 
 void hang_up(Connection* c)
 {
@@ -67,9 +74,12 @@ void hang_up(Connection* c)
     if (c->is_socket) shutdown(c->fd, SHUT_RDWR);
     close(c->fd);
     c->fd = c->out_fd = -1;
+#if HAVE_LIBTELNET
     if (c->tn) { telnet_free(c->tn); c->tn = nullptr; }
+#endif
 }
 
+#if HAVE_LIBTELNET
 void telnet_event(telnet_t*, telnet_event_t* ev, void* user)
 {
     Connection* c = (Connection*)user;
@@ -97,8 +107,11 @@ void telnet_event(telnet_t*, telnet_event_t* ev, void* user)
     }
 }
 
+#endif
+
 void set_nonblock(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
+#if HAVE_LIBTELNET
 void start_telnet(Connection* c)
 {
     c->tn = telnet_init(TELOPTS, telnet_event, 0, c);
@@ -110,8 +123,18 @@ void start_telnet(Connection* c)
     telnet_negotiate(c->tn, TELNET_DO, TELNET_TELOPT_BINARY);
 }
 
+#else
+void start_telnet(Connection*) {}
+#endif
+
 void connected(Connection* c, int fd)
 {
+#if !HAVE_LIBTELNET
+    if (c->telnet) {
+        fprintf(stderr, "virtual PC: COM%d: telnet needs a build with libtelnet (Debian libtelnet-dev)\n", c->com);
+        exit(1);
+    }
+#endif
     c->fd = c->out_fd = fd;
     set_nonblock(fd);
     if (c->is_socket) {
@@ -211,6 +234,9 @@ bool line_from_env(int com, LineEnd* le)
     le->conn = c;
     if (!strncmp(v, "telnet:", 7) || !strncmp(v, "tcp:", 4)) {
         c->telnet = v[1] == 'e';
+#if !HAVE_LIBTELNET
+        if (c->telnet) bad_setting(com, v, "telnet needs a build with libtelnet (Debian libtelnet-dev)");
+#endif
         c->how = Connection::LISTEN;
         c->is_socket = true;
         c->listen_fd = listen_on(com, v, strchr(v, ':') + 1, c->where, sizeof c->where);
@@ -276,7 +302,34 @@ bool line_accepts(LineEnd* le)
     return le->out.size() < OUT_CAP || (le->conn && le->conn->hung_up);
 }
 
+size_t line_room(LineEnd* le)
+{
+    if (le->kind == LineEnd::PEER) {
+        if (!le->slow_per_tick) return SIZE_MAX;
+        return line_accepts(le) ? le->slow_per_tick - le->slow_taken : 0;
+    }
+    if (le->conn && le->conn->hung_up) return SIZE_MAX;
+    return le->out.size() < OUT_CAP ? OUT_CAP - le->out.size() : 0;
+}
+
 static bool line_write(LineEnd* le);
+
+void line_put_block(LineEnd* le, const uint8_t* p, size_t n)
+{
+    Connection* c = le->conn;
+    if (le->kind == LineEnd::PEER) {
+        le->out.append((const char*)p, n);
+        le->slow_taken += n;
+        return;
+    }
+    if (!c || c->telnet || (c->hung_up && c->how != Connection::STDIO)) {
+        for (size_t i = 0; i < n; i++) line_put(le, p[i]);
+        return;
+    }
+    size_t before = le->out.size();
+    le->out.append((const char*)p, n);
+    if ((before >> 11) != (le->out.size() >> 11)) line_write(le);
+}
 
 void line_put(LineEnd* le, uint8_t b)
 {
@@ -342,6 +395,7 @@ static bool line_write(LineEnd* le)
         return true;
     }
     le->out.erase(0, done);
+    le->cts = le->out.size() < OUT_HIGH;
     return moved;
 }
 
@@ -350,17 +404,20 @@ bool line_sync(LineEnd* le)
     Connection* c = le->conn;
     if (!c || c->out_fd < 0) return false;
     if (c->hung_up && c->how != Connection::STDIO) return false;
+    bool cts_was = le->cts;
     bool moved = line_write(le);
     if (c->hung_up) return moved;
-    bool cts = le->out.size() < OUT_HIGH;
-    if (cts != le->cts) { le->cts = cts; moved = true; }
+    if (le->cts != cts_was) moved = true;
     while (c->rts && le->in.size() < IN_LIMIT) {
         char buf[IN_LIMIT];
         ssize_t n = read(c->fd, buf, IN_LIMIT - le->in.size());
         if (n > 0) {
             moved = true;
+#if HAVE_LIBTELNET
             if (c->tn) telnet_recv(c->tn, buf, (size_t)n);
-            else for (ssize_t i = 0; i < n; i++) le->in.push_back((uint8_t)buf[i]);
+            else
+#endif
+            for (ssize_t i = 0; i < n; i++) le->in.push_back((uint8_t)buf[i]);
             if (c->hung_up) return true;
             continue;
         }

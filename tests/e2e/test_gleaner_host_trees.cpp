@@ -98,7 +98,7 @@ TEST_F(GleanerTest, LinksNeverLeadOutOfTheDriveNorRoundInCircles)
     EXPECT_EQ("keep me", slurp(outside + "/VICTIM.TXT"));
 }
 
-TEST_F(GleanerTest, FilesOfFourGigabytesAndMoreAreNotShownToDos)
+TEST_F(GleanerTest, FilesOfFourGigabytesAndMoreAreHiddenFromDos)
 {
     drive('C');
     drive('E');

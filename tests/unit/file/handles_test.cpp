@@ -213,7 +213,7 @@ TEST_F(HandleTest, CommitOnlyWhereDosHasIt)
 
 // Names are kept per handle in 66 bytes for the reports; DOS gets the whole name, so every
 // path DOS allows can be opened and created, and the table keeps the first 65 characters.
-TEST_F(HandleTest, NamesLongerThanTheTableGoToDosWhole)
+TEST_F(HandleTest, NamesLongerThanTheTableReachDosWhole)
 {
     std::string dirs = root;
     std::string dos = "C:";

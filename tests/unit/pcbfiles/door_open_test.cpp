@@ -144,3 +144,16 @@ TEST_F(DoorOpen, UsersSysThatCannotBeReadFailsTheOpen)
     EXPECT_EQ(door.port_state, 1);   // half open: PCBOARD.SYS and the caller log are set up
     EXPECT_GT(door.caller_log_handle, 0);
 }
+
+// A door opened on a node whose PCBOARD.SYS names no caller ends as a door, with code 0,
+// not as a program that never opened one.
+TEST_F(DoorOpen, ADoorWithoutACallerClosesWithCodeZero)
+{
+    put_dat(dat);
+    PcbSysRec r = board::sys_record(sys);
+    r.graphics = ' ';
+    put("PCBOARD.SYS", board::bytes_of(&r, sizeof r));
+    ASSERT_EQ(door_open("TESTDOOR", 0, 0, 0), 0);
+    EXPECT_EQ(door.port_state, 0);
+    EXPECT_EXIT(door_close(0), ::testing::ExitedWithCode(0), "");
+}

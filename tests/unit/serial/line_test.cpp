@@ -161,10 +161,11 @@ TEST_F(LineTest, SlowReaderHoldsCtsAndLosesNothing)
         reader_done = true;
     });
     for (size_t at = 0; at < text.size(); at += 1000) port_send(text.data() + at, 1000);
-    port_drain(182);
-    // The line's end moves its bytes when the program waits, as an idle door does: what the
-    // drain left with the modem goes out while the program waits for the caller.
-    for (int i = 0; i < 1000 && !reader_done; i++) pc::idle();
+    // What the ring and the connection still hold goes while the door waits and kicks.
+    for (int i = 0; i < 400 && !reader_done; i++) {
+        uart_kick();
+        pc::idle();
+    }
     reader.join();
     EXPECT_TRUE(got == text) << "received " << got.size() << " of " << text.size() << " bytes";
     EXPECT_GT(uart_regs(1).cts_drops, 0u) << "CTS follows the connection";

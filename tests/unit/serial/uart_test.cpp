@@ -130,6 +130,42 @@ TEST_F(SerialTest, Irq10UsesTheSlaveAndRestoresVector72h)
     EXPECT_EQ(pic_mask(1) & 0x04, 0x04);
 }
 
+// COM3 shares IRQ 4 with COM1. An interrupt that COM1 did not raise goes to the handler
+// that was there before when the IRQ is shared, and is ended by the driver otherwise.
+TEST_F(SerialTest, SharedIrqPassesForeignInterruptsOn)
+{
+    for (uint8_t shared = 0; shared < 2; shared++) {
+        SCOPED_TRACE(shared ? "shared" : "not shared");
+        pc::host::machine_reset();
+        uart_reset_state();
+        uart_set_type(3, UART_16550A);
+        peer_attach(1);
+        peer_attach(3);
+        pc::dos_set_vector(0x0C, pic_other_handler());
+        uint32_t calls = pic_other_calls();
+        uint16_t seg = pc::far_heap_alloc(PORT_BUFFER_SIZE);
+        ASSERT_NE(seg, 0);
+        uart_init(4, 0x3F8, pc::far_make(seg, 0), pc::far_make(seg, UART_RX_SIZE), UART_RX_SIZE, UART_TX_SIZE, 1, shared);
+        ASSERT_EQ(uart_install(12, 0), 0);
+        // COM1's own byte is served by the driver.
+        peer_send("1");
+        settle();
+        EXPECT_EQ(uart_getc(), '1');
+        EXPECT_EQ(pic_other_calls(), calls);
+        // COM3 raises the line: its received-data interrupt, gated by OUT2.
+        pc::port_out(0x3E9, 0x01);
+        pc::port_out(0x3EC, MCR_OUT2 | MCR_RTS);
+        pc::host::peer_send(3, "3", 1);
+        settle();
+        EXPECT_EQ(pic_other_calls(), calls + shared);
+        EXPECT_EQ(pic_in_service(0), 0) << "the interrupt was ended either way";
+        pc::port_in(0x3E8);                   // COM3's byte read: its line drops
+        uart_remove();
+        pc::far_heap_free(seg);
+        EXPECT_TRUE(pc::far_eq(pc::dos_get_vector(0x0C), pic_other_handler()));
+    }
+}
+
 TEST_F(SerialTest, WriteEndingAtTheEndOfTheRingWrapsTheHeadToZero)
 {
     install();
