@@ -302,7 +302,34 @@ bool line_accepts(LineEnd* le)
     return le->out.size() < OUT_CAP || (le->conn && le->conn->hung_up);
 }
 
+size_t line_room(LineEnd* le)
+{
+    if (le->kind == LineEnd::PEER) {
+        if (!le->slow_per_tick) return SIZE_MAX;
+        return line_accepts(le) ? le->slow_per_tick - le->slow_taken : 0;
+    }
+    if (le->conn && le->conn->hung_up) return SIZE_MAX;
+    return le->out.size() < OUT_CAP ? OUT_CAP - le->out.size() : 0;
+}
+
 static bool line_write(LineEnd* le);
+
+void line_put_block(LineEnd* le, const uint8_t* p, size_t n)
+{
+    Connection* c = le->conn;
+    if (le->kind == LineEnd::PEER) {
+        le->out.append((const char*)p, n);
+        le->slow_taken += n;
+        return;
+    }
+    if (!c || c->telnet || (c->hung_up && c->how != Connection::STDIO)) {
+        for (size_t i = 0; i < n; i++) line_put(le, p[i]);
+        return;
+    }
+    size_t before = le->out.size();
+    le->out.append((const char*)p, n);
+    if ((before >> 11) != (le->out.size() >> 11)) line_write(le);
+}
 
 void line_put(LineEnd* le, uint8_t b)
 {

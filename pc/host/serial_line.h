@@ -2,6 +2,7 @@
 // and the connections that stand behind it (host build only).
 #pragma once
 #include <stdint.h>
+#include <stddef.h>
 #include <deque>
 #include <string>
 
@@ -39,6 +40,9 @@ void line_first_use(LineEnd* le);
 // Whether the other end takes another byte now.
 bool line_accepts(LineEnd* le);
 void line_put(LineEnd* le, uint8_t byte);
+// How many bytes the other end takes now (SIZE_MAX: any number), and a block of them.
+size_t line_room(LineEnd* le);
+void line_put_block(LineEnd* le, const uint8_t* p, size_t n);
 // DTR from the UART: dropping it hangs up.
 void line_dtr(LineEnd* le, bool on);
 // Waits up to a second for the connection to take what was sent.

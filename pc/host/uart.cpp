@@ -44,7 +44,7 @@ struct Uart {
     LineEnd line;
     bool from_env = false;
     bool attached = false;                // a descriptor a test attached
-    bool irq_out = false;                 // the UART's interrupt output, through OUT2
+    int8_t irq_out = -1;                  // the UART's interrupt output, through OUT2; -1 not yet told to the 8259
     // The last delivery left nothing to move and no line that changes by itself, so the
     // next one would find the same; whatever touches the UART or its line clears it.
     bool quiet = false;
@@ -116,9 +116,11 @@ void update_irq(int com)
     // OUT2 gates the UART's interrupt onto the bus; two ports on one IRQ share the line
     // (COM1 with COM3, COM2 with COM4).
     Uart& u = uarts[com];
-    u.irq_out = (u.mcr & 0x08) && pending(u) != 0x01;
+    int8_t out = (u.mcr & 0x08) && pending(u) != 0x01;
+    if (out == u.irq_out) return;
+    u.irq_out = out;
     const Uart& other = uarts[com ^ 2];
-    irq_line(IRQS[com], u.irq_out || (other.type != UART_NONE && other.irq_out));
+    irq_line(IRQS[com], out || (other.type != UART_NONE && other.irq_out == 1));
 }
 
 void update_msr(Uart& u)
@@ -159,6 +161,17 @@ void receive(Uart& u, uint16_t entry)
 void shift(Uart& u)
 {
     int sent = 0;
+    if (u.tx_n && !loopback(u) && !pace && u.line.kind != LineEnd::NONE) {
+        // The line takes what it has room for in one piece.
+        size_t room = line_room(&u.line);
+        sent = room < (size_t)u.tx_n ? (int)room : u.tx_n;
+        if (sent) line_put_block(&u.line, u.tx, (size_t)sent);
+        if (sent < u.tx_n) {
+            u.tx_n -= sent;
+            memmove(u.tx, u.tx + sent, (size_t)u.tx_n);
+            return;
+        }
+    }
     while (sent < u.tx_n) {
         if (loopback(u)) {
             receive(u, u.tx[sent]);
@@ -236,6 +249,7 @@ uint8_t uart_in(uint16_t port)
     Uart& u = uarts[com];
     u.quiet = false;
     first_use(u);
+    if (u.tx_n) shift(u);
     uint8_t v = 0xFF;
     switch (port - BASES[com]) {
     case 0:
@@ -287,7 +301,8 @@ void uart_out(uint16_t port, uint8_t v)
         if (u.lcr & 0x80) { u.dll = v; break; }
         if (u.tx_n < (u.fifo_on ? FIFO_SIZE : 1)) u.tx[u.tx_n++] = v;
         u.thre_pending = false;
-        shift(u);
+        // A FIFO's bytes leave together when it is full or next looked at.
+        if (!u.fifo_on || u.tx_n == FIFO_SIZE) shift(u);
         break;
     case 1:
         if (u.lcr & 0x80) { u.dlm = v; break; }
@@ -336,7 +351,7 @@ void power_on(Uart& u)
     u.cts_drops = 0;
     u.pace_ns = 0;
     u.msr_lines = 0;
-    u.irq_out = false;
+    u.irq_out = -1;
     u.quiet = false;
     update_msr(u);
     u.msr_delta = 0;
