@@ -26,6 +26,11 @@ constexpr uint64_t DAY_NS = 86400ull * 1000000000ull;
 constexpr uint64_t SPIN_NS_PER_TURN = 50;
 // Real sleeps end this long after a tick is due, so that the count has surely moved.
 constexpr uint64_t TICK_SLACK_NS = 200000;
+// The busy loop on the real clock is at most a millisecond ahead of it whenever the
+// program can see the time (a clock read, port I/O, an idle wait); between such points
+// it sleeps in pieces of this length, as every sleep costs the process a wake-up.
+constexpr uint64_t SPIN_AHEAD_NS = 1000000;
+constexpr uint64_t SPIN_PIECE_NS = 10000000;
 
 bool clock_ready;
 bool clock_virtual;
@@ -33,6 +38,7 @@ uint64_t virtual_ns;          // since midnight
 int64_t virtual_day;          // the virtual clock's date, in days since 1 January 1970
 uint32_t last_tick;
 uint64_t spin_due_ns;         // monotonic time the busy loop has used up to
+bool spin_ahead;              // it may be more than SPIN_AHEAD_NS ahead of the clock
 
 struct Source {
     int fd;
@@ -154,6 +160,13 @@ void virtual_advance(uint64_t ns)
     virtual_ns %= DAY_NS;
 }
 
+void sleep_until_due()
+{
+    spin_ahead = false;
+    struct timespec ts = {(time_t)(spin_due_ns / 1000000000ull), (long)(spin_due_ns % 1000000000ull)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {}
+}
+
 // Waits for input on the sources for at most `timeout_ns` (0: only looks).
 void wait_sources(uint64_t timeout_ns)
 {
@@ -184,6 +197,7 @@ namespace pc {
 
 uint32_t bios_ticks()
 {
+    host::spin_settle();
     clock_setup();
     update_bda();
     host::deliver_interrupts();
@@ -195,6 +209,7 @@ uint32_t bios_ticks()
 void idle()
 {
     host::stop_point();
+    host::spin_settle();
     int_enable();
     clock_setup();
     if (host::console_active()) host::console_draw();
@@ -221,14 +236,16 @@ void spin(uint16_t iterations)
         virtual_advance(cost);
         return;
     }
-    // The real clock: sleep off the loop's length in pieces of a millisecond or more.
+    // The real clock: the loop's length is slept off in pieces, and at the latest where
+    // the program looks at the time again.
+    static bool settle_at_exit;
+    if (!settle_at_exit) { settle_at_exit = true; atexit(host::spin_settle); }
     uint64_t now = mono_ns();
-    if (spin_due_ns + 1000000 < now) spin_due_ns = now;
+    if (spin_due_ns + SPIN_AHEAD_NS < now) spin_due_ns = now;
     spin_due_ns += cost;
-    if (spin_due_ns > now + 1000000) {
-        struct timespec ts = {(time_t)(spin_due_ns / 1000000000ull), (long)(spin_due_ns % 1000000000ull)};
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {}
-    }
+    if (spin_due_ns <= now + SPIN_AHEAD_NS) return;
+    if (spin_due_ns <= now + SPIN_PIECE_NS) { spin_ahead = true; return; }
+    sleep_until_due();
 }
 
 // Function 2Ah: the date that goes with the clock's time of day.
@@ -288,8 +305,16 @@ bool clock_is_virtual()
     return clock_virtual;
 }
 
+void spin_settle()
+{
+    if (!spin_ahead) return;
+    if (spin_due_ns > mono_ns() + SPIN_AHEAD_NS) sleep_until_due();
+    spin_ahead = false;
+}
+
 uint64_t clock_ns()
 {
+    spin_settle();
     clock_setup();
     return now_ns();
 }

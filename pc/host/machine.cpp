@@ -167,6 +167,7 @@ void call_handler(FarPtr handler, Regs* r)
 
 uint8_t port_in(uint16_t port)
 {
+    spin_settle();
     deliver_interrupts();
     uint8_t h = in_map[port];
     return h ? ports[h - 1].in(port) : 0xFF;
@@ -174,6 +175,7 @@ uint8_t port_in(uint16_t port)
 
 void port_out(uint16_t port, uint8_t value)
 {
+    spin_settle();
     uint8_t h = out_map[port];
     if (h) ports[h - 1].out(port, value);
     deliver_interrupts();

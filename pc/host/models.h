@@ -39,6 +39,9 @@ uint8_t critical_error(uint8_t drive, uint8_t code, bool writing);
 
 // Hardware interrupts due now are delivered.
 void deliver_interrupts();
+// A busy loop that ran ahead of the real clock sleeps off what it is ahead: the program
+// is about to see the time (a clock read, port I/O, an idle wait).
+void spin_settle();
 // The processor's interrupt flag.
 bool int_flag();
 void int_flag_set(bool on);

@@ -103,11 +103,14 @@ void run_vector(uint8_t vector, int irq)
     abort();
 }
 
+// Whether any request is one that the masks let through; without one no priority needs a look.
+bool unmasked_request() { return (pic.irr[0] & ~pic.imr[0]) || (pic.irr[1] & ~pic.imr[1]); }
+
 void pic_deliver()
 {
+    if (!unmasked_request()) return;
     for (int round = 0; round < 64 && int_flag(); round++) {
-        // Nothing requested that the masks let through: no priority needs a look.
-        if (!(pic.irr[0] & ~pic.imr[0]) && !(pic.irr[1] & ~pic.imr[1])) return;
+        if (!unmasked_request()) return;
         int irq = -1;
         for (uint8_t n : PRIORITY)
             if (deliverable(n)) { irq = n; break; }

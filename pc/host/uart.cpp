@@ -45,13 +45,16 @@ struct Uart {
     bool from_env = false;
     bool attached = false;                // a descriptor a test attached
     int8_t irq_out = -1;                  // the UART's interrupt output, through OUT2; -1 not yet told to the 8259
-    // The last delivery left nothing to move and no line that changes by itself, so the
-    // next one would find the same; whatever touches the UART or its line clears it.
-    bool quiet = false;
 };
 // Constructed before the machine's power-on (pc/host/machine.cpp), which sets them up:
 // in another order a program's UARTs would be wiped after it.
 Uart uarts[4] __attribute__((init_priority(200)));
+// One bit per UART that the next delivery must look at. A delivery that leaves nothing to
+// move and no line that changes by itself clears the UART's bit, as the one after would
+// find the same; whatever touches the UART or its line sets it again.
+uint8_t stirred = 0x0F;
+
+void stir(const Uart& u) { stirred = (uint8_t)(stirred | 1u << (&u - uarts)); }
 int env_types[4];
 bool env_read;
 bool pace;
@@ -231,14 +234,18 @@ bool settled(const Uart& u)
 // At every delivery point: the line moves, then the interrupt lines follow.
 void uart_deliver()
 {
+    if (!stirred) return;
     for (int i = 0; i < 4; i++) {
         Uart& u = uarts[i];
-        if (u.type == UART_NONE || u.quiet) continue;
-        update_msr(u);
-        shift(u);
-        feed(u);
-        update_irq(i);
-        u.quiet = settled(u);
+        if (!(stirred & 1u << i)) continue;
+        if (u.type != UART_NONE) {
+            update_msr(u);
+            shift(u);
+            feed(u);
+            update_irq(i);
+            if (!settled(u)) continue;
+        }
+        stirred = (uint8_t)(stirred & ~(1u << i));
     }
 }
 
@@ -247,7 +254,7 @@ uint8_t uart_in(uint16_t port)
     int com = port_com(port);
     if (com < 0) return 0xFF;   // no UART answers: the bus floats high
     Uart& u = uarts[com];
-    u.quiet = false;
+    stir(u);
     first_use(u);
     if (u.tx_n) shift(u);
     uint8_t v = 0xFF;
@@ -294,7 +301,7 @@ void uart_out(uint16_t port, uint8_t v)
     int com = port_com(port);
     if (com < 0) return;
     Uart& u = uarts[com];
-    u.quiet = false;
+    stir(u);
     first_use(u);
     switch (port - BASES[com]) {
     case 0:
@@ -352,7 +359,7 @@ void power_on(Uart& u)
     u.pace_ns = 0;
     u.msr_lines = 0;
     u.irq_out = -1;
-    u.quiet = false;
+    stir(u);
     update_msr(u);
     u.msr_delta = 0;
 }
@@ -374,7 +381,7 @@ int type_from_env(int com)
 void flush_lines()
 {
     for (Uart& u : uarts)
-        if (u.line.kind == LineEnd::CONN) { u.quiet = false; line_flush(&u.line); }
+        if (u.line.kind == LineEnd::CONN) { stir(u); line_flush(&u.line); }
 }
 
 void read_env()
@@ -422,7 +429,7 @@ bool uart_before_idle()
     bool moved = false;
     for (Uart& u : uarts)
         if (u.type != UART_NONE && u.used && u.line.kind == LineEnd::CONN) {
-            u.quiet = false;
+            stir(u);
             if (line_sync(&u.line)) moved = true;
         }
     return moved;
@@ -443,13 +450,13 @@ int uart_poll_fds(int* fds, short* events, int max)
 void uart_pace(bool on)
 {
     pace = on;
-    for (Uart& u : uarts) u.quiet = false;
+    for (Uart& u : uarts) stir(u);
 }
 
 // The test peer's controls change the line behind the UART.
 static LineEnd& peer_line(int com)
 {
-    uarts[com - 1].quiet = false;
+    stir(uarts[com - 1]);
     return uarts[com - 1].line;
 }
 
@@ -475,7 +482,7 @@ void uart_attach_fd(int com, int fd, bool telnet)
     line_from_fd(com, &u.line, fd, telnet);
     u.attached = true;
     u.used = true;
-    u.quiet = false;
+    stir(u);
     update_msr(u);
     u.msr_delta = 0;
 }
@@ -489,7 +496,7 @@ void peer_attach(int com)
     u.line.carrier = true;
     u.line.cts = true;
     u.used = true;
-    u.quiet = false;
+    stir(u);
     update_msr(u);
     u.msr_delta = 0;
 }
