@@ -7,12 +7,11 @@
 // Anything else is reported at once.
 #include "doorlib/file/fileio.h"
 #include "doorlib/doorstate.h"
+#include "doorlib/input/door_hooks.h"
 #include "doorlib/input/key_wait.h"
 #include "doorlib/output/console.h"
 #include "doorlib/prompts/pcbtext.h"
 #include "doorlib/timer/timeslice.h"
-#include "doorlib/serial/port.h"
-#include "doorlib/services/caller_log.h"
 #include "doorlib/services/door_end.h"
 #include "doorlib/timer/countdown.h"
 #include "pc/bios.h"
@@ -37,20 +36,20 @@ int file_error_retry(int tries, const char* name, const char* operation)
         file_error_report(name, operation, 0);
         return -1;
     }
-    port_wait_ticks(QUICK_PAUSE);
+    door_wait_ticks(QUICK_PAUSE);
     tries++;
     if (tries < QUICK_TRIES) return tries;
     if (tries == QUICK_TRIES) {
         // The notice reads PCBTEXT, and a successful read clears err_info's code: the
         // report that follows is about the failure, not about the notice.
         ErrInfo failure = err_info;
-        prompt_show(PROMPT_RETRYING, 0);
+        door_prompt_show(PROMPT_RETRYING, 0);
         err_info = failure;
         timer_set(TS_FILE_RETRY, secs_to_ticks(door.file_retry_seconds));
         file_error_report(name, operation, 1);
         return tries;
     }
-    port_wait_ticks(LONG_PAUSE);
+    door_wait_ticks(LONG_PAUSE);
     if (timer_remaining(TS_FILE_RETRY) < 0) {
         new_line();
         return -1;
@@ -85,11 +84,11 @@ void file_error_report(const char* name, const char* operation, uint8_t wait_fir
         files.error_report_busy = 1;
         copy_bounded(door.optext, name, sizeof door.optext);
         if (door.user_record == 1) {
-            prompt_show(PROMPT_FILE_MISSING, PF_BEEP | PF_NL_BEFORE | PF_NL_AFTER | PF_LOG_INDENT);
+            door_prompt_show(PROMPT_FILE_MISSING, PF_BEEP | PF_NL_BEFORE | PF_NL_AFTER | PF_LOG_INDENT);
         } else {
             PromptRec rec;
-            prompt_read(PROMPT_FILE_MISSING, &rec);
-            caller_log_write(rec.text, 1);
+            door_prompt_read(PROMPT_FILE_MISSING, &rec);
+            door_log_write(rec.text, 1);
         }
         files.error_report_busy = 0;
         return;
@@ -98,8 +97,8 @@ void file_error_report(const char* name, const char* operation, uint8_t wait_fir
         if (files.error_report_busy) return;
         files.error_report_busy = 1;
         file_error_line(line, sizeof line, name, operation);
-        prompt_show(PROMPT_DISK_FULL, PF_NL_BEFORE | PF_NL_AFTER | PF_LOG_INDENT);
-        caller_log_write(line, 1);
+        door_prompt_show(PROMPT_DISK_FULL, PF_NL_BEFORE | PF_NL_AFTER | PF_LOG_INDENT);
+        door_log_write(line, 1);
         files.error_report_busy = 0;
         return;
     }
@@ -110,12 +109,12 @@ void file_error_report(const char* name, const char* operation, uint8_t wait_fir
             new_line();
             print_line(line);
         }
-        caller_log_write(line, 1);
+        door_log_write(line, 1);
         files.error_report_busy = 0;
     }
     if (code == pc::DE_TOO_MANY_OPEN) {
         snprintf(line, sizeof line, "MaxHandle = %d", files.last_handle);
-        caller_log_write(line, 1);
+        door_log_write(line, 1);
         door_end();
     }
 }

@@ -6,9 +6,12 @@
 // Every entry is null until door open (or a test) fills it, and a null entry does
 // nothing: a program that never opens the door, like GLEANER, links none of those
 // subsystems. Whoever provides a routine exports it under its own name; the installer
-// stores it here.
+// stores it here. The entries of PCBTEXT, the caller log and the port are filled by
+// their own opens, which door open calls.
 #pragma once
 #include <stdint.h>
+
+struct PromptRec;
 
 struct DoorHooks {
     // The sysop's function keys.
@@ -31,6 +34,10 @@ struct DoorHooks {
 
     // The line editor's prompt (prompt_input), for the more question of the output core.
     int (*prompt_input)(char* out, int record, int len, uint16_t flags, uint16_t help, const uint8_t* valid);
+    // What acts on the door's open display: the page pause of a full page (more_prompt),
+    // and an abort's door colour and cleared rest of the line (abort_line_clear).
+    void (*more_prompt)(int kind);
+    void (*abort_line_clear)();
 
     // The countdown watchers.
     int16_t (*time_limit_check)();         // the caller's time left: warnings, bells, expiry; -1 after ending the door
@@ -43,6 +50,25 @@ struct DoorHooks {
     void (*port_open)();                   // the serial port is opened again (an open port is left as it is)
     void (*pcbtext_close)();               // the PCBTEXT file is closed
     void (*uart_remove)();                 // the UART's interrupt handed back, the line left as it is (fatal_exit)
+
+    // The board's texts, the caller log and the serial port, for code that also runs
+    // before door open (the file error handler, the output core, the hang-up key).
+    // Each open fills its own entries (pcbtext_open, caller_log_open, port_open), so
+    // an entry is set whenever its subsystem has been set up, with or without door open.
+    void (*prompt_read)(int n, PromptRec* rec);
+    void (*prompt_show)(int n, uint16_t flags);
+    void (*caller_log_write)(const char* text, int style);
+    void (*port_send)(const char* src, uint16_t len);
+    void (*port_wait_ticks)(int32_t ticks);
 };
 
 extern DoorHooks door_hooks;
+
+// The calls through those entries. An empty entry gives what the routine does while its
+// subsystem is closed: no PCBTEXT reads an empty record (so a prompt shows only its
+// bell and line ends), no caller log logs nothing, and without a port the wait only
+// waits its ticks, giving time slices away.
+void door_prompt_read(int n, PromptRec* rec);
+void door_prompt_show(int n, uint16_t flags);
+void door_log_write(const char* text, int style);
+void door_wait_ticks(int32_t ticks);

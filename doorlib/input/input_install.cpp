@@ -3,7 +3,9 @@
 #include "doorlib/input/countdown_watch.h"
 #include "doorlib/input/door_hooks.h"
 #include "doorlib/input/key_remote.h"
+#include "doorlib/input/key_wait.h"
 #include "doorlib/input/line_edit.h"
+#include "doorlib/output/console.h"
 #include "doorlib/serial/port.h"
 #include "doorlib/serial/uart.h"
 
@@ -18,6 +20,8 @@ void input_hooks_install()
     door_hooks.transmit_kick = uart_kick;
     door_hooks.output_drain = port_drain;
     door_hooks.prompt_input = prompt_input;
+    door_hooks.more_prompt = more_prompt;
+    door_hooks.abort_line_clear = abort_line_clear;
     door_hooks.time_limit_check = time_limit_check;
     door_hooks.inactivity_check = inactivity_check;
     door_hooks.minutes_warning_show = minutes_warning_show;

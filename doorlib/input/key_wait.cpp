@@ -103,8 +103,7 @@ static void abort_output()
     key_queue_clear();
     if (door.graphics) {
         video_set_attr(0);                 // the caller's colour is no longer known
-        set_default_color();
-        clear_to_eol();
+        if (door_hooks.abort_line_clear) door_hooks.abort_line_clear();
     }
     door.abort_flag = 1;
 }
@@ -177,6 +176,12 @@ void key_check()
         queue_put(key);
         key = 0;
     }
+}
+
+void abort_line_clear()
+{
+    set_default_color();
+    clear_to_eol();
 }
 
 void inactivity_restart()

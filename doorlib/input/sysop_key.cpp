@@ -31,7 +31,7 @@ constexpr int PROMPT_SYSOP_HANGUP = 59;
 
 void sysop_hangup()
 {
-    prompt_show(PROMPT_SYSOP_HANGUP, PF_NL_BEFORE | PF_NL_AFTER);
+    door_prompt_show(PROMPT_SYSOP_HANGUP, PF_NL_BEFORE | PF_NL_AFTER);
     door_exit(2);
 }
 

@@ -12,7 +12,6 @@
 #include "doorlib/input/door_hooks.h"
 #include "doorlib/input/line_edit.h"
 #include "doorlib/prompts/macro.h"
-#include "doorlib/serial/port.h"
 #include "doorlib/timer/countdown.h"
 #include "doorlib/timer/delay.h"
 #include <string.h>
@@ -20,7 +19,7 @@
 void remote_print(const char* text)
 {
     if (door.port_state != 2 || door.carrier_lost) return;
-    port_send(text, (uint16_t)strlen(text));
+    if (door_hooks.port_send) door_hooks.port_send(text, (uint16_t)strlen(text));
 }
 
 void print_str(const char* text)
@@ -41,7 +40,8 @@ void new_line()
     print_str("\r\n");
     key_check();
     if (door.abort_flag) return;
-    if (door.page_pause && ++door.line_count > door.page_length) more_prompt(MORE_QUESTION);
+    if (door.page_pause && ++door.line_count > door.page_length && door_hooks.more_prompt)
+        door_hooks.more_prompt(MORE_QUESTION);
     timer_set(TS_INACTIVITY, door.kbd_timeout_ticks);
 }
 

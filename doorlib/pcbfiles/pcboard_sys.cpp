@@ -46,6 +46,9 @@ static int32_t rate_of(const char* field)
     int i = 0;
     while (i < 5 && field[i] == ' ') i++;
     for (; i < 5 && field[i] >= '0' && field[i] <= '9'; i++) value = value * 10 + (field[i] - '0');
+    // The field holds five characters, so 115200 is written cut to "11520"; no port runs
+    // at 11520 bit/s, and read as written the port would open at the 1200 bit/s fallback.
+    if (value == 11520) value = 115200;
     return value;
 }
 

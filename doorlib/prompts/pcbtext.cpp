@@ -7,6 +7,7 @@
 #include "doorlib/prompts/textfile.h"
 #include "doorlib/doorstate.h"
 #include "doorlib/file/fileio.h"
+#include "doorlib/input/door_hooks.h"
 #include "doorlib/output/console.h"
 #include "doorlib/services/caller_log.h"
 #include "doorlib/services/door_end.h"
@@ -40,6 +41,8 @@ static bool holds_version(const uint8_t* record, int got)
 
 int pcbtext_open(const char* language)
 {
+    door_hooks.prompt_read = prompt_read;
+    door_hooks.prompt_show = prompt_show;
     copy_bounded(door.language_ext, language, sizeof door.language_ext);
     char name[DOS_PATH_MAX];
     text_join(name, sizeof name, door.pcbtext_dir, "PCBTEXT", door.language_ext, nullptr);

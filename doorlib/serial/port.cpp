@@ -2,6 +2,7 @@
 #include "doorlib/serial/port.h"
 #include "doorlib/serial/uart.h"
 #include "doorlib/doorstate.h"
+#include "doorlib/input/door_hooks.h"
 #include "doorlib/input/key_wait.h"
 #include "doorlib/services/caller_log.h"
 #include "doorlib/services/door_end.h"
@@ -35,6 +36,8 @@ void port_wait_ticks(int32_t ticks)
 
 void port_open()
 {
+    door_hooks.port_send = port_send;
+    door_hooks.port_wait_ticks = port_wait_ticks;
     if (door.com_port == 0) return;
     if (door.com_port > 2 && (door.cfg_irq == 0 || door.cfg_base_port == 0)) return;
     uint8_t irq = door.cfg_irq;

@@ -5,6 +5,7 @@
 #include "doorlib/services/caller_log.h"
 #include "doorlib/doorstate.h"
 #include "doorlib/file/fileio.h"
+#include "doorlib/input/door_hooks.h"
 #include "doorlib/output/printer.h"
 #include "doorlib/services/door_end.h"
 #include <stdio.h>
@@ -27,6 +28,7 @@ void caller_log_format(char* line, const char* text, int style)
 
 void caller_log_open()
 {
+    door_hooks.caller_log_write = caller_log_write;
     if (door.caller_log_handle > 0) return;
     char name[FH_NAME_SIZE];
     if (door.network)

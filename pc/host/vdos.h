@@ -155,6 +155,12 @@ void share_release(dev_t dev, ino_t ino, int fd, const std::string& host, int fd
 int share_reuse(const struct stat& sb, const std::string& host, int fd_access);
 bool open_elsewhere(int fd);
 void share_forget_all();
+// The locks a create's closed descriptor keeps (see share_reuse) end when the process's
+// next call of the virtual DOS begins, unless that call is an open, which may take them
+// over and drops them at its end when it did not.
+void share_linger_expire();
+void share_open_begins();
+void share_open_ends();
 
 // Critical errors (what INT 24h would see). Returns the DOS error code to report (83 after Fail).
 int critical(uint8_t drive, uint8_t crit_code, bool writing);

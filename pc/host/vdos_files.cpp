@@ -133,6 +133,11 @@ using namespace pc::vdos;
 
 int dos_open(const char* name, uint8_t mode)
 {
+    // This open may take over the locks of the create closed just before.
+    struct OpenScope {
+        OpenScope() { share_open_begins(); }
+        ~OpenScope() { share_open_ends(); }
+    } scope;
     State& s = st();
     uint8_t access = mode & 3, share = (mode >> 4) & 7;
     if (access > 2 || share > 4) return fail(DE_BAD_ACCESS);

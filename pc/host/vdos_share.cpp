@@ -18,10 +18,14 @@
 // Closing a descriptor drops all of the process's locks on a file, so the descriptor of a
 // handle closed while other handles on the file remain is kept (parked) until the last one
 // closes: the locks never lapse in between. The descriptor of a create's handle, which the
-// file layer closes at once to open the file again in its own mode, loses its locks and is
-// kept for a moment: an open of the same file right after takes it again instead of
-// opening anew, and any other open first closes it, so that no descriptor of a file stays
-// behind that could drop the locks of a later handle on it.
+// file layer closes at once to open the file again in its own mode, is kept for a moment:
+// an open of the same file right after takes it again instead of opening anew, and any
+// other open first closes it, so that no descriptor of a file stays behind that could drop
+// the locks of a later handle on it. Its exclusive locks stay until this process's next
+// call of the virtual DOS (or idle wait) begins, and an open of the same file in that call
+// takes them over; any other call drops them first. No other process can tell this from a
+// close and an open that follow at once, and the reopen needs neither an unlock nor a new
+// claim.
 #include "pc/host/vdos.h"
 #include <fcntl.h>
 #include <unistd.h>
@@ -46,8 +50,10 @@ struct Lingering {
     FileKey key;
     std::string host;
     int fd_access = 0;
+    int bits = 0;                       // the locks it still holds (EXCLUSIVE ones, or none)
 };
 Lingering lingering;
+bool in_open = false;                   // an open that may take over the lingering locks runs
 
 int reads_writes(uint8_t access)
 {
@@ -163,12 +169,17 @@ bool share_acquire(const struct stat& sb, int fd, uint8_t access, uint8_t share)
     FileKey key(sb.st_dev, sb.st_ino);
     auto it = applied.find(key);
     int have = it == applied.end() ? 0 : it->second;
-    int bits = have | want | share_bits(share);
+    // Locks taken over from the lingering descriptor of a create belong to no handle: only
+    // the handles here decide what stays.
+    int kept = bits_of_handles(sb.st_dev, sb.st_ino, nullptr) ? have : 0;
+    int bits = kept | want | share_bits(share);
     // An exclusive lock needs a descriptor open for writing; a compatibility-mode reader
     // claims its bytes shared and then looks, as the sharing modes do.
     if (share == 0 && access != 0) bits |= EXCLUSIVE;
     if (!relock(fd, have, bits)) return false;
-    if (!(bits & EXCLUSIVE)) {
+    // While this process held the file exclusively no other process could claim a byte of
+    // it, and a change from exclusive to shared leaves no moment free: nothing to look for.
+    if (!(bits & EXCLUSIVE) && !(have & EXCLUSIVE)) {
         // The claim stands; now the other processes' bytes that this open conflicts with.
         int test = ALL_BITS;
         if (share != 0) {
@@ -208,18 +219,41 @@ void share_release(dev_t dev, ino_t ino, int fd, const std::string& host, int fd
     parked.erase(range.first, range.second);
     auto it = applied.find(key);
     bool locked = it != applied.end();
+    int bits_held = locked ? it->second : 0;
     if (locked) applied.erase(it);
     if (fd < 0) return;
     if (!keep) {
         close(fd);
         return;
     }
-    if (locked) lock(fd, F_UNLCK, 0, 5);
+    if (bits_held && !(bits_held & EXCLUSIVE)) {
+        lock(fd, F_UNLCK, 0, 5);
+        bits_held = 0;
+    }
     if (lingering.fd >= 0) close(lingering.fd);
     lingering.fd = fd;
     lingering.key = key;
     lingering.host = host;
     lingering.fd_access = fd_access;
+    lingering.bits = bits_held;
+}
+
+void share_linger_expire()
+{
+    if (in_open || !lingering.bits) return;
+    lock(lingering.fd, F_UNLCK, 0, 5);
+    lingering.bits = 0;
+}
+
+void share_open_begins()
+{
+    in_open = true;
+}
+
+void share_open_ends()
+{
+    in_open = false;
+    share_linger_expire();
 }
 
 int share_reuse(const struct stat& sb, const std::string& host, int fd_access)
@@ -227,8 +261,14 @@ int share_reuse(const struct stat& sb, const std::string& host, int fd_access)
     int fd = lingering.fd;
     if (fd < 0) return -1;
     lingering.fd = -1;
+    int bits = lingering.bits;
+    lingering.bits = 0;
     bool allows = lingering.fd_access == O_RDWR || lingering.fd_access == fd_access;
-    if (lingering.key == FileKey(sb.st_dev, sb.st_ino) && lingering.host == host && allows) return fd;
+    if (lingering.key == FileKey(sb.st_dev, sb.st_ino) && lingering.host == host && allows) {
+        // The locks it kept are this process's again, for share_acquire to take over.
+        if (bits) applied[lingering.key] = bits;
+        return fd;
+    }
     close(fd);
     return -1;
 }
@@ -237,6 +277,8 @@ void share_forget_all()
 {
     if (lingering.fd >= 0) close(lingering.fd);
     lingering.fd = -1;
+    lingering.bits = 0;
+    in_open = false;
     for (auto& p : parked) close(p.second);
     parked.clear();
     applied.clear();

@@ -143,6 +143,7 @@ void install_stop_handlers()
 State& st()
 {
     if (stop_signal) pc::host::stop_point();
+    share_linger_expire();
     if (!state.ready) init_from_env(state);
     return state;
 }
@@ -260,6 +261,8 @@ using namespace pc::vdos;
 
 void stop_point()
 {
+    // An idle wait is not a moment to keep a closed file's locks.
+    share_linger_expire();
     if (!stop_signal || stopping) return;
     stopping = 1;
     stop_signal = 0;

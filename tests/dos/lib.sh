@@ -4,8 +4,9 @@
 passed=0
 failed=0
 
-ok()   { passed=$((passed + 1)); echo "ok   $1"; }
-fail() { failed=$((failed + 1)); echo "FAIL $1"; shift; for line in "$@"; do echo "     $line"; done; }
+# RUN_LABEL, when set, goes before every result's name (a second pass over the same tests).
+ok()   { passed=$((passed + 1)); echo "ok   ${RUN_LABEL:-}$1"; }
+fail() { failed=$((failed + 1)); echo "FAIL ${RUN_LABEL:-}$1"; shift; for line in "$@"; do echo "     $line"; done; }
 
 # Writes a file of a drive tree: put TREE 'C:\DIR\NAME.EXT' CONTENT
 put() {
@@ -182,7 +183,7 @@ same_stream() {
 #   S_ORDER   exact, or sorted where the order within a directory is DOS's own affair
 #   S_ONLY    "dos" for a scenario that only DOSBox can show
 #   S_CODE, S_OUT, S_ERR  the expected results
-# RUN_LABEL, when set, goes before NAME in the run's directory and its result line.
+# RUN_LABEL, when set, goes before NAME in the run's directory too.
 run_scenario() {
   local name="$1" run="${RUN_LABEL:-}$1"
   local h="$WORK/$run/host" d="$WORK/$run/dos" x a
@@ -227,7 +228,7 @@ run_scenario() {
 
   local problems=()
   if [ ! -f "$TOOLS/R.REC" ] || ! grep -q '^exit ' "$TOOLS/R.REC"; then
-    fail "$run" "DOSRUN left no exit code (see $WORK/dosbox.log)"
+    fail "$name" "DOSRUN left no exit code (see $WORK/dosbox.log)"
     return
   fi
   local dcode before after
@@ -255,8 +256,8 @@ run_scenario() {
   [ -n "${DOS_TESTS_SHOW:-}" ] && printf "%s\n" "host files:" "$hs" "dos files:" "$ds" "dos record:" "$(cat "$TOOLS/R.REC")"
   [ "$S_ONLY" = dos ] || [ "$hs" = "$ds" ] || problems+=("files differ:" "$(diff <(echo "$hs") <(echo "$ds") || true)")
   cp "$TOOLS/R.OUT" "$WORK/$run/dos.out"; cp "$TOOLS/R.ERR" "$WORK/$run/dos.err"
-  if [ ${#problems[@]} -eq 0 ]; then ok "$run (exit $dcode, DOSBox run ${ms} ms)"
-  else fail "$run" "${problems[@]}"; fi
+  if [ ${#problems[@]} -eq 0 ]; then ok "$name (exit $dcode, DOSBox run ${ms} ms)"
+  else fail "$name" "${problems[@]}"; fi
 }
 
 # The deepest stack use of each program over all runs, from A:\STACK.LOG; a program whose

@@ -53,3 +53,23 @@ run_modem() {
     fail "modem call" "${problems[@]}"
   fi
 }
+
+# ANSWER.EXE without a caller, on a port that is not there, and with a bad port number.
+run_answer_errors() {
+  local port
+  port=$(free_port)
+  rm -f "$TOOLS"/A*.REC "$TOOLS"/A*.OUT "$TOOLS"/A*.ERR
+  DOSBOX_SERIAL1="modem listenport:$port" dosbox_run "mount a $TOOLS" "a:" \
+    'A:\DOSRUN.EXE A:\A1.OUT A:\A1.ERR A:\A1.REC A:\ANSWER.EXE 1 2' \
+    'A:\DOSRUN.EXE A:\A2.OUT A:\A2.ERR A:\A2.REC A:\ANSWER.EXE 3 2' \
+    'A:\DOSRUN.EXE A:\A3.OUT A:\A3.ERR A:\A3.REC A:\ANSWER.EXE 5' || true
+  # exit code / the last line the program wrote (the no-call line on stdout, errors on stderr)
+  result() { echo "$(sed -n 's/^exit \([0-9]*\).*/\1/p' "$TOOLS/A$1.REC" 2>/dev/null)/$(tail -n 1 "$TOOLS/A$1.$2" 2>/dev/null | tr -d '\r')"; }
+  local got=("$(result 1 OUT)" "$(result 2 ERR)" "$(result 3 ERR)")
+  local want=("1/no call" "3/ANSWER: there is no COM3" "3/usage: ANSWER [PORT 1-4 [SECONDS 1-3600 [READYFILE]]]")
+  if [ "${got[*]}" = "${want[*]}" ]; then
+    ok "ANSWER.EXE: no call in time (1), no such port (3), bad arguments (3)"
+  else
+    fail "ANSWER.EXE errors" "want: ${want[*]}" "got:  ${got[*]}"
+  fi
+}

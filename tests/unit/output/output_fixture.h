@@ -6,7 +6,9 @@
 #include <string>
 #include "doorlib/doorstate.h"
 #include "doorlib/input/door_hooks.h"
+#include "doorlib/input/key_wait.h"
 #include "doorlib/input/line_edit.h"
+#include "doorlib/output/console.h"
 #include "doorlib/output/tokens.h"
 #include "doorlib/output/video.h"
 #include "doorlib/serial/port.h"
@@ -27,7 +29,10 @@ protected:
         door = {};
         uart_reset_state();
         door_hooks = {};
-        door_hooks.prompt_input = prompt_input;     // as door open installs it
+        // As door open installs them.
+        door_hooks.prompt_input = prompt_input;
+        door_hooks.more_prompt = more_prompt;
+        door_hooks.abort_line_clear = abort_line_clear;
         video_init_state();
         token_state_reset();
         timer_state_reset();

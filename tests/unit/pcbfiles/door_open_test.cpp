@@ -1,6 +1,7 @@
 // Door open: its limits, the status area, local and remote callers, the port names.
 #include "tests/unit/pcbfiles/board_fixture.h"
 #include "doorlib/input/door_hooks.h"
+#include "doorlib/output/console.h"
 #include "doorlib/pcbfiles/door_open.h"
 #include "doorlib/pcbfiles/pcboard_sys.h"
 #include "doorlib/serial/uart.h"
@@ -156,4 +157,42 @@ TEST_F(DoorOpen, ADoorWithoutACallerClosesWithCodeZero)
     ASSERT_EQ(door_open("TESTDOOR", 0, 0, 0), 0);
     EXPECT_EQ(door.port_state, 0);
     EXPECT_EXIT(door_close(0), ::testing::ExitedWithCode(0), "");
+}
+
+// The file error handler, the output core and the page pause reach the board's texts,
+// the caller log and the serial port through the entries that door open fills.
+TEST_F(DoorOpen, TheErrorReportAndThePagePauseReachTheBoardThroughTheDoor)
+{
+    pc::host::peer_attach(1);
+    sys.connect = "14400";
+    sys.graphics = 'N';
+    ASSERT_EQ(open(0, 0, 0), 0);
+    ASSERT_EQ(door.port_state, 2);
+    auto sent = [] {
+        char buf[4096];
+        return std::string(buf, pc::host::peer_take(1, buf, sizeof buf));
+    };
+    sent();
+    door.user_record = 5;
+    door.file_retry_seconds = 0;
+    put("LOCKED.DAT", "x");
+    pc::host::fault_share("LOCKED.DAT", -1);
+    uint32_t t0 = ticks();
+    EXPECT_EQ(-1, fh_open_retry("C:\\LOCKED.DAT", 0x40));
+    EXPECT_EQ(ticks() - t0, 8u * 4 + 19 + 22) << "the port's waits take the same ticks";
+    std::string caller_saw = sent();
+    EXPECT_NE(caller_saw.find("Retrying file access ..."), std::string::npos) << caller_saw;
+    std::string log = get((std::string(door.caller_log_path) + std::to_string(door.node_number)).c_str());
+    std::string line = std::string("      (32:10:2:2) Error Opening File C:\\LOCKED.DAT (Sharing violation)").substr(0, 62);
+    ASSERT_GE(log.size(), 64u) << log;
+    EXPECT_EQ(log.substr(log.size() - 64), line + "\r\n");
+
+    // A full page asks the more question of the board's texts; Enter goes on.
+    set_page_mode(PAGE_COUNT);
+    door.page_length = 2;
+    pc::host::key_type("\r");
+    for (int i = 0; i < 3; i++) print_line("line");
+    caller_saw = sent();
+    EXPECT_NE(caller_saw.find("(H)elp, More?"), std::string::npos) << caller_saw;
+    EXPECT_EQ(door.abort_flag, 0);
 }

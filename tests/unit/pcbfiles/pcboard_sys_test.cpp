@@ -3,6 +3,7 @@
 #include "tests/unit/pcbfiles/board_fixture.h"
 #include "doorlib/pcbfiles/pcboard_sys.h"
 #include "doorlib/pcbfiles/users_sys.h"
+#include "doorlib/serial/port.h"
 #include "doorlib/services/memory.h"
 #include "doorlib/sysop/screen_stack.h"
 #include "doorlib/timer/countdown.h"
@@ -114,6 +115,24 @@ TEST_F(PcboardSys, SpeedsAndTheLineShownToTheSysop)
         EXPECT_EQ(door.shown_speed, k.shown) << k.connect << " " << k.error_corrected;
         EXPECT_EQ(door.port_rate, 38400);
     }
+}
+
+// A 115200 port is written cut to its five characters; read back it is 115200 again, so
+// the port opens at its rate and not at the fallback of an unknown one.
+TEST_F(PcboardSys, APortOf115200IsReadBackWhole)
+{
+    board::SysConfig c;
+    c.port_rate = "11520";
+    c.connect = "11520";
+    put_sys(board::sys_record(c));
+    pcbsys_read();
+    EXPECT_EQ(door.port_rate, 115200);
+    EXPECT_EQ(door.connect_rate, 115200);
+    EXPECT_EQ(port_divisor(door.port_rate), 1);
+    pcbsys_write();
+    PcbSysRec w;
+    memcpy(&w, sys_file().data(), sizeof w);
+    EXPECT_EQ(std::string(w.port_rate, 5), "11520");
 }
 
 TEST_F(PcboardSys, TimeLeftWithTheCreditAddedBack)

@@ -4,6 +4,7 @@
 #include <vector>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include "pc/bios.h"
 
 using namespace pc;
 
@@ -381,4 +382,58 @@ TEST_F(VdosTest, NodesRacingForAFileNeverHoldItTogether)
             EXPECT_EQ(1, race(root, 6, c.attempt));
         }
     }
+}
+
+// A create's handle is closed and the file opened again at once: the locks of the closed
+// handle reach no further than that next open. Any other next call, an open of another
+// file, a failed open or an idle wait gives the file free to other processes, and a reopen
+// in a sharing mode leaves it to them as that mode allows.
+TEST_F(VdosTest, ACreatesClosedHandleHoldsTheFileNoLongerThanTheNextCall)
+{
+    write_host("OTHER.DAT", "x");
+    auto other_opens = [this](uint8_t mode) {
+        pid_t child = fork();
+        if (child == 0) {
+            pc::host::reset_empty();
+            pc::host::set_drive('C', root.c_str());
+            _exit(dos_open("C:\\NEW.DAT", mode) >= 0 ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    struct Case {
+        const char* next_call;
+        int (*call)();
+        bool gives_handle;
+        uint8_t others_mode;
+    };
+    static const Case cases[] = {
+        {"attribute of the file", [] { return dos_get_attrib("NEW.DAT"); }, false, 0x12},
+        {"open of another file", [] { return dos_open("OTHER.DAT", 0x40); }, true, 0x12},
+        {"failed open", [] { return dos_open("NONE.DAT", 0x40); }, false, 0x12},
+        {"idle wait", [] { pc::idle(); return 0; }, false, 0x12},
+        {"reopen deny-none", [] { return dos_open("NEW.DAT", 0x40); }, true, 0x42},
+        {"reopen deny-write", [] { return dos_open("NEW.DAT", 0x20); }, true, 0x40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.next_call);
+        int h = dos_create("NEW.DAT", 0);
+        ASSERT_GE(h, 0);
+        ASSERT_EQ(0, dos_close(h));
+        int r = c.call();
+        EXPECT_TRUE(other_opens(c.others_mode));
+        if (c.gives_handle) {
+            ASSERT_GE(r, 0);
+            dos_close(r);
+        }
+    }
+    // A reopen for writing in compatibility mode keeps the file from every other process.
+    int h = dos_create("NEW.DAT", 0);
+    ASSERT_EQ(0, dos_close(h));
+    int w = dos_open("NEW.DAT", 0x01);
+    ASSERT_GE(w, 0);
+    EXPECT_FALSE(other_opens(0x40));
+    dos_close(w);
+    EXPECT_TRUE(other_opens(0x12));
 }
