@@ -4,7 +4,8 @@
 # code assumes SS = DS and addresses its locals through ESP, whose high half must be 0;
 # so the stub saves the 32-bit registers and the segment registers, switches to a stack
 # of its own in the data segment, clears the direction flag, loads the data segment and
-# calls the routine. A routine that returns non-zero passes the interrupt on: the
+# calls the routine. The stack is 2 KB: the burst routine lets higher interrupts in, and
+# their handlers run on it too. A routine that returns non-zero passes the interrupt on: the
 # registers are restored and the stub jumps to the handler that was there before.
         .code16
         .section .text.irq, "ax"
@@ -64,7 +65,7 @@ irq_ds:         .word   0
 irq_saved_esp:  .long   0
 irq_saved_ss:   .word   0
         .balign 16
-irq_stack:      .space  1024
+irq_stack:      .space  2048
 irq_stack_top:
 
         .section .note.GNU-stack, "", @progbits

@@ -153,15 +153,15 @@ void connected(Connection* c, int fd)
 }
 
 // "[address:]port": binds loopback unless an address is given.
-int listen_on(int com, const char* value, const char* spec, char* where, size_t where_size)
+int listen_on(int com, const char* value, const char* address, char* where, size_t where_size)
 {
     char host[64] = "127.0.0.1";
-    const char* colon = strrchr(spec, ':');
-    const char* port = spec;
+    const char* colon = strrchr(address, ':');
+    const char* port = address;
     if (colon) {
-        size_t n = (size_t)(colon - spec);
+        size_t n = (size_t)(colon - address);
         if (n == 0 || n >= sizeof host) bad_setting(com, value, "bad address");
-        memcpy(host, spec, n);
+        memcpy(host, address, n);
         host[n] = 0;
         if (host[0] == '[' && host[n - 1] == ']') { memmove(host, host + 1, n - 2); host[n - 2] = 0; }
         port = colon + 1;

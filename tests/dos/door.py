@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The wall of one-liners on real DOS: ONELINER.EXE under DOSBox, answered by ANSWER.EXE on
 DOSBox's modem, with a TCP caller on the host; the same session against the host build's
-oneliner on a node made alike; the board's files compared.
+oneliner on a node made alike; the board's files compared. One more session on DOS has the
+sysop's keys (chat and shell) in the BIOS keyboard buffer.
 
 Usage: door.py <host bin dir> <dos tools dir> <work dir>. Prints one "ok"/"FAIL" line per
 session and exits 1 when one failed."""
@@ -51,6 +52,7 @@ mount c %s
 c:
 cd \\NODE1
 A:\\DOSRUN.EXE A:\\A.OUT A:\\A.ERR A:\\A.REC A:\\ANSWER.EXE 1 30 A:\\READY
+%s
 A:\\DOSRUN.EXE A:\\O.OUT A:\\O.ERR A:\\O.REC A:\\ONELINER.EXE
 exit
 """
@@ -130,17 +132,18 @@ def run_host(board, session):
     return door.returncode
 
 
-def run_dos(board, session):
+def run_dos(board, session, before_door=()):
     port = free_port()
     for name in ("A.OUT", "A.ERR", "A.REC", "O.OUT", "O.ERR", "O.REC", "READY"):
         if os.path.exists(os.path.join(TOOLS, name)):
             os.remove(os.path.join(TOOLS, name))
     conf = os.path.join(WORK, "door.conf")
     with open(conf, "w") as f:
-        f.write(DOSBOX_CONF % (port, TOOLS, board))
+        f.write(DOSBOX_CONF % (port, TOOLS, board, "\n".join(before_door)))
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=os.path.join(WORK, "home"))
     os.makedirs(env["HOME"], exist_ok=True)
     started = time.time()
+    seen = b""
     with open(os.path.join(WORK, "door-dosbox.log"), "wb") as log:
         box = subprocess.Popen(["timeout", "-k", "5", "90", "dosbox", "-conf", conf], env=env,
                                stdout=log, stderr=subprocess.STDOUT)
@@ -149,7 +152,9 @@ def run_dos(board, session):
             while not os.path.exists(os.path.join(TOOLS, "READY")):
                 check(time.time() < end and box.poll() is None, "ANSWER.EXE never waited for a call")
                 time.sleep(0.1)
-            session(Caller(port))
+            caller = Caller(port)
+            session(caller)
+            seen = caller.seen
             box.wait(90)
         finally:
             if box.poll() is None:
@@ -164,6 +169,7 @@ def run_dos(board, session):
                     record[k] = v
     except OSError:
         pass
+    record["seen"] = seen
     return record, time.time() - started
 
 
@@ -235,6 +241,24 @@ def nothing_on_the_wall(board):
     check(read(board, "PCBSTUFF.KBD") is not None, "no PCBSTUFF.KBD after the carrier was lost")
 
 
+def sysop_keys(name):
+    """F10 with a line typed and ESC (chat), then F5 (the shell, whose COMSPEC is HELLO.EXE),
+    from the local keyboard while the caller adds a line; DOS alone, as the host build's
+    tests type on the virtual keyboard."""
+    db = os.path.join(WORK, name, "dos")
+    make_node(db, ["--remote", "57600", "--name", "jane roe"])
+    record, secs = run_dos(db, adds_a_line, ["set COMSPEC=A:\\HELLO.EXE", "A:\\STUFFKEY.EXE F10 HI CR ESC F5"])
+    check(record.get("exit") == "0", "ONELINER.EXE's exit: %r" % record.get("exit"))
+    check(record.get("before") and record.get("before") == record.get("after"),
+          "DOS's state: before %r, after %r" % (record.get("before"), record.get("after")))
+    for text in (b"Chat mode", b"HI", b"Back from DOS"):
+        check(text in record["seen"], "the caller never saw %r" % text)
+    with open(os.path.join(TOOLS, "O.OUT"), "rb") as f:
+        check(f.read().startswith(b"hello 1 [A:\\HELLO.EXE]"), "the shell's child did not run")
+    line_on_the_wall(db)
+    return secs
+
+
 BOARD_FILES = ["ONELINER.DAT", "CALLER1", "PCBOARD.SYS", "USERS.SYS", "PCBSTUFF.KBD"]
 SESSIONS = [
     ("adds a line", ["--remote", "57600", "--name", "jane roe"], adds_a_line, BOARD_FILES, line_on_the_wall),
@@ -244,6 +268,12 @@ SESSIONS = [
 
 def main():
     failed = 0
+    try:
+        secs = sysop_keys("sysop_keys")
+        print("ok   ONELINER.EXE with the sysop's chat and shell keys (DOSBox session %.1f s)" % secs)
+    except Failed as e:
+        failed += 1
+        print("FAIL ONELINER.EXE with the sysop's keys\n     %s" % str(e).replace("\n", "\n     "))
     for name, args, session, files, expect in SESSIONS:
         try:
             secs = compare(name.replace(" ", "_"), args, session, files, expect)
