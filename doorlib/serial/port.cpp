@@ -77,6 +77,14 @@ static void wait_with_carrier(int32_t ticks, bool kick)
     }
 }
 
+// The ring is empty, but the UART's FIFO may still hold the last bytes, and turning the FIFO
+// off clears it: they go out first (16 bytes take about half a second at 300 bit/s).
+static void wait_fifo_sent()
+{
+    timer_set(TS_SHORT, 12);
+    while (!uart_tx_empty() && timer_remaining(TS_SHORT) > 0) release_timeslice();
+}
+
 void port_close(int hang_up)
 {
     pc::int_disable();
@@ -85,6 +93,7 @@ void port_close(int hang_up)
     if (!door.port_is_open) return;
     if (uart_modem_status()) {
         port_drain(546);
+        wait_fifo_sent();
         if (hang_up) {
             int32_t wait = 9;
             int32_t cps = door.connect_rate / 10;

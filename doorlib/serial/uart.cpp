@@ -262,6 +262,8 @@ int uart_install(uint16_t divisor, uint8_t format)
     return 0;
 }
 
+int uart_tx_empty() { return (in(uart.reg_lsr) & 0x40) != 0; }
+
 void uart_remove()
 {
     if (!uart.uart_installed) return;

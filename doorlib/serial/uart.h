@@ -60,6 +60,8 @@ void uart_set_line(uint16_t divisor, uint8_t format);
 // 0, or -1 when no UART answers at the base address.
 int uart_install(uint16_t divisor, uint8_t format);
 void uart_remove();
+// 1 once the transmitter has sent its last byte (FIFO and shift register empty).
+int uart_tx_empty();
 // FIFO enable and type detection; trigger_bits are bits 6-7 of the FIFO control value.
 void uart_fifo_setup(uint8_t trigger_bits);
 void uart_fifo_off();

@@ -272,3 +272,19 @@ TEST_F(SerialTest, NothingIsSentThroughAClosedPort)
 }
 
 } // namespace
+
+// The last bytes of a text sent just before the close are still in the UART's FIFO when the
+// ring is empty: the close lets them go out before it turns the FIFO off, which clears it.
+TEST_F(SerialTest, CloseSendsWhatTheFifoStillHolds)
+{
+    uart_pace(true);                      // bytes leave at the port's rate, as on a real line
+    for (int hang_up = 0; hang_up <= 1; hang_up++) {
+        peer_attach(1);
+        open_port(2400, 2400);
+        const char text[] = "Shelling to DOS ...\r\n";
+        port_send(text, (uint16_t)strlen(text));
+        port_close(hang_up);
+        EXPECT_EQ(received(), text) << "hang_up " << hang_up;
+    }
+    uart_pace(false);
+}
