@@ -7,6 +7,7 @@
 #include "doorlib/serial/port.h"
 #include "doorlib/serial/uart.h"
 #include "doorlib/timer/delay.h"
+#include "doorlib/timer/timeslice.h"
 #include "pc/bios.h"
 #include "pc/crt.h"
 #include "pc/host/host.h"
@@ -27,6 +28,7 @@ protected:
         pc::host::machine_reset();
         pc::host::clock_set_virtual(1000);
         door = {};
+        timeslice_state_reset();
         uart_reset_state();
         calibrate_delay();
         pc::host::peer_attach(1);

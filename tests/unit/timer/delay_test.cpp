@@ -22,6 +22,7 @@ protected:
         machine_reset();
         clock_set_virtual(1000);
         door = {};
+        timeslice_state_reset();
     }
     void TearDown() override { clock_set_virtual(1000); }
 
