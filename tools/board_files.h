@@ -18,7 +18,7 @@ struct DatConfig {
     std::string port = "COM1";
     int node = 1;
     int kbd_minutes = 5;
-    int retry_seconds = 10;
+    int retry_seconds = 30;
     int highest_conference = 40;
     bool network = true;
     std::map<int, std::string> lines;   // further lines by number, replacing the defaults
