@@ -26,6 +26,7 @@
 //                                 the image offsets of the segment words to RELOCS (32-bit
 //                                 little-endian each)
 #include <elf.h>
+#include "file_bytes.h"
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -74,18 +75,6 @@ bool fail(Program& p, const std::string& text)
 {
     if (p.error.empty()) p.error = text;
     return false;
-}
-
-bool read_file(const char* name, std::vector<uint8_t>& out)
-{
-    FILE* f = fopen(name, "rb");
-    if (!f) return false;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-    bool ok = !ferror(f);
-    fclose(f);
-    return ok;
 }
 
 bool write_file(const char* name, const std::vector<uint8_t>& data)

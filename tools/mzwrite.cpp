@@ -8,6 +8,7 @@
 // A program with several code segments comes with the file of relocations that the far
 // linker wrote (the image offsets of the segment words of its far calls, 32-bit little-
 // endian each); its code may then pass 64 KB.
+#include "file_bytes.h"
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -33,17 +34,6 @@ void put16(uint8_t* p, uint32_t v)
 {
     p[0] = (uint8_t)v;
     p[1] = (uint8_t)(v >> 8);
-}
-
-bool read_file(const char* name, std::vector<uint8_t>& out)
-{
-    FILE* f = fopen(name, "rb");
-    if (!f) return false;
-    uint8_t buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-    fclose(f);
-    return true;
 }
 
 bool find_layout(const std::vector<uint8_t>& img, Layout& l)
