@@ -27,6 +27,7 @@
 // close and an open that follow at once, and the reopen needs neither an unlock nor a new
 // claim.
 #include "pc/host/vdos.h"
+#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <map>
@@ -112,6 +113,18 @@ bool held_elsewhere(int fd, int bits)
     });
 }
 
+// The gate: one byte past the five, held exclusively, waited for, and only for the moment
+// of a claim and its look, so that opens that saw each other can be taken one at a time.
+void gate(int fd, short type)
+{
+    struct flock fl = {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = LOCK_BASE + 5;
+    fl.l_len = 1;
+    while (fcntl(fd, F_SETLKW, &fl) == -1 && errno == EINTR) {}
+}
+
 // Moves the process's locks on a file from what `have` shows to what `bits` asks for
 // (EXCLUSIVE: all five bytes held exclusively). False when another process holds a byte
 // that the new locks conflict with; the locks are then as `have` showed them.
@@ -189,7 +202,18 @@ bool share_acquire(const struct stat& sb, int fd, uint8_t access, uint8_t share)
         }
         if (held_elsewhere(fd, test)) {
             relock(fd, bits, have);
-            return false;
+            // What was seen may be only another process's claim, taken at the same moment,
+            // that will be dropped as this one was: nodes that wake on one tick would
+            // otherwise refuse each other round after round. Once more, one process at a
+            // time: of the claims seen now, only holders and openers outside the gate remain.
+            gate(fd, F_WRLCK);
+            bool ok = relock(fd, have, bits);
+            if (ok && held_elsewhere(fd, test)) {
+                relock(fd, bits, have);
+                ok = false;
+            }
+            gate(fd, F_UNLCK);
+            if (!ok) return false;
         }
     }
     applied[key] = bits;

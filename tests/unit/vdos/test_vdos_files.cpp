@@ -314,9 +314,9 @@ TEST_F(VdosTest, FilesSettingLimitsTheSystemFileTable)
 }
 
 // Starts `nodes` processes at once, each a node of a board on the same drive, and lets each
-// try `attempt` (a few times, as the file layer retries a sharing violation) and keep what
+// try `attempt` (`tries` times, as the file layer retries a sharing violation) and keep what
 // it got until all have tried. Returns how many held a handle at once.
-static int race(const std::string& root, int nodes, int (*attempt)())
+static int race(const std::string& root, int nodes, int (*attempt)(), int tries = 20)
 {
     int start[2], report[2], done[2];
     if (pipe(start) || pipe(report) || pipe(done)) return -1;
@@ -331,7 +331,7 @@ static int race(const std::string& root, int nodes, int (*attempt)())
             char c;
             (void)!read(start[0], &c, 1);   // the parent closes the pipe: all go at once
             int h = -1;
-            for (int t = 0; t < 20 && h < 0; t++) {
+            for (int t = 0; t < tries && h < 0; t++) {
                 h = attempt();
                 if (h < 0) usleep(1000);
             }
@@ -382,6 +382,22 @@ TEST_F(VdosTest, NodesRacingForAFileNeverHoldItTogether)
             EXPECT_EQ(1, race(root, 6, c.attempt));
         }
     }
+}
+
+// Nodes that want a file at the same moment wake together (on one tick of the clock) and
+// retry together: if each could refuse every other's claim, none would ever get the file.
+// One attempt each, all at once: one of them always holds it.
+TEST_F(VdosTest, NodesRacingForAFileNeverAllRefuseEachOther)
+{
+    int empty_rounds = 0;
+    for (int round = 0; round < 400; round++) {
+        unlink(host("RACE.DAT").c_str());
+        write_host("RACE.DAT", "data");
+        int held = race(root, 8, [] { return dos_open("C:\\RACE.DAT", 0x22); }, 1);
+        ASSERT_LE(held, 1) << "round " << round;
+        if (held == 0) empty_rounds++;
+    }
+    EXPECT_EQ(0, empty_rounds);
 }
 
 // A create's handle is closed and the file opened again at once: the locks of the closed
