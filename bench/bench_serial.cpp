@@ -7,6 +7,10 @@
 // alone. Prints both rates and the processor time per megabyte of each (the door's own:
 // the caller is another process). Then the door waits for keys from the connected caller
 // for a while, as an input loop does, and prints the processor time that took.
+//
+// Run under `valgrind --tool=callgrind`, each path's instructions are written apart:
+// the profile's part 1 holds the caller's path, part 2 the local screen's (the count is
+// on the "totals:" line of each part's file).
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -29,6 +33,12 @@
 #include "pc/host/machine.h"
 #include "pc/host/serial.h"
 #include "tests/unit/output/ansi_script.h"
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
 
 namespace {
 
@@ -46,8 +56,9 @@ double cpu()
     return (double)(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (double)(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// A caller that connects to `port`, reads until the door hangs up, and says how much came.
-pid_t start_caller(int port)
+// A caller that connects to `port`, reads until the door hangs up, and says how much came
+// through its exit status: 0 when it was exactly `expect` bytes.
+pid_t start_caller(int port, long expect)
 {
     pid_t pid = fork();
     if (pid != 0) return pid;
@@ -61,12 +72,12 @@ pid_t start_caller(int port)
     long total = 0;
     ssize_t n;
     while ((n = read(s, buf, sizeof buf)) > 0) total += n;
-    fprintf(stderr, "caller: %ld bytes received\n", total);
-    _exit(0);
+    if (total != expect) fprintf(stderr, "caller: %ld bytes received, %ld sent\n", total, expect);
+    _exit(total == expect ? 0 : 1);
 }
 
 // The door's side of the call: a listener on loopback, the accepted socket as COM1.
-int answer(pid_t* caller)
+int answer(pid_t* caller, long expect)
 {
     int l = socket(AF_INET, SOCK_STREAM, 0);
     struct sockaddr_in a = {};
@@ -75,7 +86,7 @@ int answer(pid_t* caller)
     socklen_t len = sizeof a;
     if (bind(l, (struct sockaddr*)&a, sizeof a) != 0 || listen(l, 1) != 0) return -1;
     getsockname(l, (struct sockaddr*)&a, &len);
-    *caller = start_caller(ntohs(a.sin_port));
+    *caller = start_caller(ntohs(a.sin_port), expect);
     int s = accept(l, nullptr, nullptr);
     close(l);
     return s;
@@ -119,7 +130,7 @@ int main(int argc, char** argv)
     calibrate_delay();
     detect_multitasker();
     pid_t caller;
-    int s = answer(&caller);
+    int s = answer(&caller, (long)text.size());
     if (s < 0) { perror("listen"); return 1; }
     pc::host::uart_attach_fd(1, s, false);
     door.port_state = 2;
@@ -129,6 +140,7 @@ int main(int argc, char** argv)
     port_open();
 
     // The caller's path.
+    CALLGRIND_ZERO_STATS;
     double w = wall(), c = cpu();
     const char* p = split.data();
     for (size_t i = 0; i < count; i++) {
@@ -138,8 +150,11 @@ int main(int argc, char** argv)
     }
     port_drain(182);
     double remote_wall = wall() - w, remote_cpu = cpu() - c;
+    CALLGRIND_DUMP_STATS_AT("the caller's path");
 
-    // The local screen's path, the same pieces.
+    // The local screen's path, the same pieces, with the interpreter alone: its bells
+    // would go to the caller too.
+    door.port_state = 0;
     video_init_state();
     door.video_ptr = pc::far_make(0xB800, 0);
     video_set_rows(25);
@@ -151,6 +166,8 @@ int main(int argc, char** argv)
         p += strlen(p) + 1;
     }
     double local_wall = wall() - w, local_cpu = cpu() - c;
+    CALLGRIND_DUMP_STATS_AT("the local screen's path");
+    door.port_state = 2;
 
     printf("port_send to a TCP caller: %8.1f MB/s, %.4f s of processor per MB\n", mb / remote_wall, remote_cpu / mb);
     printf("local ANSI interpreter:    %8.1f MB/s, %.4f s of processor per MB\n", mb / local_wall, local_cpu / mb);
@@ -174,5 +191,7 @@ int main(int argc, char** argv)
     port_close(1);
     int st;
     waitpid(caller, &st, 0);
-    return 0;
+    bool whole = WIFEXITED(st) && WEXITSTATUS(st) == 0;
+    printf("the caller received %s\n", whole ? "every byte sent" : "something else than was sent");
+    return whole ? 0 : 1;
 }
