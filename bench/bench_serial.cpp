@@ -56,6 +56,14 @@ double cpu()
     return (double)(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (double)(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// The part of cpu() spent in the system (the socket's writes).
+double system_cpu()
+{
+    struct rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return (double)u.ru_stime.tv_sec + (double)u.ru_stime.tv_usec / 1e6;
+}
+
 // A caller that connects to `port`, reads until the door hangs up, and says how much came
 // through its exit status: 0 when it was exactly `expect` bytes.
 pid_t start_caller(int port, long expect)
@@ -141,7 +149,7 @@ int main(int argc, char** argv)
 
     // The caller's path.
     CALLGRIND_ZERO_STATS;
-    double w = wall(), c = cpu();
+    double w = wall(), c = cpu(), sys = system_cpu();
     const char* p = split.data();
     for (size_t i = 0; i < count; i++) {
         size_t n = strlen(p);
@@ -149,7 +157,7 @@ int main(int argc, char** argv)
         p += n + 1;
     }
     port_drain(182);
-    double remote_wall = wall() - w, remote_cpu = cpu() - c;
+    double remote_wall = wall() - w, remote_cpu = cpu() - c, remote_sys = system_cpu() - sys;
     CALLGRIND_DUMP_STATS_AT("the caller's path");
 
     // The local screen's path, the same pieces, with the interpreter alone: its bells
@@ -169,7 +177,8 @@ int main(int argc, char** argv)
     CALLGRIND_DUMP_STATS_AT("the local screen's path");
     door.port_state = 2;
 
-    printf("port_send to a TCP caller: %8.1f MB/s, %.4f s of processor per MB\n", mb / remote_wall, remote_cpu / mb);
+    printf("port_send to a TCP caller: %8.1f MB/s, %.4f s of processor per MB (%.4f s in the system)\n", mb / remote_wall,
+           remote_cpu / mb, remote_sys / mb);
     printf("local ANSI interpreter:    %8.1f MB/s, %.4f s of processor per MB\n", mb / local_wall, local_cpu / mb);
     printf("the caller's path takes %.2f times the processor time of the local screen's\n", remote_cpu / local_cpu);
 

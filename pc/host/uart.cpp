@@ -296,6 +296,49 @@ uint8_t uart_in(uint16_t port)
     return v;
 }
 
+// A write of the transmit holding register, without the interrupt line.
+void thr_write(Uart& u, uint8_t v)
+{
+    if (u.tx_n < (u.fifo_on ? FIFO_SIZE : 1)) u.tx[u.tx_n++] = v;
+    u.thre_pending = false;
+    // A FIFO's bytes leave together when it is full or next looked at.
+    if (!u.fifo_on || u.tx_n == FIFO_SIZE) shift(u);
+}
+
+void uart_out(uint16_t port, uint8_t v);
+
+// A burst into the transmitter FIFO. After a byte's write the interrupt line can only
+// change when the FIFO fills and its bytes leave (the first write clears the holding
+// register's condition): the bytes up to that point are appended in one piece.
+void uart_out_block(uint16_t port, const uint8_t* p, size_t n)
+{
+    int com = port_com(port);
+    if (com < 0) return;
+    Uart& u = uarts[com];
+    if (port != BASES[com] || (u.lcr & 0x80) || !u.fifo_on) {
+        for (size_t i = 0; i < n; i++) uart_out(port, p[i]);
+        return;
+    }
+    stir(u);
+    first_use(u);
+    while (n > 0) {
+        thr_write(u, *p++);
+        n--;
+        update_irq(com);
+        size_t k = (size_t)(FIFO_SIZE - u.tx_n);
+        if (k > n) k = n;
+        if (k == 0) continue;
+        memcpy(u.tx + u.tx_n, p, k);
+        u.tx_n += (int)k;
+        p += k;
+        n -= k;
+        if (u.tx_n == FIFO_SIZE) {
+            shift(u);
+            update_irq(com);
+        }
+    }
+}
+
 void uart_out(uint16_t port, uint8_t v)
 {
     int com = port_com(port);
@@ -306,10 +349,7 @@ void uart_out(uint16_t port, uint8_t v)
     switch (port - BASES[com]) {
     case 0:
         if (u.lcr & 0x80) { u.dll = v; break; }
-        if (u.tx_n < (u.fifo_on ? FIFO_SIZE : 1)) u.tx[u.tx_n++] = v;
-        u.thre_pending = false;
-        // A FIFO's bytes leave together when it is full or next looked at.
-        if (!u.fifo_on || u.tx_n == FIFO_SIZE) shift(u);
+        thr_write(u, v);
         break;
     case 1:
         if (u.lcr & 0x80) { u.dlm = v; break; }
@@ -418,6 +458,7 @@ void uart_reset()
         u.type = env_types[i];
         power_on(u);
         port_handler(BASES[i], 8, uart_in, uart_out);
+        port_block_writer(uart_out_block);
     }
     interrupt_source_add(uart_deliver);
 }
