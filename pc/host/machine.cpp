@@ -187,9 +187,13 @@ void port_out(uint16_t port, uint8_t value)
     deliver_interrupts();
 }
 
+static __attribute__((noinline)) void port_out_bytes(uint16_t port, const uint8_t* p, uint16_t count)
+{
+    for (uint16_t i = 0; i < count; i++) port_out(port, p[i]);
+}
+
 void port_out_block(uint16_t port, FarPtr src, uint16_t count)
 {
-    if (count == 0) return;
     uint8_t h = out_map[port];
     // Between the bytes a delivery would do nothing: the block goes in one piece.
     if (h && ports[h - 1].out_block && (!interrupts_on || delivering)) {
@@ -197,7 +201,7 @@ void port_out_block(uint16_t port, FarPtr src, uint16_t count)
         ports[h - 1].out_block(port, src.p, count);
         return;
     }
-    for (uint16_t i = 0; i < count; i++) port_out(port, src.p[i]);
+    port_out_bytes(port, src.p, count);
 }
 
 void int_disable() { interrupts_on = false; }

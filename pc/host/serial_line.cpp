@@ -334,6 +334,24 @@ void line_put_block(LineEnd* le, const uint8_t* p, size_t n)
     if (before / WRITE_EVERY != le->out.size() / WRITE_EVERY) line_write(le);
 }
 
+size_t line_put_some(LineEnd* le, const uint8_t* p, size_t n)
+{
+    Connection* c = le->conn;
+    // A raw connection that is up: the bytes join what waits for it.
+    if (c && !c->telnet && !c->hung_up) {
+        size_t before = le->out.size();
+        if (before >= OUT_CAP) return 0;
+        if (n > OUT_CAP - before) n = OUT_CAP - before;
+        le->out.append((const char*)p, n);
+        if (before / WRITE_EVERY != le->out.size() / WRITE_EVERY) line_write(le);
+        return n;
+    }
+    size_t room = line_room(le);
+    if (n > room) n = room;
+    if (n) line_put_block(le, p, n);
+    return n;
+}
+
 void line_put(LineEnd* le, uint8_t b)
 {
     Connection* c = le->conn;

@@ -54,21 +54,17 @@ Uart uarts[4] __attribute__((init_priority(200)));
 // find the same; whatever touches the UART or its line sets it again.
 uint8_t stirred = 0x0F;
 
-void stir(const Uart& u) { stirred = (uint8_t)(stirred | 1u << (&u - uarts)); }
+void stir_com(int com) { stirred = (uint8_t)(stirred | 1u << com); }
+void stir(const Uart& u) { stir_com((int)(&u - uarts)); }
 int env_types[4];
 bool env_read;
 bool pace;
 
+// The handlers are set for the four bases alone, which bits 8 and 4 tell apart:
+// 3F8h, 2F8h, 3E8h, 2E8h.
 int port_com(uint16_t port)
 {
-    int i;
-    switch (port & ~7) {
-    case 0x3F8: i = 0; break;
-    case 0x2F8: i = 1; break;
-    case 0x3E8: i = 2; break;
-    case 0x2E8: i = 3; break;
-    default: return -1;
-    }
+    int i = (~port >> 8 & 1) | (~port >> 3 & 2);
     return uarts[i].type != UART_NONE ? i : -1;
 }
 
@@ -114,16 +110,32 @@ uint8_t pending(const Uart& u)
     return 0x01;
 }
 
-void update_irq(int com)
+// Whether any condition is pending (pending() is not 01h), the cheapest tests first:
+// line errors and received data need a received byte or an overrun.
+inline bool any_pending(const Uart& u)
+{
+    uint8_t ier = u.ier;
+    if ((ier & 0x02) && u.thre_pending) return true;
+    if ((ier & 0x08) && u.msr_delta) return true;
+    if (!u.rx_n && !u.overrun) return false;
+    if ((ier & 0x04) && line_errors(u)) return true;
+    return (ier & 0x01) && u.rx_n && (data_interrupt(u) || timeout_interrupt(u));
+}
+
+__attribute__((noinline)) void irq_changed(int com, int8_t out)
 {
     // OUT2 gates the UART's interrupt onto the bus; two ports on one IRQ share the line
     // (COM1 with COM3, COM2 with COM4).
-    Uart& u = uarts[com];
-    int8_t out = (u.mcr & 0x08) && pending(u) != 0x01;
-    if (out == u.irq_out) return;
-    u.irq_out = out;
+    uarts[com].irq_out = out;
     const Uart& other = uarts[com ^ 2];
     irq_line(IRQS[com], out || (other.type != UART_NONE && other.irq_out == 1));
+}
+
+inline void update_irq(int com)
+{
+    const Uart& u = uarts[com];
+    int8_t out = (u.mcr & 0x08) && any_pending(u);
+    if (out != u.irq_out) irq_changed(com, out);
 }
 
 void update_msr(Uart& u)
@@ -166,14 +178,15 @@ void shift(Uart& u)
     int sent = 0;
     if (u.tx_n && !loopback(u) && !pace && u.line.kind != LineEnd::NONE) {
         // The line takes what it has room for in one piece.
-        size_t room = line_room(&u.line);
-        sent = room < (size_t)u.tx_n ? (int)room : u.tx_n;
-        if (sent) line_put_block(&u.line, u.tx, (size_t)sent);
+        sent = (int)line_put_some(&u.line, u.tx, (size_t)u.tx_n);
         if (sent < u.tx_n) {
             u.tx_n -= sent;
             memmove(u.tx, u.tx + sent, (size_t)u.tx_n);
             return;
         }
+        u.tx_n = 0;
+        u.thre_pending = true;
+        return;
     }
     while (sent < u.tx_n) {
         if (loopback(u)) {
@@ -213,14 +226,18 @@ void feed(Uart& u)
     }
 }
 
-void first_use(Uart& u)
+__attribute__((noinline)) void start_line(Uart& u)
 {
-    if (u.used) return;
     u.used = true;
     if (u.line.kind == LineEnd::CONN) {
         line_first_use(&u.line);
         line_sync(&u.line);
     }
+}
+
+inline void first_use(Uart& u)
+{
+    if (!u.used) start_line(u);
 }
 
 // Whether a delivery would change nothing more: no byte waits to leave or to enter, and
@@ -249,16 +266,11 @@ void uart_deliver()
     }
 }
 
-uint8_t uart_in(uint16_t port)
+// The registers an interrupt routine does not read on every pass.
+__attribute__((noinline)) uint8_t read_register(Uart& u, int reg)
 {
-    int com = port_com(port);
-    if (com < 0) return 0xFF;   // no UART answers: the bus floats high
-    Uart& u = uarts[com];
-    stir(u);
-    first_use(u);
-    if (u.tx_n) shift(u);
     uint8_t v = 0xFF;
-    switch (port - BASES[com]) {
+    switch (reg) {
     case 0:
         if (u.lcr & 0x80) { v = u.dll; break; }
         v = 0;
@@ -272,11 +284,6 @@ uint8_t uart_in(uint16_t port)
     case 1:
         v = (u.lcr & 0x80) ? u.dlm : u.ier;
         break;
-    case 2:
-        v = pending(u);
-        if (v == 0x02) u.thre_pending = false;
-        if (u.fifo_on) v |= u.type == UART_16550A ? 0xC0 : 0x80;
-        break;
     case 3: v = u.lcr; break;
     case 4: v = u.mcr; break;
     case 5:
@@ -285,12 +292,31 @@ uint8_t uart_in(uint16_t port)
         if (u.rx_n && (u.rx[0] & 0x1C00)) u.top_reported = true;
         u.overrun = false;
         break;
-    case 6:
+    case 7: v = u.type == UART_8250 ? 0xFF : u.scr; break;
+    }
+    return v;
+}
+
+uint8_t uart_in(uint16_t port)
+{
+    int com = port_com(port);
+    if (com < 0) return 0xFF;   // no UART answers: the bus floats high
+    Uart& u = uarts[com];
+    stir_com(com);
+    first_use(u);
+    if (u.tx_n) shift(u);
+    uint8_t v;
+    int reg = port & 7;
+    if (reg == 2) {
+        v = pending(u);
+        if (v == 0x02) u.thre_pending = false;
+        if (u.fifo_on) v |= u.type == UART_16550A ? 0xC0 : 0x80;
+    } else if (reg == 6) {
         update_msr(u);
         v = (uint8_t)(u.msr_lines | u.msr_delta);
         u.msr_delta = 0;
-        break;
-    case 7: v = u.type == UART_8250 ? 0xFF : u.scr; break;
+    } else {
+        v = read_register(u, reg);
     }
     update_irq(com);
     return v;
@@ -315,11 +341,11 @@ void uart_out_block(uint16_t port, const uint8_t* p, size_t n)
     int com = port_com(port);
     if (com < 0) return;
     Uart& u = uarts[com];
-    if (port != BASES[com] || (u.lcr & 0x80) || !u.fifo_on) {
+    if ((port & 7) || (u.lcr & 0x80) || !u.fifo_on) {
         for (size_t i = 0; i < n; i++) uart_out(port, p[i]);
         return;
     }
-    stir(u);
+    stir_com(com);
     first_use(u);
     while (n > 0) {
         thr_write(u, *p++);
@@ -346,7 +372,7 @@ void uart_out(uint16_t port, uint8_t v)
     Uart& u = uarts[com];
     stir(u);
     first_use(u);
-    switch (port - BASES[com]) {
+    switch (port & 7) {
     case 0:
         if (u.lcr & 0x80) { u.dll = v; break; }
         thr_write(u, v);
