@@ -26,6 +26,7 @@ constexpr uint64_t PACE_CATCH_UP_NS = 60000000;
 
 struct Uart {
     int type = UART_NONE;
+    int com = 0;                          // 0 for COM1 ... 3 for COM4
     uint8_t ier = 0, lcr = 0, mcr = 0, scr = 0, dll = 0, dlm = 0;
     bool fifo_on = false;
     uint8_t trigger = 1;
@@ -54,18 +55,17 @@ Uart uarts[4] __attribute__((init_priority(200)));
 // find the same; whatever touches the UART or its line sets it again.
 uint8_t stirred = 0x0F;
 
-void stir_com(int com) { stirred = (uint8_t)(stirred | 1u << com); }
-void stir(const Uart& u) { stir_com((int)(&u - uarts)); }
+void stir(const Uart& u) { stirred = (uint8_t)(stirred | 1u << u.com); }
 int env_types[4];
 bool env_read;
 bool pace;
 
-// The handlers are set for the four bases alone, which bits 8 and 4 tell apart:
-// 3F8h, 2F8h, 3E8h, 2E8h.
-int port_com(uint16_t port)
+// The UART that answers at `port`, or null. The handlers are set for the four bases
+// alone, which bits 8 and 4 tell apart: 3F8h, 2F8h, 3E8h, 2E8h.
+Uart* port_uart(uint16_t port)
 {
-    int i = (~port >> 8 & 1) | (~port >> 3 & 2);
-    return uarts[i].type != UART_NONE ? i : -1;
+    Uart* u = &uarts[(~port >> 8 & 1) | (~port >> 3 & 2)];
+    return u->type != UART_NONE ? u : nullptr;
 }
 
 bool has_fifo(const Uart& u) { return u.type == UART_16550 || u.type == UART_16550A; }
@@ -100,6 +100,12 @@ bool timeout_interrupt(const Uart& u)
 // The identification value: the highest condition pending, 01h for none.
 uint8_t pending(const Uart& u)
 {
+    // Without a received byte or an overrun only two conditions can be pending.
+    if (!u.rx_n && !u.overrun) {
+        if ((u.ier & 0x02) && u.thre_pending) return 0x02;
+        if ((u.ier & 0x08) && u.msr_delta) return 0x00;
+        return 0x01;
+    }
     if ((u.ier & 0x04) && line_errors(u)) return 0x06;
     if (u.ier & 0x01) {
         if (data_interrupt(u)) return 0x04;
@@ -122,20 +128,19 @@ inline bool any_pending(const Uart& u)
     return (ier & 0x01) && u.rx_n && (data_interrupt(u) || timeout_interrupt(u));
 }
 
-__attribute__((noinline)) void irq_changed(int com, int8_t out)
+__attribute__((noinline)) void irq_changed(Uart& u, int8_t out)
 {
     // OUT2 gates the UART's interrupt onto the bus; two ports on one IRQ share the line
     // (COM1 with COM3, COM2 with COM4).
-    uarts[com].irq_out = out;
-    const Uart& other = uarts[com ^ 2];
-    irq_line(IRQS[com], out || (other.type != UART_NONE && other.irq_out == 1));
+    u.irq_out = out;
+    const Uart& other = uarts[u.com ^ 2];
+    irq_line(IRQS[u.com], out || (other.type != UART_NONE && other.irq_out == 1));
 }
 
-inline void update_irq(int com)
+inline void update_irq(Uart& u)
 {
-    const Uart& u = uarts[com];
     int8_t out = (u.mcr & 0x08) && any_pending(u);
-    if (out != u.irq_out) irq_changed(com, out);
+    if (out != u.irq_out) irq_changed(u, out);
 }
 
 void update_msr(Uart& u)
@@ -259,7 +264,7 @@ void uart_deliver()
             update_msr(u);
             shift(u);
             feed(u);
-            update_irq(i);
+            update_irq(u);
             if (!settled(u)) continue;
         }
         stirred = (uint8_t)(stirred & ~(1u << i));
@@ -299,10 +304,10 @@ __attribute__((noinline)) uint8_t read_register(Uart& u, int reg)
 
 uint8_t uart_in(uint16_t port)
 {
-    int com = port_com(port);
-    if (com < 0) return 0xFF;   // no UART answers: the bus floats high
-    Uart& u = uarts[com];
-    stir_com(com);
+    Uart* up = port_uart(port);
+    if (!up) return 0xFF;       // no UART answers: the bus floats high
+    Uart& u = *up;
+    stir(u);
     first_use(u);
     if (u.tx_n) shift(u);
     uint8_t v;
@@ -318,7 +323,7 @@ uint8_t uart_in(uint16_t port)
     } else {
         v = read_register(u, reg);
     }
-    update_irq(com);
+    update_irq(u);
     return v;
 }
 
@@ -338,19 +343,38 @@ void uart_out(uint16_t port, uint8_t v);
 // register's condition): the bytes up to that point are appended in one piece.
 void uart_out_block(uint16_t port, const uint8_t* p, size_t n)
 {
-    int com = port_com(port);
-    if (com < 0) return;
-    Uart& u = uarts[com];
+    Uart* up = port_uart(port);
+    if (!up) return;
+    Uart& u = *up;
     if ((port & 7) || (u.lcr & 0x80) || !u.fifo_on) {
         for (size_t i = 0; i < n; i++) uart_out(port, p[i]);
         return;
     }
-    stir_com(com);
+    stir(u);
     first_use(u);
     while (n > 0) {
+        if (u.tx_n == 0 && n >= FIFO_SIZE && !loopback(u) && !pace && u.line.kind != LineEnd::NONE) {
+            // The FIFO filled from empty: its sixteen bytes go to the line as they come,
+            // and those the line does not take stay in the FIFO.
+            if (u.thre_pending) {
+                u.thre_pending = false;
+                update_irq(u);
+            }
+            size_t sent = line_put_some(&u.line, p, FIFO_SIZE);
+            if (sent < (size_t)FIFO_SIZE) {
+                u.tx_n = FIFO_SIZE - (int)sent;
+                memcpy(u.tx, p + sent, (size_t)u.tx_n);
+            } else {
+                u.thre_pending = true;
+            }
+            update_irq(u);
+            p += FIFO_SIZE;
+            n -= FIFO_SIZE;
+            continue;
+        }
         thr_write(u, *p++);
         n--;
-        update_irq(com);
+        update_irq(u);
         size_t k = (size_t)(FIFO_SIZE - u.tx_n);
         if (k > n) k = n;
         if (k == 0) continue;
@@ -360,16 +384,16 @@ void uart_out_block(uint16_t port, const uint8_t* p, size_t n)
         n -= k;
         if (u.tx_n == FIFO_SIZE) {
             shift(u);
-            update_irq(com);
+            update_irq(u);
         }
     }
 }
 
 void uart_out(uint16_t port, uint8_t v)
 {
-    int com = port_com(port);
-    if (com < 0) return;
-    Uart& u = uarts[com];
+    Uart* up = port_uart(port);
+    if (!up) return;
+    Uart& u = *up;
     stir(u);
     first_use(u);
     switch (port & 7) {
@@ -409,7 +433,7 @@ void uart_out(uint16_t port, uint8_t v)
     case 7: u.scr = v; break;
     default: break;
     }
-    update_irq(com);
+    update_irq(u);
 }
 
 void power_on(Uart& u)
@@ -479,6 +503,7 @@ void uart_reset()
     if (!env_read) read_env();
     for (int i = 0; i < 4; i++) {
         Uart& u = uarts[i];
+        u.com = i;
         if (u.line.kind == LineEnd::PEER) u.line = LineEnd{};
         if (u.attached) { line_release(&u.line); u.line = LineEnd{}; u.attached = false; }
         u.type = env_types[i];

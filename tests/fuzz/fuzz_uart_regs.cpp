@@ -1,7 +1,8 @@
 // tests/fuzz/fuzz_uart_regs.cpp: any sequence of register reads and writes through the
 // virtual UART of each type (and the 8259's masks), mixed with what the line does: bytes
-// arriving with or without errors, breaks, carrier and CTS going and coming. The model
-// must stay inside its FIFOs whatever a program does to it.
+// arriving with or without errors, breaks, carrier and CTS going and coming, a caller
+// that takes only so many bytes. The model must stay inside its FIFOs whatever a
+// program does to it.
 //
 // Blocks written to a register (as an interrupt routine fills the transmitter FIFO) must
 // leave the machine as the same bytes written one by one: every input runs twice, with
@@ -60,6 +61,8 @@ std::string run(const uint8_t* data, size_t size, bool in_one_piece)
         case 6:
             pc::host::peer_carrier(1, v & 1);
             pc::host::peer_cts(1, v & 2);
+            // A slow caller: the line takes only so many bytes (the clock stands still).
+            pc::host::peer_slow(1, v >> 2);
             break;
         case 7: pc::port_out(0x21, v); break;
         }
