@@ -271,8 +271,9 @@ void uart_deliver()
     }
 }
 
-// The registers an interrupt routine does not read on every pass.
-__attribute__((noinline)) uint8_t read_register(Uart& u, int reg)
+// The registers but identification (2) and modem status (6), which an interrupt routine
+// reads on every pass and which have handlers of their own.
+uint8_t read_register(Uart& u, int reg)
 {
     uint8_t v = 0xFF;
     switch (reg) {
@@ -310,19 +311,37 @@ uint8_t uart_in(uint16_t port)
     stir(u);
     first_use(u);
     if (u.tx_n) shift(u);
-    uint8_t v;
-    int reg = port & 7;
-    if (reg == 2) {
-        v = pending(u);
-        if (v == 0x02) u.thre_pending = false;
-        if (u.fifo_on) v |= u.type == UART_16550A ? 0xC0 : 0x80;
-    } else if (reg == 6) {
-        update_msr(u);
-        v = (uint8_t)(u.msr_lines | u.msr_delta);
-        u.msr_delta = 0;
-    } else {
-        v = read_register(u, reg);
-    }
+    uint8_t v = read_register(u, port & 7);
+    update_irq(u);
+    return v;
+}
+
+uint8_t uart_in_iir(uint16_t port)
+{
+    Uart* up = port_uart(port);
+    if (!up) return 0xFF;
+    Uart& u = *up;
+    stir(u);
+    first_use(u);
+    if (u.tx_n) shift(u);
+    uint8_t v = pending(u);
+    if (v == 0x02) u.thre_pending = false;
+    if (u.fifo_on) v |= u.type == UART_16550A ? 0xC0 : 0x80;
+    update_irq(u);
+    return v;
+}
+
+uint8_t uart_in_msr(uint16_t port)
+{
+    Uart* up = port_uart(port);
+    if (!up) return 0xFF;
+    Uart& u = *up;
+    stir(u);
+    first_use(u);
+    if (u.tx_n) shift(u);
+    update_msr(u);
+    uint8_t v = (uint8_t)(u.msr_lines | u.msr_delta);
+    u.msr_delta = 0;
     update_irq(u);
     return v;
 }
@@ -510,6 +529,8 @@ void uart_reset()
         power_on(u);
         port_handler(BASES[i], 8, uart_in, uart_out);
         port_block_writer(uart_out_block);
+        port_handler((uint16_t)(BASES[i] + 2), 1, uart_in_iir, uart_out);
+        port_handler((uint16_t)(BASES[i] + 6), 1, uart_in_msr, uart_out);
     }
     interrupt_source_add(uart_deliver);
 }
