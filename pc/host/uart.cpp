@@ -325,9 +325,16 @@ uint8_t uart_in_iir(uint16_t port)
     first_use(u);
     if (u.tx_n) shift(u);
     uint8_t v = pending(u);
-    if (v == 0x02) u.thre_pending = false;
+    // The read clears the holding register's condition alone, which only the modem
+    // status's can follow.
+    bool left = v != 0x01;
+    if (v == 0x02) {
+        u.thre_pending = false;
+        left = (u.ier & 0x08) && u.msr_delta;
+    }
+    int8_t out = (u.mcr & 0x08) && left;
+    if (out != u.irq_out) irq_changed(u, out);
     if (u.fifo_on) v |= u.type == UART_16550A ? 0xC0 : 0x80;
-    update_irq(u);
     return v;
 }
 
