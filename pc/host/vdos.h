@@ -45,6 +45,8 @@ struct OpenFile {
     int fd_access = 0;                   // O_RDONLY, O_WRONLY or O_RDWR: what the descriptor allows
     bool created = false;                // the handle of a create, its position still at 0: its
                                          // descriptor is kept for the open that follows
+    mode_t mode = 0;                     // a create's: the file's type and permissions as this
+                                         // process left them, 0 when not known
 };
 
 struct Fault {
@@ -148,12 +150,18 @@ void pack_time(time_t t, uint16_t* dos_time, uint16_t* dos_date);
 // handles left hold. open_elsewhere: is the file open in another process?
 bool share_acquire(const struct stat& sb, int fd, uint8_t access, uint8_t share);
 // `fd_access` is what the descriptor allows (O_RDONLY, O_WRONLY or O_RDWR); with `keep`
-// the descriptor of a file no handle holds any more is kept for share_reuse.
-void share_release(dev_t dev, ino_t ino, int fd, const std::string& host, int fd_access, bool keep);
+// the descriptor of a file no handle holds any more is kept for share_reuse, and `mode`
+// (when not 0) is the file's type and permissions, for share_fresh.
+void share_release(dev_t dev, ino_t ino, int fd, const std::string& host, int fd_access, bool keep,
+                   mode_t mode = 0);
 // Before any open: the kept descriptor of the file closed last when it is this file (its
 // status `sb`, at `host`) and allows `fd_access`, else -1 (a kept descriptor is closed).
 int share_reuse(const struct stat& sb, const std::string& host, int fd_access);
 bool open_elsewhere(int fd);
+// Inside an open that follows the close of a create's handle with no other call of the
+// virtual DOS in between: when `host` is that file, its status as the create left it
+// (device, inode, type and permissions) goes to `sb`, and true.
+bool share_fresh(const std::string& host, struct stat& sb);
 void share_forget_all();
 // The locks a create's closed descriptor keeps (see share_reuse) end when the process's
 // next call of the virtual DOS begins, unless that call is an open, which may take them

@@ -112,6 +112,7 @@ int open_host(State& s, const Resolved& r, uint8_t access, uint8_t share, bool c
     f->host = r.host;
     f->fd_access = fd_access;
     f->created = create;
+    if (create) f->mode = sb.st_mode;
     s.jft[slot] = f;
     succeed();
     return slot;
@@ -177,7 +178,10 @@ int dos_create(const char* name, uint16_t attrib)
     unsigned char x = attrib & (DA_HIDDEN | DA_SYSTEM | DA_ARCHIVE);
     if (x) setxattr(r.host.c_str(), "user.dos.attrib", &x, 1, 0);
     else if (!made) removexattr(r.host.c_str(), "user.dos.attrib");
-    if (attrib & DA_READONLY) fchmod(s.jft[h]->fd, 0444);
+    if (attrib & DA_READONLY) {
+        OpenFile& f = *s.jft[h];
+        f.mode = fchmod(f.fd, 0444) == 0 ? (f.mode & ~(mode_t)07777) | 0444 : 0;
+    }
     return h;
 }
 
@@ -214,7 +218,7 @@ int dos_close(int handle)
     if (handle < 5) s.jft_closed[handle] = true;
     if (--f->refs == 0 && f->fd > 2) {
         if (f->device) close(f->fd);
-        else share_release(f->dev, f->ino, f->fd, f->host, f->fd_access, f->created);
+        else share_release(f->dev, f->ino, f->fd, f->host, f->fd_access, f->created, f->mode);
     }
     succeed();
     return 0;

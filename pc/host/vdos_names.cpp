@@ -378,6 +378,12 @@ int resolve(const char* name, Resolved& out, bool wild)
         auto it = ix->by_name.find(parts.back());
         if (it != ix->by_name.end()) {
             out.entry = host + "/" + it->second.host;
+            // The open right after a create's close is served by the file the create made.
+            if (share_fresh(out.entry, out.sb)) {
+                out.host = out.entry;
+                out.exists = true;
+                return 0;
+            }
             Seen seen = examine(out.entry, s.drives[d].root, out.sb, &out.host);
             if (seen == SEEN_FILE || seen == SEEN_DIR) {
                 if (out.host.empty()) out.host = out.entry;

@@ -52,6 +52,8 @@ struct Lingering {
     std::string host;
     int fd_access = 0;
     int bits = 0;                       // the locks it still holds (EXCLUSIVE ones, or none)
+    bool fresh = false;                 // no call of the virtual DOS since its handle was closed
+    mode_t mode = 0;                    // the file's type and permissions then, 0 when not known
 };
 Lingering lingering;
 bool in_open = false;                   // an open that may take over the lingering locks runs
@@ -225,7 +227,7 @@ bool open_elsewhere(int fd)
     return held_elsewhere(fd, HOLDS_READ | HOLDS_WRITE);
 }
 
-void share_release(dev_t dev, ino_t ino, int fd, const std::string& host, int fd_access, bool keep)
+void share_release(dev_t dev, ino_t ino, int fd, const std::string& host, int fd_access, bool keep, mode_t mode)
 {
     FileKey key(dev, ino);
     int other = -1;
@@ -260,13 +262,34 @@ void share_release(dev_t dev, ino_t ino, int fd, const std::string& host, int fd
     lingering.host = host;
     lingering.fd_access = fd_access;
     lingering.bits = bits_held;
+    lingering.fresh = true;
+    lingering.mode = mode;
 }
 
 void share_linger_expire()
 {
-    if (in_open || !lingering.bits) return;
+    if (in_open) return;
+    lingering.fresh = false;
+    if (!lingering.bits) return;
     lock(lingering.fd, F_UNLCK, 0, 5);
     lingering.bits = 0;
+}
+
+// Between the close of a create's handle and an open with no other call in between the
+// program can have seen nothing: the open may be taken as coming at once after the close,
+// so the file the kept descriptor holds is the one the name leads to. Another program's
+// change of the name in that moment is then ordered after the open, where it does what it
+// would have done a moment later (the descriptor keeps the file, as any open one does).
+bool share_fresh(const std::string& host, struct stat& sb)
+{
+    if (!in_open || !lingering.fresh || lingering.fd < 0 || lingering.mode == 0 ||
+        lingering.fd_access != O_RDWR || lingering.host != host)
+        return false;
+    sb = {};
+    sb.st_dev = lingering.key.first;
+    sb.st_ino = lingering.key.second;
+    sb.st_mode = lingering.mode;
+    return true;
 }
 
 void share_open_begins()
@@ -285,6 +308,7 @@ int share_reuse(const struct stat& sb, const std::string& host, int fd_access)
     int fd = lingering.fd;
     if (fd < 0) return -1;
     lingering.fd = -1;
+    lingering.fresh = false;
     int bits = lingering.bits;
     lingering.bits = 0;
     bool allows = lingering.fd_access == O_RDWR || lingering.fd_access == fd_access;
@@ -302,6 +326,7 @@ void share_forget_all()
     if (lingering.fd >= 0) close(lingering.fd);
     lingering.fd = -1;
     lingering.bits = 0;
+    lingering.fresh = false;
     in_open = false;
     for (auto& p : parked) close(p.second);
     parked.clear();
