@@ -453,3 +453,59 @@ TEST_F(VdosTest, ACreatesClosedHandleHoldsTheFileNoLongerThanTheNextCall)
     dos_close(w);
     EXPECT_TRUE(other_opens(0x12));
 }
+
+// The open that follows a create's close with no other call in between is served by the
+// file the create made, read-only or not, as if it had come at once: a replacement or
+// removal of the name by another program in that moment comes after it. After any other
+// call the open looks at the name again and finds what another program left there.
+TEST_F(VdosTest, TheOpenRightAfterACreatesCloseGetsTheFileTheCreateMade)
+{
+    struct Case {
+        const char* what;
+        bool call_between;
+        bool replaced;             // else removed
+        int handle_reads;          // bytes the reopened handle reads, or -1: no handle (not found)
+    };
+    static const Case cases[] = {
+        {"replaced, nothing between", false, true, 0},
+        {"removed, nothing between", false, false, 0},
+        {"replaced, a call between", true, true, 5},
+        {"removed, a call between", true, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_host("OTHER.DAT", "x");
+        int h = dos_create("NEW.DAT", 0);
+        ASSERT_GE(h, 0);
+        ASSERT_EQ(0, dos_close(h));
+        if (c.replaced) {
+            write_host("NEXT.TMP", "other");
+            ASSERT_EQ(0, rename(host("NEXT.TMP").c_str(), host("NEW.DAT").c_str()));
+        } else {
+            ASSERT_EQ(0, unlink(host("NEW.DAT").c_str()));
+        }
+        if (c.call_between) {
+            EXPECT_GE(dos_get_attrib("OTHER.DAT"), 0);
+        }
+        int r = dos_open("NEW.DAT", 0x02);
+        if (c.handle_reads < 0) {
+            EXPECT_EQ(-1, r);
+            EXPECT_EQ(2, last_error().code);
+        } else {
+            ASSERT_GE(r, 0);
+            char buf[16];
+            EXPECT_EQ(c.handle_reads, dos_read(r, buf, sizeof buf));
+            EXPECT_EQ(0, dos_close(r));
+        }
+        unlink(host("NEW.DAT").c_str());
+    }
+    // A file created read-only opens again for reading only.
+    int h = dos_create("RO.DAT", pc::DA_READONLY);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(0, dos_close(h));
+    EXPECT_EQ(-1, dos_open("RO.DAT", 0x01));
+    EXPECT_EQ(5, last_error().code);
+    int r = dos_open("RO.DAT", 0x00);
+    EXPECT_GE(r, 0);
+    dos_close(r);
+}
