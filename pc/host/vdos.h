@@ -135,6 +135,12 @@ const std::vector<DirEntry>* dir_entries(const std::string& host_dir);
 // Tells the index that this process added or removed an entry.
 void dir_added(const std::string& host_dir, const std::string& dos_name, const std::string& host_name, unsigned char type);
 void dir_removed(const std::string& host_dir, const std::string& dos_name);
+// Drops the index of `host_dir`, so that its next use reads the directory again.
+void dir_forget(const std::string& host_dir);
+// Whether a file made in `host_dir` (as known to its cached index) gets exactly the
+// permissions asked for less the process's umask: the file system keeps them as given
+// and the directory has no default ACL.
+bool dir_plain_modes(const std::string& host_dir);
 void dir_forget_all();
 
 // Attributes of a host object: read-only from the permission bits, hidden, system and
@@ -162,6 +168,14 @@ bool open_elsewhere(int fd);
 // virtual DOS in between: when `host` is that file, its status as the create left it
 // (device, inode, type and permissions) goes to `sb`, and true.
 bool share_fresh(const std::string& host, struct stat& sb);
+// A file made by a create has its device and inode learnt only when another open or a
+// delete compares files: share_new_key gives it a key of its own meanwhile (in `sb`), and
+// share_settle_keys learns the real ones of all such files. Every file with such a key was
+// made after every file with a real key was opened (each open of an existing file settles
+// them first), so it is a file none of them is.
+void share_new_key(struct stat& sb);
+bool share_key_known(const struct stat& sb);
+void share_settle_keys();
 void share_forget_all();
 // The locks a create's closed descriptor keeps (see share_reuse) end when the process's
 // next call of the virtual DOS begins, unless that call is an open, which may take them

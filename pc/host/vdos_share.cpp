@@ -31,6 +31,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <map>
+#include <vector>
+#include <sys/stat.h>
 
 namespace pc::vdos {
 
@@ -319,6 +321,54 @@ int share_reuse(const struct stat& sb, const std::string& host, int fd_access)
     }
     close(fd);
     return -1;
+}
+
+namespace {
+
+// The keys of files whose device and inode are not learnt yet: a device no file has.
+constexpr dev_t UNKNOWN_DEV = (dev_t)-1;
+ino_t next_unknown = 1;
+
+// The file known as `from` is `to`: the locks, parked descriptors and kept descriptor follow.
+void rekey(const FileKey& from, const FileKey& to)
+{
+    auto a = applied.find(from);
+    if (a != applied.end()) {
+        applied[to] = a->second;
+        applied.erase(from);
+    }
+    auto range = parked.equal_range(from);
+    std::vector<int> fds;
+    for (auto p = range.first; p != range.second; ++p) fds.push_back(p->second);
+    parked.erase(range.first, range.second);
+    for (int fd : fds) parked.emplace(to, fd);
+    if (lingering.fd >= 0 && lingering.key == from) lingering.key = to;
+}
+
+} // namespace
+
+void share_new_key(struct stat& sb)
+{
+    sb.st_dev = UNKNOWN_DEV;
+    sb.st_ino = next_unknown++;
+}
+
+bool share_key_known(const struct stat& sb)
+{
+    return sb.st_dev != UNKNOWN_DEV;
+}
+
+void share_settle_keys()
+{
+    struct stat sb;
+    for (auto& h : st().jft) {
+        if (!h || h->device || h->dev != UNKNOWN_DEV || fstat(h->fd, &sb) != 0) continue;
+        rekey(FileKey(h->dev, h->ino), FileKey(sb.st_dev, sb.st_ino));
+        h->dev = sb.st_dev;
+        h->ino = sb.st_ino;
+    }
+    if (lingering.fd >= 0 && lingering.key.first == UNKNOWN_DEV && fstat(lingering.fd, &sb) == 0)
+        rekey(lingering.key, FileKey(sb.st_dev, sb.st_ino));
 }
 
 void share_forget_all()
