@@ -10,6 +10,10 @@ constexpr int DOS_TRUENAME_MAX = 128;
 // The names this run has moved into the target (see was_moved_here in sweep.cpp).
 constexpr int MOVED_NAMES_MAX = 256;
 
+// Subdirectories the walk keeps from a directory's one search, for all levels together
+// (see walk_directory in sweep.cpp).
+constexpr int WALK_DIRS_MAX = 64;
+
 // Everything one run of GLEANER keeps; zero at program start.
 struct GleanerRun {
     uint8_t move_mode;                  // /m or /M: delete each source after its copy
@@ -25,6 +29,14 @@ struct GleanerRun {
     char writing_path[DOS_PATH_MAX + 1];
     char start_dir[DOS_PATH_MAX];       // the drive and directory to restore at the end
     char walk_path[DOS_PATH_MAX];       // the directory the walk is in
+    // The file pattern when the walk matches names itself (see learn_pattern in sweep.cpp)
+    uint8_t spec_own;                   // it does: one search per directory
+    uint8_t spec_base_any;              // the name part ends in '*'
+    uint8_t spec_ext_any;               // the extension ends in '*'
+    char spec_base[9];                  // the text before a '*', upper case
+    char spec_ext[4];
+    char walk_dirs[WALK_DIRS_MAX][DOS_NAME_MAX]; // subdirectories still to be walked
+    int walk_dir_count;
     char moved_names[MOVED_NAMES_MAX][DOS_NAME_MAX];
     int moved_count;
     // the command line's switches

@@ -90,8 +90,70 @@ static void note_moved(const char* name)
         copy_bounded(gleaner.moved_names[gleaner.moved_count++], name, DOS_NAME_MAX);
 }
 
+static char upper(char c)
+{
+    return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c;
+}
+
+// Characters that every DOS takes in a file name, besides letters and digits.
+static bool plain_char(char c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    return c != '\0' && strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+}
+
+// Takes one part of the pattern (`len` bytes at `p`) if it is a plain text of at most `max`
+// characters, ending in '*' or not.
+static bool learn_part(const char* p, int len, int max, char* fixed, uint8_t* any)
+{
+    if (len > max) return false;
+    *any = len > 0 && p[len - 1] == '*';
+    int n = *any ? len - 1 : len;
+    for (int i = 0; i < n; i++) {
+        if (!plain_char(p[i])) return false;
+        fixed[i] = upper(p[i]);
+    }
+    fixed[n] = '\0';
+    return true;
+}
+
+// A pattern of one name and one extension, each a plain text that may end in '*'
+// ("GLE*.*", "*.TXT", "GLE.TXT"), matches as DOS matches it: the text, then anything for
+// the '*'. The walk then matches the names itself and needs one search per directory.
+// Every other pattern ('?', text after a '*', a part DOS would cut, no extension) is left
+// to DOS's own search, which is then one search more in each directory.
+static void learn_pattern()
+{
+    const char* spec = gleaner.file_spec;
+    const char* dot = strchr(spec, '.');
+    gleaner.spec_own = 0;
+    if (!dot || strchr(dot + 1, '.') || dot == spec || dot[1] == '\0') return;
+    if (!learn_part(spec, (int)(dot - spec), 8, gleaner.spec_base, &gleaner.spec_base_any)) return;
+    if (!learn_part(dot + 1, (int)strlen(dot + 1), 3, gleaner.spec_ext, &gleaner.spec_ext_any)) return;
+    gleaner.spec_own = 1;
+}
+
+static bool part_matches(const char* name, int len, const char* fixed, uint8_t any)
+{
+    int n = (int)strlen(fixed);
+    if (any ? len < n : len != n) return false;
+    for (int i = 0; i < n; i++)
+        if (upper(name[i]) != fixed[i]) return false;
+    return true;
+}
+
+static bool spec_matches(const char* name)
+{
+    const char* dot = strchr(name, '.');
+    int base = dot ? (int)(dot - name) : (int)strlen(name);
+    const char* ext = dot ? dot + 1 : "";
+    return part_matches(name, base, gleaner.spec_base, gleaner.spec_base_any) &&
+           part_matches(ext, (int)strlen(ext), gleaner.spec_ext, gleaner.spec_ext_any);
+}
+
 void sweep_drives(const uint8_t* drive_present)
 {
+    learn_pattern();
     for (int d = 3; d <= 26; d++) {
         if (!drive_present[d]) continue;
         char root[4] = {(char)('A' + d - 1), ':', '\\', '\0'};
@@ -104,33 +166,70 @@ void sweep_drives(const uint8_t* drive_present)
     }
 }
 
-void walk_directory()
+static void gather_found(const pc::DosFindRec& rec)
+{
+    char path[DOS_PATH_MAX];
+    if (!pc::full_path(path, rec.name, sizeof path)) {
+        fprintf(stderr, "Can't Access File: %s\n", rec.name);
+        finish_run(1);
+    }
+    gather_file(path, gleaner.target_dir, rec.size, rec.name);
+}
+
+static void walk_into(const char* name)
 {
     char* walk_path = gleaner.walk_path;
-    current_path(walk_path);
-    pc::DosFindRec rec;
-    for (int r = pc::find_first(gleaner.file_spec, &rec, WALK_FILES); r == 0; r = pc::find_next(&rec)) {
-        char path[DOS_PATH_MAX];
-        if (!pc::full_path(path, rec.name, sizeof path)) {
-            fprintf(stderr, "Can't Access File: %s\n", rec.name);
-            finish_run(1);
-        }
-        gather_file(path, gleaner.target_dir, rec.size, rec.name);
-    }
-    for (int r = pc::find_first("*.*", &rec, WALK_DIRS); r == 0; r = pc::find_next(&rec)) {
-        if (!(rec.attrib & pc::DA_DIR) || rec.name[0] == '.') continue;
-        if (strlen(walk_path) != 3) strcat(walk_path, "\\");
-        // DOS's limit on a current directory keeps walk_path short; a longer name is
-        // refused by the change of directory below, which leaves walk_path as it was read.
-        if (strlen(walk_path) + strlen(rec.name) < DOS_PATH_MAX) strcat(walk_path, rec.name);
-        if (pc::dos_chdir(walk_path) != 0) {
-            current_path(walk_path);
-            continue;
-        }
-        walk_directory();
-        pc::dos_chdir("..");
+    if (strlen(walk_path) != 3) strcat(walk_path, "\\");
+    // DOS's limit on a current directory keeps walk_path short; a longer name is
+    // refused by the change of directory below, which leaves walk_path as it was read.
+    if (strlen(walk_path) + strlen(name) < DOS_PATH_MAX) strcat(walk_path, name);
+    if (pc::dos_chdir(walk_path) != 0) {
         current_path(walk_path);
+        return;
     }
+    walk_directory();
+    pc::dos_chdir("..");
+    current_path(walk_path);
+}
+
+// The files of the current directory first, then its subdirectories, each in DOS's order.
+// With a pattern the walk matches itself, one search of everything gives both: the files
+// that match, and the subdirectories that a search for directories would give (neither
+// hidden nor system ones), kept in walk_dirs until the files are done. When walk_dirs is
+// full, the subdirectories of this directory come from a search of their own.
+void walk_directory()
+{
+    current_path(gleaner.walk_path);
+    pc::DosFindRec rec;
+    int first = gleaner.walk_dir_count;
+    bool dirs_kept = gleaner.spec_own != 0;
+    if (gleaner.spec_own) {
+        for (int r = pc::find_first("*.*", &rec, WALK_FILES | WALK_DIRS); r == 0; r = pc::find_next(&rec)) {
+            if (!(rec.attrib & pc::DA_DIR)) {
+                if (spec_matches(rec.name)) gather_found(rec);
+                continue;
+            }
+            if (rec.name[0] == '.' || (rec.attrib & (pc::DA_HIDDEN | pc::DA_SYSTEM))) continue;
+            if (gleaner.walk_dir_count < WALK_DIRS_MAX)
+                copy_bounded(gleaner.walk_dirs[gleaner.walk_dir_count++], rec.name, DOS_NAME_MAX);
+            else
+                dirs_kept = false;
+        }
+    } else {
+        for (int r = pc::find_first(gleaner.file_spec, &rec, WALK_FILES); r == 0; r = pc::find_next(&rec))
+            gather_found(rec);
+    }
+    if (dirs_kept) {
+        int end = gleaner.walk_dir_count;
+        for (int i = first; i < end; i++) walk_into(gleaner.walk_dirs[i]);
+    } else {
+        gleaner.walk_dir_count = first;
+        for (int r = pc::find_first("*.*", &rec, WALK_DIRS); r == 0; r = pc::find_next(&rec)) {
+            if (!(rec.attrib & pc::DA_DIR) || rec.name[0] == '.') continue;
+            walk_into(rec.name);
+        }
+    }
+    gleaner.walk_dir_count = first;
 }
 
 int gather_file(const char* source_path, const char* target, uint32_t file_size, const char* name)

@@ -45,6 +45,8 @@ struct OpenFile {
     int fd_access = 0;                   // O_RDONLY, O_WRONLY or O_RDWR: what the descriptor allows
     bool created = false;                // the handle of a create, its position still at 0: its
                                          // descriptor is kept for the open that follows
+    mode_t mode = 0;                     // a create's: the file's type and permissions as this
+                                         // process left them, 0 when not known
 };
 
 struct Fault {
@@ -133,6 +135,12 @@ const std::vector<DirEntry>* dir_entries(const std::string& host_dir);
 // Tells the index that this process added or removed an entry.
 void dir_added(const std::string& host_dir, const std::string& dos_name, const std::string& host_name, unsigned char type);
 void dir_removed(const std::string& host_dir, const std::string& dos_name);
+// Drops the index of `host_dir`, so that its next use reads the directory again.
+void dir_forget(const std::string& host_dir);
+// Whether a file made in `host_dir` (as known to its cached index) gets exactly the
+// permissions asked for less the process's umask: the file system keeps them as given
+// and the directory has no default ACL.
+bool dir_plain_modes(const std::string& host_dir);
 void dir_forget_all();
 
 // Attributes of a host object: read-only from the permission bits, hidden, system and
@@ -148,12 +156,26 @@ void pack_time(time_t t, uint16_t* dos_time, uint16_t* dos_date);
 // handles left hold. open_elsewhere: is the file open in another process?
 bool share_acquire(const struct stat& sb, int fd, uint8_t access, uint8_t share);
 // `fd_access` is what the descriptor allows (O_RDONLY, O_WRONLY or O_RDWR); with `keep`
-// the descriptor of a file no handle holds any more is kept for share_reuse.
-void share_release(dev_t dev, ino_t ino, int fd, const std::string& host, int fd_access, bool keep);
+// the descriptor of a file no handle holds any more is kept for share_reuse, and `mode`
+// (when not 0) is the file's type and permissions, for share_fresh.
+void share_release(dev_t dev, ino_t ino, int fd, const std::string& host, int fd_access, bool keep,
+                   mode_t mode = 0);
 // Before any open: the kept descriptor of the file closed last when it is this file (its
 // status `sb`, at `host`) and allows `fd_access`, else -1 (a kept descriptor is closed).
 int share_reuse(const struct stat& sb, const std::string& host, int fd_access);
 bool open_elsewhere(int fd);
+// Inside an open that follows the close of a create's handle with no other call of the
+// virtual DOS in between: when `host` is that file, its status as the create left it
+// (device, inode, type and permissions) goes to `sb`, and true.
+bool share_fresh(const std::string& host, struct stat& sb);
+// A file made by a create has its device and inode learnt only when another open or a
+// delete compares files: share_new_key gives it a key of its own meanwhile (in `sb`), and
+// share_settle_keys learns the real ones of all such files. Every file with such a key was
+// made after every file with a real key was opened (each open of an existing file settles
+// them first), so it is a file none of them is.
+void share_new_key(struct stat& sb);
+bool share_key_known(const struct stat& sb);
+void share_settle_keys();
 void share_forget_all();
 // The locks a create's closed descriptor keeps (see share_reuse) end when the process's
 // next call of the virtual DOS begins, unless that call is an open, which may take them

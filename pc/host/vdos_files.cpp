@@ -67,6 +67,16 @@ bool files_full(State& s)
     return used >= s.files_limit;
 }
 
+mode_t process_umask()
+{
+    static mode_t mask = [] {
+        mode_t m = umask(022);
+        umask(m);
+        return m;
+    }();
+    return mask;
+}
+
 int open_host(State& s, const Resolved& r, uint8_t access, uint8_t share, bool create)
 {
     int slot = free_slot(s);
@@ -74,8 +84,15 @@ int open_host(State& s, const Resolved& r, uint8_t access, uint8_t share, bool c
     // Links were checked when the name was resolved (r.host is then the file they lead to):
     // the open follows none, so a link put in the way since cannot lead anywhere, and it
     // never waits, so a special file put in the way cannot hold the program.
-    int flags = (access == 0 ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0);
+    // A name that leads to no file is made new (O_EXCL): if another program made it since,
+    // the caller looks again and replaces that file as DOS does, never writing into it as
+    // if it were empty.
+    bool make = create && !r.exists;
+    int flags = (access == 0 ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK |
+                (create ? O_CREAT : 0) | (make ? O_EXCL : 0);
     int fd_access = access == 0 ? O_RDONLY : O_RDWR;
+    // An existing file may be one that a handle here has open under a key of its own.
+    if (r.exists && share_key_known(r.sb)) share_settle_keys();
     struct stat none = {};
     int fd = share_reuse(r.exists ? r.sb : none, r.host, fd_access);
     if (fd < 0) {
@@ -84,10 +101,22 @@ int open_host(State& s, const Resolved& r, uint8_t access, uint8_t share, bool c
             fd_access = O_WRONLY;
             fd = open(r.host.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         }
+        if (fd < 0 && make && errno == EEXIST) return fail(DE_FILE_EXISTS);
         if (fd < 0) return fail(errno == ENOENT || errno == ENOTDIR ? DE_NOT_FOUND : DE_ACCESS_DENIED);
     }
     struct stat sb = r.sb;
-    if (!r.exists) fstat(fd, &sb);
+    if (make) {
+        // A new file: its permissions are those asked for when the directory says so, and
+        // its device and inode are needed only once files are compared.
+        mode_t mask = process_umask();
+        if (!(mask & S_IWUSR) && dir_plain_modes(r.host_dir)) {
+            sb = {};
+            sb.st_mode = S_IFREG | (0644 & ~mask);
+            share_new_key(sb);
+        } else {
+            fstat(fd, &sb);
+        }
+    }
     // Checked also for a file this call has just made: another process may have made it too.
     if (!share_acquire(sb, fd, access, share)) {
         share_release(sb.st_dev, sb.st_ino, fd, r.host, fd_access, false);
@@ -112,6 +141,7 @@ int open_host(State& s, const Resolved& r, uint8_t access, uint8_t share, bool c
     f->host = r.host;
     f->fd_access = fd_access;
     f->created = create;
+    if (create) f->mode = sb.st_mode;
     s.jft[slot] = f;
     succeed();
     return slot;
@@ -158,26 +188,42 @@ int dos_create(const char* name, uint16_t attrib)
 {
     State& s = st();
     Resolved r;
-    if (int e = resolve(name, r)) return fail((uint16_t)e == DE_NOT_FOUND ? DE_PATH_NOT_FOUND : (uint16_t)e);
-    if (r.is_dir || r.blocked) return fail(DE_ACCESS_DENIED);
-    if (fault_fires(pc::host::FAULT_SHARE, r.dos, 0)) return fail(DE_SHARING);
-    std::string dos_last = r.parts.back();
     bool made = false;
-    if (r.exists) {
-        const struct stat& sb = r.sb;
-        if (!(sb.st_mode & S_IWUSR)) return fail(DE_ACCESS_DENIED);
-    } else {
-        r.host = r.entry = r.host_dir + "/" + dos_last;
-        made = true;
+    int h = -1;
+    for (int look = 0; look < 2; look++) {
+        if (int e = resolve(name, r)) return fail((uint16_t)e == DE_NOT_FOUND ? DE_PATH_NOT_FOUND : (uint16_t)e);
+        if (r.is_dir || r.blocked) return fail(DE_ACCESS_DENIED);
+        if (look == 0 && fault_fires(pc::host::FAULT_SHARE, r.dos, 0)) return fail(DE_SHARING);
+        made = false;
+        if (r.exists) {
+            const struct stat& sb = r.sb;
+            if (!(sb.st_mode & S_IWUSR)) return fail(DE_ACCESS_DENIED);
+        } else {
+            r.host = r.entry = r.host_dir + "/" + r.parts.back();
+            made = true;
+        }
+        h = open_host(s, r, 2, 0, true);
+        // Made by another program since the directory was read: read it again.
+        if (h < 0 && made && look == 0 && s.err.code == DE_FILE_EXISTS) {
+            dir_forget(r.host_dir);
+            continue;
+        }
+        break;
     }
-    int h = open_host(s, r, 2, 0, true);
-    if (h < 0) return -1;
+    if (h < 0) {
+        if (s.err.code == DE_FILE_EXISTS) return fail(DE_ACCESS_DENIED);
+        return -1;
+    }
+    std::string dos_last = r.parts.back();
     if (made) dir_added(r.host_dir, dos_last, dos_last, DT_REG);
     // The attribute: read-only through the permission bits, the rest as an extended attribute.
     unsigned char x = attrib & (DA_HIDDEN | DA_SYSTEM | DA_ARCHIVE);
     if (x) setxattr(r.host.c_str(), "user.dos.attrib", &x, 1, 0);
     else if (!made) removexattr(r.host.c_str(), "user.dos.attrib");
-    if (attrib & DA_READONLY) fchmod(s.jft[h]->fd, 0444);
+    if (attrib & DA_READONLY) {
+        OpenFile& f = *s.jft[h];
+        f.mode = fchmod(f.fd, 0444) == 0 ? (f.mode & ~(mode_t)07777) | 0444 : 0;
+    }
     return h;
 }
 
@@ -214,7 +260,7 @@ int dos_close(int handle)
     if (handle < 5) s.jft_closed[handle] = true;
     if (--f->refs == 0 && f->fd > 2) {
         if (f->device) close(f->fd);
-        else share_release(f->dev, f->ino, f->fd, f->host, f->fd_access, f->created);
+        else share_release(f->dev, f->ino, f->fd, f->host, f->fd_access, f->created, f->mode);
     }
     succeed();
     return 0;
@@ -337,6 +383,7 @@ int dos_delete(const char* name)
     const struct stat& sb = r.sb;
     if (!(sb.st_mode & S_IWUSR)) return fail(DE_ACCESS_DENIED);
     // SHARE refuses to delete a file that is open.
+    share_settle_keys();
     for (auto& h : st().jft)
         if (h && !h->device && h->dev == sb.st_dev && h->ino == sb.st_ino) return fail(DE_SHARING);
     int probe = open(r.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);

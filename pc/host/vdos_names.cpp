@@ -1,8 +1,11 @@
 // pc/host/vdos_names.cpp: DOS names, their resolution to host paths, and the directory index.
 #include "pc/host/vdos.h"
 #include <dirent.h>
+#include <errno.h>
+#include <linux/magic.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <time.h>
 #include <limits.h>
@@ -94,7 +97,9 @@ namespace {
 struct DirIndex {
     std::string host_dir;
     struct timespec mtime{};
+    struct timespec ctime{};             // a default ACL set on the directory changes only this
     ino_t ino = 0;
+    bool plain_modes = false;            // see dir_plain_modes
     std::map<std::string, DirEntry> by_name;   // DOS name -> entry, in name order
     std::vector<DirEntry> listing;             // the same in a vector, made when asked for
     bool listing_ok = false;
@@ -108,10 +113,25 @@ constexpr size_t DIR_PATHS_MAX = 256;
 constexpr size_t INDEX_CACHE = 8;
 std::list<DirIndex> cache;   // most recent first
 
+// File systems that keep a new file's permissions as they are asked for.
+bool modes_as_asked(const std::string& dir)
+{
+    struct statfs fs;
+    if (statfs(dir.c_str(), &fs) != 0) return false;
+    switch ((unsigned long)fs.f_type) {
+    case EXT4_SUPER_MAGIC: case XFS_SUPER_MAGIC: case BTRFS_SUPER_MAGIC: case TMPFS_MAGIC: return true;
+    default: return false;
+    }
+}
+
 bool load(DirIndex& ix)
 {
     DIR* d = opendir(ix.host_dir.c_str());
     if (!d) return false;
+    errno = 0;
+    bool no_default_acl = getxattr(ix.host_dir.c_str(), "system.posix_acl_default", nullptr, 0) < 0 &&
+                          (errno == ENODATA || errno == ENOTSUP);
+    ix.plain_modes = no_default_acl && modes_as_asked(ix.host_dir);
     ix.by_name.clear();
     ix.listing_ok = false;
     while (struct dirent* e = readdir(d)) {
@@ -137,13 +157,19 @@ bool load(DirIndex& ix)
     return true;
 }
 
-bool stamp(DirIndex& ix, struct timespec* mtime, ino_t* ino)
+bool stamp(DirIndex& ix, struct timespec* mtime, struct timespec* ctime, ino_t* ino)
 {
     struct stat sb;
     if (stat(ix.host_dir.c_str(), &sb) != 0) return false;
     *mtime = sb.st_mtim;
+    *ctime = sb.st_ctim;
     *ino = sb.st_ino;
     return true;
+}
+
+bool same_time(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 // The index of `host_dir`. With `verify` the directory is checked for changes made by
@@ -156,19 +182,20 @@ DirIndex* index_of(const std::string& host_dir, bool verify = true)
         if (it != cache.begin()) cache.splice(cache.begin(), cache, it);
         DirIndex& ix = cache.front();
         if (!verify) return &ix;
-        struct timespec m;
+        struct timespec m, c;
         ino_t ino;
-        if (!stamp(ix, &m, &ino)) { cache.pop_front(); return nullptr; }
-        if (m.tv_sec != ix.mtime.tv_sec || m.tv_nsec != ix.mtime.tv_nsec || ino != ix.ino) {
+        if (!stamp(ix, &m, &c, &ino)) { cache.pop_front(); return nullptr; }
+        if (!same_time(m, ix.mtime) || !same_time(c, ix.ctime) || ino != ix.ino) {
             if (!load(ix)) { cache.pop_front(); return nullptr; }
             ix.mtime = m;
+            ix.ctime = c;
             ix.ino = ino;
         }
         return &ix;
     }
     DirIndex ix;
     ix.host_dir = host_dir;
-    if (!stamp(ix, &ix.mtime, &ix.ino) || !load(ix)) return nullptr;
+    if (!stamp(ix, &ix.mtime, &ix.ctime, &ix.ino) || !load(ix)) return nullptr;
     cache.push_front(std::move(ix));
     if (cache.size() > INDEX_CACHE) cache.pop_back();
     return &cache.front();
@@ -212,7 +239,7 @@ void dir_added(const std::string& host_dir, const std::string& dos_name, const s
     DirIndex* ix = cached(host_dir);
     if (!ix) return;
     if (ix->by_name.emplace(dos_name, DirEntry{dos_name, host_name, type}).second) ix->listing_ok = false;
-    stamp(*ix, &ix->mtime, &ix->ino);
+    stamp(*ix, &ix->mtime, &ix->ctime, &ix->ino);
 }
 
 void dir_removed(const std::string& host_dir, const std::string& dos_name)
@@ -220,7 +247,18 @@ void dir_removed(const std::string& host_dir, const std::string& dos_name)
     DirIndex* ix = cached(host_dir);
     if (!ix) return;
     if (ix->by_name.erase(dos_name)) ix->listing_ok = false;
-    stamp(*ix, &ix->mtime, &ix->ino);
+    stamp(*ix, &ix->mtime, &ix->ctime, &ix->ino);
+}
+
+void dir_forget(const std::string& host_dir)
+{
+    cache.remove_if([&](const DirIndex& ix) { return ix.host_dir == host_dir; });
+}
+
+bool dir_plain_modes(const std::string& host_dir)
+{
+    DirIndex* ix = cached(host_dir);
+    return ix && ix->plain_modes;
 }
 
 // Hidden, system and archive bits seen in files' extended attributes (see host_attrib).
@@ -378,6 +416,12 @@ int resolve(const char* name, Resolved& out, bool wild)
         auto it = ix->by_name.find(parts.back());
         if (it != ix->by_name.end()) {
             out.entry = host + "/" + it->second.host;
+            // The open right after a create's close is served by the file the create made.
+            if (share_fresh(out.entry, out.sb)) {
+                out.host = out.entry;
+                out.exists = true;
+                return 0;
+            }
             Seen seen = examine(out.entry, s.drives[d].root, out.sb, &out.host);
             if (seen == SEEN_FILE || seen == SEEN_DIR) {
                 if (out.host.empty()) out.host = out.entry;

@@ -31,6 +31,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <map>
+#include <vector>
+#include <sys/stat.h>
 
 namespace pc::vdos {
 
@@ -52,6 +54,8 @@ struct Lingering {
     std::string host;
     int fd_access = 0;
     int bits = 0;                       // the locks it still holds (EXCLUSIVE ones, or none)
+    bool fresh = false;                 // no call of the virtual DOS since its handle was closed
+    mode_t mode = 0;                    // the file's type and permissions then, 0 when not known
 };
 Lingering lingering;
 bool in_open = false;                   // an open that may take over the lingering locks runs
@@ -225,7 +229,7 @@ bool open_elsewhere(int fd)
     return held_elsewhere(fd, HOLDS_READ | HOLDS_WRITE);
 }
 
-void share_release(dev_t dev, ino_t ino, int fd, const std::string& host, int fd_access, bool keep)
+void share_release(dev_t dev, ino_t ino, int fd, const std::string& host, int fd_access, bool keep, mode_t mode)
 {
     FileKey key(dev, ino);
     int other = -1;
@@ -260,13 +264,34 @@ void share_release(dev_t dev, ino_t ino, int fd, const std::string& host, int fd
     lingering.host = host;
     lingering.fd_access = fd_access;
     lingering.bits = bits_held;
+    lingering.fresh = true;
+    lingering.mode = mode;
 }
 
 void share_linger_expire()
 {
-    if (in_open || !lingering.bits) return;
+    if (in_open) return;
+    lingering.fresh = false;
+    if (!lingering.bits) return;
     lock(lingering.fd, F_UNLCK, 0, 5);
     lingering.bits = 0;
+}
+
+// Between the close of a create's handle and an open with no other call in between the
+// program can have seen nothing: the open may be taken as coming at once after the close,
+// so the file the kept descriptor holds is the one the name leads to. Another program's
+// change of the name in that moment is then ordered after the open, where it does what it
+// would have done a moment later (the descriptor keeps the file, as any open one does).
+bool share_fresh(const std::string& host, struct stat& sb)
+{
+    if (!in_open || !lingering.fresh || lingering.fd < 0 || lingering.mode == 0 ||
+        lingering.fd_access != O_RDWR || lingering.host != host)
+        return false;
+    sb = {};
+    sb.st_dev = lingering.key.first;
+    sb.st_ino = lingering.key.second;
+    sb.st_mode = lingering.mode;
+    return true;
 }
 
 void share_open_begins()
@@ -285,6 +310,7 @@ int share_reuse(const struct stat& sb, const std::string& host, int fd_access)
     int fd = lingering.fd;
     if (fd < 0) return -1;
     lingering.fd = -1;
+    lingering.fresh = false;
     int bits = lingering.bits;
     lingering.bits = 0;
     bool allows = lingering.fd_access == O_RDWR || lingering.fd_access == fd_access;
@@ -297,11 +323,60 @@ int share_reuse(const struct stat& sb, const std::string& host, int fd_access)
     return -1;
 }
 
+namespace {
+
+// The keys of files whose device and inode are not learnt yet: a device no file has.
+constexpr dev_t UNKNOWN_DEV = (dev_t)-1;
+ino_t next_unknown = 1;
+
+// The file known as `from` is `to`: the locks, parked descriptors and kept descriptor follow.
+void rekey(const FileKey& from, const FileKey& to)
+{
+    auto a = applied.find(from);
+    if (a != applied.end()) {
+        applied[to] = a->second;
+        applied.erase(from);
+    }
+    auto range = parked.equal_range(from);
+    std::vector<int> fds;
+    for (auto p = range.first; p != range.second; ++p) fds.push_back(p->second);
+    parked.erase(range.first, range.second);
+    for (int fd : fds) parked.emplace(to, fd);
+    if (lingering.fd >= 0 && lingering.key == from) lingering.key = to;
+}
+
+} // namespace
+
+void share_new_key(struct stat& sb)
+{
+    sb.st_dev = UNKNOWN_DEV;
+    sb.st_ino = next_unknown++;
+}
+
+bool share_key_known(const struct stat& sb)
+{
+    return sb.st_dev != UNKNOWN_DEV;
+}
+
+void share_settle_keys()
+{
+    struct stat sb;
+    for (auto& h : st().jft) {
+        if (!h || h->device || h->dev != UNKNOWN_DEV || fstat(h->fd, &sb) != 0) continue;
+        rekey(FileKey(h->dev, h->ino), FileKey(sb.st_dev, sb.st_ino));
+        h->dev = sb.st_dev;
+        h->ino = sb.st_ino;
+    }
+    if (lingering.fd >= 0 && lingering.key.first == UNKNOWN_DEV && fstat(lingering.fd, &sb) == 0)
+        rekey(lingering.key, FileKey(sb.st_dev, sb.st_ino));
+}
+
 void share_forget_all()
 {
     if (lingering.fd >= 0) close(lingering.fd);
     lingering.fd = -1;
     lingering.bits = 0;
+    lingering.fresh = false;
     in_open = false;
     for (auto& p : parked) close(p.second);
     parked.clear();

@@ -34,6 +34,7 @@ protected:
     std::map<std::string, std::string> env;   // further settings for the run
     unsigned time_limit = 60;                 // seconds; a run that hangs is killed (code -1)
     std::string argv0 = GLEANER_BIN;          // the program's name as it is started
+    int child_umask = -1;                     // the run's umask, when set
 
     void SetUp() override
     {
@@ -100,6 +101,7 @@ protected:
             else unsetenv(var.c_str());
         }
         for (auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+        if (child_umask >= 0) umask((mode_t)child_umask);
         std::string dir = !cwd.empty() ? cwd : drives.count('C') ? drives['C'] : base;
         if (chdir(dir.c_str()) != 0) _exit(126);
         int o = out_fd >= 0 ? out_fd : open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -110,3 +110,42 @@ TEST_F(GleanerTest, FilesOfFourGigabytesAndMoreAreHiddenFromDos)
     EXPECT_EQ("Copied: C:\\GLESMALL.DAT\t--> E:\\\nNumber of Files Copied: 1\n", r.out);
     EXPECT_FALSE(has("E:\\GLEHUGE.DAT"));
 }
+
+// A target file that the host makes without write permission for its owner (the run's
+// umask, or the target directory's default ACL) is a read-only file to DOS: GLEANER cannot
+// open it again for writing after its create, and stops as for any target it cannot open.
+TEST_F(GleanerTest, ATargetTheHostMakesReadOnlyIsNotWritten)
+{
+    struct Case {
+        const char* what;
+        int umask_value;
+        bool default_acl;
+    };
+    static const Case cases[] = {{"umask without owner write", 0277, false},
+                                 {"default ACL without owner write", -1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        drive('C');
+        std::string out = drive('E');
+        put("C:\\GLE.TXT", "data");
+        child_umask = c.umask_value;
+        if (c.default_acl) {
+            // user::r--, group::r--, other::r--, in the kernel's form of an ACL
+            struct __attribute__((packed)) Entry { uint16_t tag, perm; uint32_t id; };
+            struct __attribute__((packed)) {
+                uint32_t version = 2;
+                Entry e[3] = {{0x01, 4, 0xFFFFFFFF}, {0x04, 4, 0xFFFFFFFF}, {0x20, 4, 0xFFFFFFFF}};
+            } acl;
+            ASSERT_EQ(0, setxattr(out.c_str(), "system.posix_acl_default", &acl, sizeof acl, 0));
+        }
+        RunResult r = run({"gle*.*", "E:\\"});
+        EXPECT_EQ(1, r.code);
+        EXPECT_EQ("Number of Files Copied: 0\n", r.out);
+        EXPECT_EQ(" Can't open Target File for Copying, check directory name\n", r.err);
+        struct stat sb;
+        ASSERT_EQ(0, stat((out + "/GLE.TXT").c_str(), &sb));
+        EXPECT_EQ(0, sb.st_size);
+        EXPECT_EQ(0, (int)(sb.st_mode & S_IWUSR));
+        (void)!system(("rm -rf '" + out + "' '" + drives['C'] + "'").c_str());
+    }
+}

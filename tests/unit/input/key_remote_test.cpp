@@ -5,6 +5,8 @@
 #include "doorlib/input/line_edit.h"
 #include "doorlib/output/console.h"
 #include "doorlib/serial/uart.h"
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace {
 
@@ -160,10 +162,20 @@ TEST_F(KeyRemote, PauseHoldsOutputUntilAnotherKeyAndLosesNothing)
     EXPECT_EQ(key_poll(), 0) << "the key that ended the pause is consumed";
 }
 
+// The door end leaves the board its keys in the board's directory, here a directory of
+// the test's own instead of wherever the tests run.
 TEST_F(KeyRemote, CarrierLossEndsTheDoor)
 {
+    char board[] = "/tmp/key_remote.XXXXXX";
+    ASSERT_NE(mkdtemp(board), nullptr);
+    pc::host::set_drive('C', board);
+    copy_bounded(door.pcb_dir, "C:\\", sizeof door.pcb_dir);
+    std::string stuff = std::string(board) + "/PCBSTUFF.KBD";
     EXPECT_EXIT(({ peer_carrier(1, false); key_poll_remote(); _exit(7); }), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(0, unlink(stuff.c_str())) << "the end through key_poll_remote left no PCBSTUFF.KBD";
     EXPECT_EXIT(({ peer_carrier(1, false); key_check(); _exit(7); }), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(0, unlink(stuff.c_str())) << "the end through key_check left no PCBSTUFF.KBD";
+    EXPECT_EQ(0, rmdir(board));
 }
 
 TEST_F(KeyRemote, CarrierLossCanBeKept)

@@ -453,3 +453,126 @@ TEST_F(VdosTest, ACreatesClosedHandleHoldsTheFileNoLongerThanTheNextCall)
     dos_close(w);
     EXPECT_TRUE(other_opens(0x12));
 }
+
+// The open that follows a create's close with no other call in between is served by the
+// file the create made, read-only or not, as if it had come at once: a replacement or
+// removal of the name by another program in that moment comes after it. After any other
+// call the open looks at the name again and finds what another program left there.
+TEST_F(VdosTest, TheOpenRightAfterACreatesCloseGetsTheFileTheCreateMade)
+{
+    struct Case {
+        const char* what;
+        bool call_between;
+        bool replaced;             // else removed
+        int handle_reads;          // bytes the reopened handle reads, or -1: no handle (not found)
+    };
+    static const Case cases[] = {
+        {"replaced, nothing between", false, true, 0},
+        {"removed, nothing between", false, false, 0},
+        {"replaced, a call between", true, true, 5},
+        {"removed, a call between", true, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_host("OTHER.DAT", "x");
+        int h = dos_create("NEW.DAT", 0);
+        ASSERT_GE(h, 0);
+        ASSERT_EQ(0, dos_close(h));
+        if (c.replaced) {
+            write_host("NEXT.TMP", "other");
+            ASSERT_EQ(0, rename(host("NEXT.TMP").c_str(), host("NEW.DAT").c_str()));
+        } else {
+            ASSERT_EQ(0, unlink(host("NEW.DAT").c_str()));
+        }
+        if (c.call_between) {
+            EXPECT_GE(dos_get_attrib("OTHER.DAT"), 0);
+        }
+        int r = dos_open("NEW.DAT", 0x02);
+        if (c.handle_reads < 0) {
+            EXPECT_EQ(-1, r);
+            EXPECT_EQ(2, last_error().code);
+        } else {
+            ASSERT_GE(r, 0);
+            char buf[16];
+            EXPECT_EQ(c.handle_reads, dos_read(r, buf, sizeof buf));
+            EXPECT_EQ(0, dos_close(r));
+        }
+        unlink(host("NEW.DAT").c_str());
+    }
+    // A file created read-only opens again for reading only.
+    int h = dos_create("RO.DAT", pc::DA_READONLY);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(0, dos_close(h));
+    EXPECT_EQ(-1, dos_open("RO.DAT", 0x01));
+    EXPECT_EQ(5, last_error().code);
+    int r = dos_open("RO.DAT", 0x00);
+    EXPECT_GE(r, 0);
+    dos_close(r);
+}
+
+// A handle on a file this process has just made is still compared with every other open
+// and delete here: a second open that its mode refuses, and a delete while it is open, are
+// refused, whether the made file's handle is the create's or the open right after it.
+TEST_F(VdosTest, AFileJustMadeIsKnownToLaterOpensAndDeletes)
+{
+    struct Case {
+        const char* what;
+        bool reopened;
+    };
+    static const Case cases[] = {{"the create's handle", false}, {"the open after the create", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int h = dos_create("MADE.DAT", 0);
+        ASSERT_GE(h, 0);
+        if (c.reopened) {
+            ASSERT_EQ(0, dos_close(h));
+            h = dos_open("MADE.DAT", 0x02);
+            ASSERT_GE(h, 0);
+        }
+        EXPECT_EQ(-1, dos_open("MADE.DAT", 0x40));
+        EXPECT_EQ(32, last_error().code);
+        EXPECT_EQ(-1, dos_delete("MADE.DAT"));
+        EXPECT_EQ(32, last_error().code);
+        // Another handle of the same mode is the same file too: both write into it.
+        int second = dos_open("MADE.DAT", 0x02);
+        ASSERT_GE(second, 0);
+        EXPECT_EQ(2, dos_write(h, "ab", 2));
+        EXPECT_EQ(2, dos_seek(second, 0, 2));
+        EXPECT_EQ(0, dos_close(second));
+        EXPECT_EQ(0, dos_close(h));
+        EXPECT_EQ("ab", read_host("MADE.DAT"));
+        EXPECT_EQ(0, dos_delete("MADE.DAT"));
+    }
+}
+
+// A create of a name that another program makes at the same moment replaces that file or
+// is replaced by it: what stands under the name afterwards is one of the two whole, never
+// the create's bytes over the start of the other file.
+TEST_F(VdosTest, ACreateRacingAnotherProgramsFileNeverWritesIntoIt)
+{
+    const std::string other(64, 'x');
+    pid_t child = fork();
+    if (child == 0) {
+        std::string tmp = host("OTHER.TMP"), name = host("RACE.DAT");
+        // The other file stays a while, so that what the create left is seen.
+        for (int n = 0;; n++) {
+            std::ofstream(tmp, std::ios::binary) << other;
+            unlink(name.c_str());
+            usleep(n % 40);
+            rename(tmp.c_str(), name.c_str());
+            usleep(300);
+        }
+    }
+    int mixed = 0;
+    for (int i = 0; i < 3000; i++) {
+        int h = dos_create("RACE.DAT", 0);
+        if (h < 0) continue;
+        dos_write(h, "ab", 2);
+        dos_close(h);
+        std::string now = read_host("RACE.DAT");
+        if (now != "ab" && now != other && !now.empty()) mixed++;
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(0, mixed);
+}
