@@ -96,6 +96,8 @@ struct Resolved {
                                          // must not see (a special file, a link leading out
                                          // of the drive, a file of 4 GB or more)
     bool is_dir = false;
+    bool dir_checked = false;            // the directory's index was read or checked for
+                                         // changes by this resolution
     struct stat sb {};                   // the object's status when it exists
 };
 
@@ -130,8 +132,9 @@ enum Seen { SEEN_NONE, SEEN_FILE, SEEN_DIR, SEEN_HIDDEN };
 Seen examine(const std::string& path, const std::string& root, struct stat& sb, std::string* real);
 // Looks `dos_name` up in `host_dir`; fills `found` and returns true when it exists.
 bool dir_lookup(const std::string& host_dir, const std::string& dos_name, DirEntry& found);
-// The entries of a directory, in name order; null when it cannot be read.
-const std::vector<DirEntry>* dir_entries(const std::string& host_dir);
+// The entries of a directory, in name order; null when it cannot be read. Without
+// `verify` a cached index is taken as it is (for a caller that has just checked it).
+const std::vector<DirEntry>* dir_entries(const std::string& host_dir, bool verify = true);
 // Tells the index that this process added or removed an entry.
 void dir_added(const std::string& host_dir, const std::string& dos_name, const std::string& host_name, unsigned char type);
 void dir_removed(const std::string& host_dir, const std::string& dos_name);

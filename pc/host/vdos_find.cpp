@@ -92,16 +92,27 @@ int dos_find_first(const char* name, uint16_t attrib)
     // A volume label search finds labels only; the drives here have none.
     if (attrib != DA_LABEL) {
         if (r.parts.size() > 1 && (attrib & DA_DIR)) {
-            // A subdirectory begins with its "." and ".." entries.
+            // A subdirectory begins with its "." and ".." entries, both shown with the
+            // directory's own status (one look at it serves both).
+            Item self;
+            bool seen = false, looked = false;
             for (const char* dot : {".", ".."}) {
                 char fcb[11];
                 memset(fcb, ' ', 11);
                 memcpy(fcb, dot, strlen(dot));
-                Item it;
-                if (fcb_match(pattern, fcb) && item_of(r.host_dir, "/", dot, it)) s.items.push_back(it);
+                if (!fcb_match(pattern, fcb)) continue;
+                if (!looked) {
+                    seen = item_of(r.host_dir, "/", ".", self);
+                    looked = true;
+                }
+                if (!seen) continue;
+                Item it = self;
+                memcpy(it.name, dot, strlen(dot) + 1);
+                s.items.push_back(it);
             }
         }
-        if (const std::vector<DirEntry>* entries = dir_entries(r.host_dir)) {
+        // A directory whose index this call has just read or checked is not checked again.
+        if (const std::vector<DirEntry>* entries = dir_entries(r.host_dir, !r.dir_checked)) {
             for (const DirEntry& e : *entries) {
                 char fcb[11];
                 fcb_form(e.dos, fcb);

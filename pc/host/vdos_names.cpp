@@ -99,7 +99,7 @@ struct DirIndex {
     struct timespec mtime{};
     struct timespec ctime{};             // a default ACL set on the directory changes only this
     ino_t ino = 0;
-    bool plain_modes = false;            // see dir_plain_modes
+    int plain_modes = -1;                // see dir_plain_modes: 1 or 0, -1 not looked at yet
     std::map<std::string, DirEntry> by_name;   // DOS name -> entry, in name order
     std::vector<DirEntry> listing;             // the same in a vector, made when asked for
     bool listing_ok = false;
@@ -128,10 +128,7 @@ bool load(DirIndex& ix)
 {
     DIR* d = opendir(ix.host_dir.c_str());
     if (!d) return false;
-    errno = 0;
-    bool no_default_acl = getxattr(ix.host_dir.c_str(), "system.posix_acl_default", nullptr, 0) < 0 &&
-                          (errno == ENODATA || errno == ENOTSUP);
-    ix.plain_modes = no_default_acl && modes_as_asked(ix.host_dir);
+    ix.plain_modes = -1;
     ix.by_name.clear();
     ix.listing_ok = false;
     while (struct dirent* e = readdir(d)) {
@@ -220,9 +217,9 @@ bool dir_lookup(const std::string& host_dir, const std::string& dos_name, DirEnt
     return true;
 }
 
-const std::vector<DirEntry>* dir_entries(const std::string& host_dir)
+const std::vector<DirEntry>* dir_entries(const std::string& host_dir, bool verify)
 {
-    DirIndex* ix = index_of(host_dir);
+    DirIndex* ix = index_of(host_dir, verify);
     if (!ix) return nullptr;
     if (!ix->listing_ok) {
         ix->listing.clear();
@@ -258,7 +255,14 @@ void dir_forget(const std::string& host_dir)
 bool dir_plain_modes(const std::string& host_dir)
 {
     DirIndex* ix = cached(host_dir);
-    return ix && ix->plain_modes;
+    if (!ix) return false;
+    if (ix->plain_modes < 0) {
+        errno = 0;
+        bool no_default_acl = getxattr(host_dir.c_str(), "system.posix_acl_default", nullptr, 0) < 0 &&
+                              (errno == ENODATA || errno == ENOTSUP);
+        ix->plain_modes = no_default_acl && modes_as_asked(host_dir);
+    }
+    return ix->plain_modes == 1;
 }
 
 // Hidden, system and archive bits seen in files' extended attributes (see host_attrib).
@@ -406,9 +410,10 @@ int resolve(const char* name, Resolved& out, bool wild)
     // name the index does not hold (or holds no longer) needs the directory checked.
     DirIndex* ix = index_of(host, false);
     if (!ix) {
-        // The remembered host directory is gone: find the way again.
+        // The remembered host directory is gone, or not yet indexed: find the way again.
         dir_paths.erase(dos_dir);
         if (!host_dir_of(d, dos_dir, parts, host) || !(ix = index_of(host))) return 3;
+        out.dir_checked = true;
     }
     out.host_dir = host;
     if (wild && parts.back().find_first_of("*?") != std::string::npos) return 0;
