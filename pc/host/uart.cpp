@@ -154,6 +154,7 @@ void update_msr(Uart& u)
         lines = (uint8_t)((u.line.cts ? 0x10 : 0) | (u.line.carrier ? 0xA0 : 0) | (u.line.ri ? 0x40 : 0));
     }
     uint8_t changed = (uint8_t)(lines ^ u.msr_lines);
+    if (!changed) return;
     if (changed & 0x10) u.msr_delta |= 0x01;
     if ((changed & 0x10) && !(lines & 0x10)) u.cts_drops++;
     if (changed & 0x20) u.msr_delta |= 0x02;
@@ -380,12 +381,13 @@ void uart_out_block(uint16_t port, const uint8_t* p, size_t n)
     first_use(u);
     while (n > 0) {
         if (u.tx_n == 0 && n >= FIFO_SIZE && !loopback(u) && !pace && u.line.kind != LineEnd::NONE) {
-            // The FIFO filled from empty: its sixteen bytes go to the line as they come,
-            // and those the line does not take stay in the FIFO.
-            if (u.thre_pending) {
-                u.thre_pending = false;
-                update_irq(u);
-            }
+            // Sixteen bytes into an empty FIFO (an interrupt routine's burst). The first
+            // byte's write clears the holding register's condition and settles the
+            // interrupt line (the line's input may have changed what is pending); the
+            // others change nothing until the FIFO is full and its bytes go to the line as
+            // they come. Those the line does not take stay in the FIFO.
+            u.thre_pending = false;
+            update_irq(u);
             size_t sent = line_put_some(&u.line, p, FIFO_SIZE);
             if (sent < (size_t)FIFO_SIZE) {
                 u.tx_n = FIFO_SIZE - (int)sent;
