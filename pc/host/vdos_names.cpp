@@ -207,8 +207,9 @@ bool same_time(const struct timespec& a, const struct timespec& b)
 // The index of `host_dir`. With `verify` the directory is checked for changes made by
 // others (one stat) and read again when it changed; without it a cached index is taken
 // as it is, for a caller that checks the entry it finds.
-DirIndex* index_of(const std::string& host_dir, bool verify = true)
+DirIndex* index_of(const std::string& host_dir, bool verify = true, bool* checked = nullptr)
 {
+    if (checked) *checked = verify;
     for (auto it = cache.begin(); it != cache.end(); ++it) {
         if (it->host_dir != host_dir) continue;
         if (it != cache.begin()) cache.splice(cache.begin(), cache, it);
@@ -228,6 +229,7 @@ DirIndex* index_of(const std::string& host_dir, bool verify = true)
     DirIndex ix;
     ix.host_dir = host_dir;
     if (!load(ix, true)) return nullptr;
+    if (checked) *checked = true;
     cache.push_front(std::move(ix));
     if (cache.size() > INDEX_CACHE) cache.pop_back();
     return &cache.front();
@@ -443,9 +445,9 @@ int resolve(const char* name, Resolved& out, bool wild)
     if (!host_dir_of(d, dos_dir, parts, host)) return 3;
     // A name found in the cached index is checked by looking at the object itself; only a
     // name the index does not hold (or holds no longer) needs the directory checked.
-    DirIndex* ix = index_of(host, false);
+    DirIndex* ix = index_of(host, false, &out.dir_checked);
     if (!ix) {
-        // The remembered host directory is gone, or not yet indexed: find the way again.
+        // The remembered host directory is gone: find the way again.
         dir_paths.erase(dos_dir);
         if (!host_dir_of(d, dos_dir, parts, host) || !(ix = index_of(host))) return 3;
         out.dir_checked = true;
@@ -467,6 +469,11 @@ int resolve(const char* name, Resolved& out, bool wild)
                 if (out.host.empty()) out.host = out.entry;
                 out.exists = true;
                 out.is_dir = seen == SEEN_DIR;
+                // A directory found so is the way to the names in it, as host_dir_of finds it.
+                if (out.is_dir) {
+                    if (dir_paths.size() >= DIR_PATHS_MAX) dir_paths.clear();
+                    dir_paths[out.dos] = out.host;
+                }
                 return 0;
             }
             out.host.clear();
