@@ -7,6 +7,10 @@
 // alone. Prints both rates and the processor time per megabyte of each (the door's own:
 // the caller is another process). Then the door waits for keys from the connected caller
 // for a while, as an input loop does, and prints the processor time that took.
+//
+// Run under `valgrind --tool=callgrind`, each path's instructions are written apart:
+// the profile's part 1 holds the caller's path, part 2 the local screen's (the count is
+// on the "totals:" line of each part's file).
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -29,6 +33,12 @@
 #include "pc/host/machine.h"
 #include "pc/host/serial.h"
 #include "tests/unit/output/ansi_script.h"
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
 
 namespace {
 
@@ -46,8 +56,17 @@ double cpu()
     return (double)(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (double)(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// A caller that connects to `port`, reads until the door hangs up, and says how much came.
-pid_t start_caller(int port)
+// The part of cpu() spent in the system (the socket's writes).
+double system_cpu()
+{
+    struct rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return (double)u.ru_stime.tv_sec + (double)u.ru_stime.tv_usec / 1e6;
+}
+
+// A caller that connects to `port`, reads until the door hangs up, and says how much came
+// through its exit status: 0 when it was exactly `expect` bytes.
+pid_t start_caller(int port, long expect)
 {
     pid_t pid = fork();
     if (pid != 0) return pid;
@@ -61,12 +80,12 @@ pid_t start_caller(int port)
     long total = 0;
     ssize_t n;
     while ((n = read(s, buf, sizeof buf)) > 0) total += n;
-    fprintf(stderr, "caller: %ld bytes received\n", total);
-    _exit(0);
+    if (total != expect) fprintf(stderr, "caller: %ld bytes received, %ld sent\n", total, expect);
+    _exit(total == expect ? 0 : 1);
 }
 
 // The door's side of the call: a listener on loopback, the accepted socket as COM1.
-int answer(pid_t* caller)
+int answer(pid_t* caller, long expect)
 {
     int l = socket(AF_INET, SOCK_STREAM, 0);
     struct sockaddr_in a = {};
@@ -75,7 +94,7 @@ int answer(pid_t* caller)
     socklen_t len = sizeof a;
     if (bind(l, (struct sockaddr*)&a, sizeof a) != 0 || listen(l, 1) != 0) return -1;
     getsockname(l, (struct sockaddr*)&a, &len);
-    *caller = start_caller(ntohs(a.sin_port));
+    *caller = start_caller(ntohs(a.sin_port), expect);
     int s = accept(l, nullptr, nullptr);
     close(l);
     return s;
@@ -119,7 +138,7 @@ int main(int argc, char** argv)
     calibrate_delay();
     detect_multitasker();
     pid_t caller;
-    int s = answer(&caller);
+    int s = answer(&caller, (long)text.size());
     if (s < 0) { perror("listen"); return 1; }
     pc::host::uart_attach_fd(1, s, false);
     door.port_state = 2;
@@ -129,7 +148,8 @@ int main(int argc, char** argv)
     port_open();
 
     // The caller's path.
-    double w = wall(), c = cpu();
+    CALLGRIND_ZERO_STATS;
+    double w = wall(), c = cpu(), sys = system_cpu();
     const char* p = split.data();
     for (size_t i = 0; i < count; i++) {
         size_t n = strlen(p);
@@ -137,9 +157,12 @@ int main(int argc, char** argv)
         p += n + 1;
     }
     port_drain(182);
-    double remote_wall = wall() - w, remote_cpu = cpu() - c;
+    double remote_wall = wall() - w, remote_cpu = cpu() - c, remote_sys = system_cpu() - sys;
+    CALLGRIND_DUMP_STATS_AT("the caller's path");
 
-    // The local screen's path, the same pieces.
+    // The local screen's path, the same pieces, with the interpreter alone: its bells
+    // would go to the caller too.
+    door.port_state = 0;
     video_init_state();
     door.video_ptr = pc::far_make(0xB800, 0);
     video_set_rows(25);
@@ -151,8 +174,11 @@ int main(int argc, char** argv)
         p += strlen(p) + 1;
     }
     double local_wall = wall() - w, local_cpu = cpu() - c;
+    CALLGRIND_DUMP_STATS_AT("the local screen's path");
+    door.port_state = 2;
 
-    printf("port_send to a TCP caller: %8.1f MB/s, %.4f s of processor per MB\n", mb / remote_wall, remote_cpu / mb);
+    printf("port_send to a TCP caller: %8.1f MB/s, %.4f s of processor per MB (%.4f s in the system)\n", mb / remote_wall,
+           remote_cpu / mb, remote_sys / mb);
     printf("local ANSI interpreter:    %8.1f MB/s, %.4f s of processor per MB\n", mb / local_wall, local_cpu / mb);
     printf("the caller's path takes %.2f times the processor time of the local screen's\n", remote_cpu / local_cpu);
 
@@ -174,5 +200,7 @@ int main(int argc, char** argv)
     port_close(1);
     int st;
     waitpid(caller, &st, 0);
-    return 0;
+    bool whole = WIFEXITED(st) && WEXITSTATUS(st) == 0;
+    printf("the caller received %s\n", whole ? "every byte sent" : "something else than was sent");
+    return whole ? 0 : 1;
 }

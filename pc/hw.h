@@ -33,6 +33,9 @@ void call_handler(FarPtr handler, Regs* r);
 
 uint8_t port_in(uint16_t port);
 void port_out(uint16_t port, uint8_t value);
+// Writes `count` bytes from far memory to one port, one after the other, as a string
+// output instruction does: a transmitter FIFO takes its burst this way.
+void port_out_block(uint16_t port, FarPtr src, uint16_t count);
 
 void int_disable();
 void int_enable();

@@ -125,6 +125,8 @@ void port_wait_room(uint16_t n)
     if (!door.port_is_open) return;
     // More than the ring holds would never fit: an empty ring is the most there is.
     if (n > UART_TX_SIZE - 1) n = UART_TX_SIZE - 1;
+    // Carrier there and room for the bytes: the loop below would return at once.
+    if (uart.dcd_on && !door.carrier_lost && uart_tx_pending() + n < (int32_t)UART_TX_SIZE) return;
     timer_set(TS_FLOW, TICKS_PER_MINUTE);
     for (;;) {
         if (door.port_state == 2) {

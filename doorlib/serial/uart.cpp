@@ -107,7 +107,16 @@ static void tx_handler()
             // Only interrupts of a higher priority can enter: the 8259 has not been told
             // that this one has ended.
             pc::int_enable();
-            for (int i = 0; i < 16 && uart.tx_count > 0; i++) send_one();
+            // Sixteen bytes for the FIFO, in two pieces where the ring wraps.
+            uint16_t n = uart.tx_count < 16 ? (uint16_t)uart.tx_count : 16;
+            while (n > 0) {
+                uint16_t k = (uint16_t)(UART_TX_SIZE - uart.tx_tail);
+                if (k > n) k = n;
+                pc::port_out_block(uart.reg_data, pc::far_add(uart.tx_buf, uart.tx_tail), k);
+                uart.tx_tail = (uint16_t)((uart.tx_tail + k) & TX_MASK);
+                uart.tx_count = (int16_t)(uart.tx_count - k);
+                n = (uint16_t)(n - k);
+            }
             pc::int_disable();
         } else {
             if (uart.thre_kind == UART_TX_POLLED)

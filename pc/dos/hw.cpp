@@ -89,6 +89,13 @@ void port_out(uint16_t port, uint8_t value)
     asm volatile("outb %0, %w1" : : "a"(value), "Nd"(port));
 }
 
+void port_out_block(uint16_t port, FarPtr src, uint16_t count)
+{
+    far_fs(far_seg(src));
+    uint16_t off = far_off(src);
+    asm volatile("rep outsb %%fs:(%%si), (%%dx)" : "+S"(off), "+c"(count) : "d"(port) : "memory");
+}
+
 void int_disable() { asm volatile("cli" ::: "memory"); }
 void int_enable() { asm volatile("sti" ::: "memory"); }
 

@@ -22,6 +22,7 @@ struct PortHandler {
     uint16_t first, count;
     uint8_t (*in)(uint16_t);
     void (*out)(uint16_t, uint8_t);
+    void (*out_block)(uint16_t, const uint8_t*, size_t);
 };
 constexpr int MAX_PORT_HANDLERS = 32;
 PortHandler ports[MAX_PORT_HANDLERS];
@@ -107,11 +108,16 @@ void port_handler(uint16_t first, uint16_t count, uint8_t (*in)(uint16_t), void 
         fprintf(stderr, "virtual PC: too many port handlers\n");
         abort();
     }
-    ports[port_count++] = PortHandler{first, count, in, out};
+    ports[port_count++] = PortHandler{first, count, in, out, nullptr};
     for (uint32_t p = first; p < (uint32_t)first + count && p < 0x10000; p++) {
         if (in) in_map[p] = (uint8_t)port_count;
         if (out) out_map[p] = (uint8_t)port_count;
     }
+}
+
+void port_block_writer(void (*out_block)(uint16_t, const uint8_t*, size_t))
+{
+    if (port_count) ports[port_count - 1].out_block = out_block;
 }
 
 void interrupt_source_add(void (*deliver)())
@@ -179,6 +185,23 @@ void port_out(uint16_t port, uint8_t value)
     uint8_t h = out_map[port];
     if (h) ports[h - 1].out(port, value);
     deliver_interrupts();
+}
+
+static __attribute__((noinline)) void port_out_bytes(uint16_t port, const uint8_t* p, uint16_t count)
+{
+    for (uint16_t i = 0; i < count; i++) port_out(port, p[i]);
+}
+
+void port_out_block(uint16_t port, FarPtr src, uint16_t count)
+{
+    uint8_t h = out_map[port];
+    // Between the bytes a delivery would do nothing: the block goes in one piece.
+    if (h && ports[h - 1].out_block && (!interrupts_on || delivering)) {
+        spin_settle();
+        ports[h - 1].out_block(port, src.p, count);
+        return;
+    }
+    port_out_bytes(port, src.p, count);
 }
 
 void int_disable() { interrupts_on = false; }

@@ -99,5 +99,10 @@ void interrupt_source_add(void (*deliver)());
 // Port handlers for `count` ports from `first`; later entries take precedence.
 void port_handler(uint16_t first, uint16_t count, uint8_t (*in)(uint16_t port),
                   void (*out)(uint16_t port, uint8_t value));
+// A writer of whole blocks for the ports of the last port_handler() call, used while no
+// interrupt can be delivered between the bytes (the interrupt flag is off, or an
+// interrupt routine runs); it must leave the device as the bytes written one by one do.
+// Other blocks go byte by byte.
+void port_block_writer(void (*out_block)(uint16_t port, const uint8_t* src, size_t count));
 
 } // namespace pc::host

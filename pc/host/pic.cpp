@@ -112,8 +112,9 @@ void pic_deliver()
     for (int round = 0; round < 64 && int_flag(); round++) {
         if (!unmasked_request()) return;
         int irq = -1;
+        uint16_t asked = (uint16_t)((pic.irr[0] & ~pic.imr[0]) | (pic.irr[1] & ~pic.imr[1]) << 8);
         for (uint8_t n : PRIORITY)
-            if (deliverable(n)) { irq = n; break; }
+            if ((asked >> n & 1) && deliverable(n)) { irq = n; break; }
         if (irq < 0) return;
         int chip = irq >= 8, bit = irq & 7;
         pic.irr[chip] = (uint8_t)(pic.irr[chip] & ~(1 << bit));

@@ -30,6 +30,9 @@ namespace {
 
 // CTS goes off when this much waits for the connection; the transmitter stops at the cap.
 constexpr size_t OUT_HIGH = 4096, OUT_CAP = 16384;
+// What was sent goes to the connection in pieces of this size (and at every idle wait):
+// each write is a system call, and on a local connection a wake-up of the reader.
+constexpr size_t WRITE_EVERY = 16384;
 // The connection is read while fewer than this many received bytes wait for the UART.
 constexpr size_t IN_LIMIT = 4096;
 
@@ -328,7 +331,25 @@ void line_put_block(LineEnd* le, const uint8_t* p, size_t n)
     }
     size_t before = le->out.size();
     le->out.append((const char*)p, n);
-    if ((before >> 11) != (le->out.size() >> 11)) line_write(le);
+    if (before / WRITE_EVERY != le->out.size() / WRITE_EVERY) line_write(le);
+}
+
+size_t line_put_some(LineEnd* le, const uint8_t* p, size_t n)
+{
+    Connection* c = le->conn;
+    // A raw connection that is up: the bytes join what waits for it.
+    if (c && !c->telnet && !c->hung_up) {
+        size_t before = le->out.size();
+        if (before >= OUT_CAP) return 0;
+        if (n > OUT_CAP - before) n = OUT_CAP - before;
+        le->out.append((const char*)p, n);
+        if (before / WRITE_EVERY != le->out.size() / WRITE_EVERY) line_write(le);
+        return n;
+    }
+    size_t room = line_room(le);
+    if (n > room) n = room;
+    if (n) line_put_block(le, p, n);
+    return n;
 }
 
 void line_put(LineEnd* le, uint8_t b)
@@ -336,14 +357,14 @@ void line_put(LineEnd* le, uint8_t b)
     Connection* c = le->conn;
     if (le->kind == LineEnd::PEER) { le->out.push_back((char)b); le->slow_taken++; return; }
     if (!c || (c->hung_up && c->how != Connection::STDIO)) return;
+    size_t before = le->out.size();
     if (c->telnet) {
         if (c->cr_out && b != '\n' && !c->local_binary) le->out.push_back('\0');
         c->cr_out = b == '\r';
         if (b == 0xFF) le->out.push_back((char)0xFF);
     }
     le->out.push_back((char)b);
-    // Every 2 KB the connection gets what it can take, without waiting for the next idle.
-    if ((le->out.size() & 2047) == 0) line_write(le);
+    if (before / WRITE_EVERY != le->out.size() / WRITE_EVERY) line_write(le);
 }
 
 void line_dtr(LineEnd* le, bool on)

@@ -43,6 +43,8 @@ void line_put(LineEnd* le, uint8_t byte);
 // How many bytes the other end takes now (SIZE_MAX: any number), and a block of them.
 size_t line_room(LineEnd* le);
 void line_put_block(LineEnd* le, const uint8_t* p, size_t n);
+// As many of the `n` bytes as the other end takes now, in one piece; returns how many.
+size_t line_put_some(LineEnd* le, const uint8_t* p, size_t n);
 // DTR from the UART: dropping it hangs up.
 void line_dtr(LineEnd* le, bool on);
 // Waits up to a second for the connection to take what was sent.

@@ -26,6 +26,7 @@ constexpr uint64_t PACE_CATCH_UP_NS = 60000000;
 
 struct Uart {
     int type = UART_NONE;
+    int com = 0;                          // 0 for COM1 ... 3 for COM4
     uint8_t ier = 0, lcr = 0, mcr = 0, scr = 0, dll = 0, dlm = 0;
     bool fifo_on = false;
     uint8_t trigger = 1;
@@ -54,22 +55,17 @@ Uart uarts[4] __attribute__((init_priority(200)));
 // find the same; whatever touches the UART or its line sets it again.
 uint8_t stirred = 0x0F;
 
-void stir(const Uart& u) { stirred = (uint8_t)(stirred | 1u << (&u - uarts)); }
+void stir(const Uart& u) { stirred = (uint8_t)(stirred | 1u << u.com); }
 int env_types[4];
 bool env_read;
 bool pace;
 
-int port_com(uint16_t port)
+// The UART that answers at `port`, or null. The handlers are set for the four bases
+// alone, which bits 8 and 4 tell apart: 3F8h, 2F8h, 3E8h, 2E8h.
+Uart* port_uart(uint16_t port)
 {
-    int i;
-    switch (port & ~7) {
-    case 0x3F8: i = 0; break;
-    case 0x2F8: i = 1; break;
-    case 0x3E8: i = 2; break;
-    case 0x2E8: i = 3; break;
-    default: return -1;
-    }
-    return uarts[i].type != UART_NONE ? i : -1;
+    Uart* u = &uarts[(~port >> 8 & 1) | (~port >> 3 & 2)];
+    return u->type != UART_NONE ? u : nullptr;
 }
 
 bool has_fifo(const Uart& u) { return u.type == UART_16550 || u.type == UART_16550A; }
@@ -104,6 +100,12 @@ bool timeout_interrupt(const Uart& u)
 // The identification value: the highest condition pending, 01h for none.
 uint8_t pending(const Uart& u)
 {
+    // Without a received byte or an overrun only two conditions can be pending.
+    if (!u.rx_n && !u.overrun) {
+        if ((u.ier & 0x02) && u.thre_pending) return 0x02;
+        if ((u.ier & 0x08) && u.msr_delta) return 0x00;
+        return 0x01;
+    }
     if ((u.ier & 0x04) && line_errors(u)) return 0x06;
     if (u.ier & 0x01) {
         if (data_interrupt(u)) return 0x04;
@@ -114,16 +116,31 @@ uint8_t pending(const Uart& u)
     return 0x01;
 }
 
-void update_irq(int com)
+// Whether any condition is pending (pending() is not 01h), the cheapest tests first:
+// line errors and received data need a received byte or an overrun.
+inline bool any_pending(const Uart& u)
+{
+    uint8_t ier = u.ier;
+    if ((ier & 0x02) && u.thre_pending) return true;
+    if ((ier & 0x08) && u.msr_delta) return true;
+    if (!u.rx_n && !u.overrun) return false;
+    if ((ier & 0x04) && line_errors(u)) return true;
+    return (ier & 0x01) && u.rx_n && (data_interrupt(u) || timeout_interrupt(u));
+}
+
+__attribute__((noinline)) void irq_changed(Uart& u, int8_t out)
 {
     // OUT2 gates the UART's interrupt onto the bus; two ports on one IRQ share the line
     // (COM1 with COM3, COM2 with COM4).
-    Uart& u = uarts[com];
-    int8_t out = (u.mcr & 0x08) && pending(u) != 0x01;
-    if (out == u.irq_out) return;
     u.irq_out = out;
-    const Uart& other = uarts[com ^ 2];
-    irq_line(IRQS[com], out || (other.type != UART_NONE && other.irq_out == 1));
+    const Uart& other = uarts[u.com ^ 2];
+    irq_line(IRQS[u.com], out || (other.type != UART_NONE && other.irq_out == 1));
+}
+
+inline void update_irq(Uart& u)
+{
+    int8_t out = (u.mcr & 0x08) && any_pending(u);
+    if (out != u.irq_out) irq_changed(u, out);
 }
 
 void update_msr(Uart& u)
@@ -166,14 +183,15 @@ void shift(Uart& u)
     int sent = 0;
     if (u.tx_n && !loopback(u) && !pace && u.line.kind != LineEnd::NONE) {
         // The line takes what it has room for in one piece.
-        size_t room = line_room(&u.line);
-        sent = room < (size_t)u.tx_n ? (int)room : u.tx_n;
-        if (sent) line_put_block(&u.line, u.tx, (size_t)sent);
+        sent = (int)line_put_some(&u.line, u.tx, (size_t)u.tx_n);
         if (sent < u.tx_n) {
             u.tx_n -= sent;
             memmove(u.tx, u.tx + sent, (size_t)u.tx_n);
             return;
         }
+        u.tx_n = 0;
+        u.thre_pending = true;
+        return;
     }
     while (sent < u.tx_n) {
         if (loopback(u)) {
@@ -213,14 +231,18 @@ void feed(Uart& u)
     }
 }
 
-void first_use(Uart& u)
+__attribute__((noinline)) void start_line(Uart& u)
 {
-    if (u.used) return;
     u.used = true;
     if (u.line.kind == LineEnd::CONN) {
         line_first_use(&u.line);
         line_sync(&u.line);
     }
+}
+
+inline void first_use(Uart& u)
+{
+    if (!u.used) start_line(u);
 }
 
 // Whether a delivery would change nothing more: no byte waits to leave or to enter, and
@@ -242,23 +264,19 @@ void uart_deliver()
             update_msr(u);
             shift(u);
             feed(u);
-            update_irq(i);
+            update_irq(u);
             if (!settled(u)) continue;
         }
         stirred = (uint8_t)(stirred & ~(1u << i));
     }
 }
 
-uint8_t uart_in(uint16_t port)
+// The registers but identification (2) and modem status (6), which an interrupt routine
+// reads on every pass and which have handlers of their own.
+uint8_t read_register(Uart& u, int reg)
 {
-    int com = port_com(port);
-    if (com < 0) return 0xFF;   // no UART answers: the bus floats high
-    Uart& u = uarts[com];
-    stir(u);
-    first_use(u);
-    if (u.tx_n) shift(u);
     uint8_t v = 0xFF;
-    switch (port - BASES[com]) {
+    switch (reg) {
     case 0:
         if (u.lcr & 0x80) { v = u.dll; break; }
         v = 0;
@@ -272,11 +290,6 @@ uint8_t uart_in(uint16_t port)
     case 1:
         v = (u.lcr & 0x80) ? u.dlm : u.ier;
         break;
-    case 2:
-        v = pending(u);
-        if (v == 0x02) u.thre_pending = false;
-        if (u.fifo_on) v |= u.type == UART_16550A ? 0xC0 : 0x80;
-        break;
     case 3: v = u.lcr; break;
     case 4: v = u.mcr; break;
     case 5:
@@ -285,31 +298,134 @@ uint8_t uart_in(uint16_t port)
         if (u.rx_n && (u.rx[0] & 0x1C00)) u.top_reported = true;
         u.overrun = false;
         break;
-    case 6:
-        update_msr(u);
-        v = (uint8_t)(u.msr_lines | u.msr_delta);
-        u.msr_delta = 0;
-        break;
     case 7: v = u.type == UART_8250 ? 0xFF : u.scr; break;
     }
-    update_irq(com);
     return v;
+}
+
+uint8_t uart_in(uint16_t port)
+{
+    Uart* up = port_uart(port);
+    if (!up) return 0xFF;       // no UART answers: the bus floats high
+    Uart& u = *up;
+    stir(u);
+    first_use(u);
+    if (u.tx_n) shift(u);
+    uint8_t v = read_register(u, port & 7);
+    update_irq(u);
+    return v;
+}
+
+uint8_t uart_in_iir(uint16_t port)
+{
+    Uart* up = port_uart(port);
+    if (!up) return 0xFF;
+    Uart& u = *up;
+    stir(u);
+    first_use(u);
+    if (u.tx_n) shift(u);
+    uint8_t v = pending(u);
+    // The read clears the holding register's condition alone, which only the modem
+    // status's can follow.
+    bool left = v != 0x01;
+    if (v == 0x02) {
+        u.thre_pending = false;
+        left = (u.ier & 0x08) && u.msr_delta;
+    }
+    int8_t out = (u.mcr & 0x08) && left;
+    if (out != u.irq_out) irq_changed(u, out);
+    if (u.fifo_on) v |= u.type == UART_16550A ? 0xC0 : 0x80;
+    return v;
+}
+
+uint8_t uart_in_msr(uint16_t port)
+{
+    Uart* up = port_uart(port);
+    if (!up) return 0xFF;
+    Uart& u = *up;
+    stir(u);
+    first_use(u);
+    if (u.tx_n) shift(u);
+    update_msr(u);
+    uint8_t v = (uint8_t)(u.msr_lines | u.msr_delta);
+    u.msr_delta = 0;
+    update_irq(u);
+    return v;
+}
+
+// A write of the transmit holding register, without the interrupt line.
+void thr_write(Uart& u, uint8_t v)
+{
+    if (u.tx_n < (u.fifo_on ? FIFO_SIZE : 1)) u.tx[u.tx_n++] = v;
+    u.thre_pending = false;
+    // A FIFO's bytes leave together when it is full or next looked at.
+    if (!u.fifo_on || u.tx_n == FIFO_SIZE) shift(u);
+}
+
+void uart_out(uint16_t port, uint8_t v);
+
+// A burst into the transmitter FIFO. After a byte's write the interrupt line can only
+// change when the FIFO fills and its bytes leave (the first write clears the holding
+// register's condition): the bytes up to that point are appended in one piece.
+void uart_out_block(uint16_t port, const uint8_t* p, size_t n)
+{
+    Uart* up = port_uart(port);
+    if (!up) return;
+    Uart& u = *up;
+    if ((port & 7) || (u.lcr & 0x80) || !u.fifo_on) {
+        for (size_t i = 0; i < n; i++) uart_out(port, p[i]);
+        return;
+    }
+    stir(u);
+    first_use(u);
+    while (n > 0) {
+        if (u.tx_n == 0 && n >= FIFO_SIZE && !loopback(u) && !pace && u.line.kind != LineEnd::NONE) {
+            // The FIFO filled from empty: its sixteen bytes go to the line as they come,
+            // and those the line does not take stay in the FIFO.
+            if (u.thre_pending) {
+                u.thre_pending = false;
+                update_irq(u);
+            }
+            size_t sent = line_put_some(&u.line, p, FIFO_SIZE);
+            if (sent < (size_t)FIFO_SIZE) {
+                u.tx_n = FIFO_SIZE - (int)sent;
+                memcpy(u.tx, p + sent, (size_t)u.tx_n);
+            } else {
+                u.thre_pending = true;
+            }
+            update_irq(u);
+            p += FIFO_SIZE;
+            n -= FIFO_SIZE;
+            continue;
+        }
+        thr_write(u, *p++);
+        n--;
+        update_irq(u);
+        size_t k = (size_t)(FIFO_SIZE - u.tx_n);
+        if (k > n) k = n;
+        if (k == 0) continue;
+        memcpy(u.tx + u.tx_n, p, k);
+        u.tx_n += (int)k;
+        p += k;
+        n -= k;
+        if (u.tx_n == FIFO_SIZE) {
+            shift(u);
+            update_irq(u);
+        }
+    }
 }
 
 void uart_out(uint16_t port, uint8_t v)
 {
-    int com = port_com(port);
-    if (com < 0) return;
-    Uart& u = uarts[com];
+    Uart* up = port_uart(port);
+    if (!up) return;
+    Uart& u = *up;
     stir(u);
     first_use(u);
-    switch (port - BASES[com]) {
+    switch (port & 7) {
     case 0:
         if (u.lcr & 0x80) { u.dll = v; break; }
-        if (u.tx_n < (u.fifo_on ? FIFO_SIZE : 1)) u.tx[u.tx_n++] = v;
-        u.thre_pending = false;
-        // A FIFO's bytes leave together when it is full or next looked at.
-        if (!u.fifo_on || u.tx_n == FIFO_SIZE) shift(u);
+        thr_write(u, v);
         break;
     case 1:
         if (u.lcr & 0x80) { u.dlm = v; break; }
@@ -343,7 +459,7 @@ void uart_out(uint16_t port, uint8_t v)
     case 7: u.scr = v; break;
     default: break;
     }
-    update_irq(com);
+    update_irq(u);
 }
 
 void power_on(Uart& u)
@@ -413,11 +529,15 @@ void uart_reset()
     if (!env_read) read_env();
     for (int i = 0; i < 4; i++) {
         Uart& u = uarts[i];
+        u.com = i;
         if (u.line.kind == LineEnd::PEER) u.line = LineEnd{};
         if (u.attached) { line_release(&u.line); u.line = LineEnd{}; u.attached = false; }
         u.type = env_types[i];
         power_on(u);
         port_handler(BASES[i], 8, uart_in, uart_out);
+        port_block_writer(uart_out_block);
+        port_handler((uint16_t)(BASES[i] + 2), 1, uart_in_iir, uart_out);
+        port_handler((uint16_t)(BASES[i] + 6), 1, uart_in_msr, uart_out);
     }
     interrupt_source_add(uart_deliver);
 }
