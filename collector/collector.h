@@ -30,11 +30,11 @@ struct GleanerRun {
     char start_dir[DOS_PATH_MAX];       // the drive and directory to restore at the end
     char walk_path[DOS_PATH_MAX];       // the directory the walk is in
     // The file pattern when the walk matches names itself (see learn_pattern in sweep.cpp)
-    uint8_t spec_own;                   // it does: one search per directory
-    uint8_t spec_base_any;              // the name part ends in '*'
-    uint8_t spec_ext_any;               // the extension ends in '*'
-    char spec_base[9];                  // the text before a '*', upper case
-    char spec_ext[4];
+    uint8_t pattern_own;                   // it does: one search per directory
+    uint8_t pattern_base_any;              // the name part ends in '*'
+    uint8_t pattern_ext_any;               // the extension ends in '*'
+    char pattern_base[9];                  // the text before a '*', upper case
+    char pattern_ext[4];
     char walk_dirs[WALK_DIRS_MAX][DOS_NAME_MAX]; // subdirectories still to be walked
     int walk_dir_count;
     char moved_names[MOVED_NAMES_MAX][DOS_NAME_MAX];

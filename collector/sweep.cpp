@@ -124,13 +124,13 @@ static bool learn_part(const char* p, int len, int max, char* fixed, uint8_t* an
 // to DOS's own search, which is then one search more in each directory.
 static void learn_pattern()
 {
-    const char* spec = gleaner.file_spec;
-    const char* dot = strchr(spec, '.');
-    gleaner.spec_own = 0;
-    if (!dot || strchr(dot + 1, '.') || dot == spec || dot[1] == '\0') return;
-    if (!learn_part(spec, (int)(dot - spec), 8, gleaner.spec_base, &gleaner.spec_base_any)) return;
-    if (!learn_part(dot + 1, (int)strlen(dot + 1), 3, gleaner.spec_ext, &gleaner.spec_ext_any)) return;
-    gleaner.spec_own = 1;
+    const char* pattern = gleaner.file_spec;
+    const char* dot = strchr(pattern, '.');
+    gleaner.pattern_own = 0;
+    if (!dot || strchr(dot + 1, '.') || dot == pattern || dot[1] == '\0') return;
+    if (!learn_part(pattern, (int)(dot - pattern), 8, gleaner.pattern_base, &gleaner.pattern_base_any)) return;
+    if (!learn_part(dot + 1, (int)strlen(dot + 1), 3, gleaner.pattern_ext, &gleaner.pattern_ext_any)) return;
+    gleaner.pattern_own = 1;
 }
 
 static bool part_matches(const char* name, int len, const char* fixed, uint8_t any)
@@ -142,13 +142,13 @@ static bool part_matches(const char* name, int len, const char* fixed, uint8_t a
     return true;
 }
 
-static bool spec_matches(const char* name)
+static bool pattern_matches(const char* name)
 {
     const char* dot = strchr(name, '.');
     int base = dot ? (int)(dot - name) : (int)strlen(name);
     const char* ext = dot ? dot + 1 : "";
-    return part_matches(name, base, gleaner.spec_base, gleaner.spec_base_any) &&
-           part_matches(ext, (int)strlen(ext), gleaner.spec_ext, gleaner.spec_ext_any);
+    return part_matches(name, base, gleaner.pattern_base, gleaner.pattern_base_any) &&
+           part_matches(ext, (int)strlen(ext), gleaner.pattern_ext, gleaner.pattern_ext_any);
 }
 
 void sweep_drives(const uint8_t* drive_present)
@@ -202,11 +202,11 @@ void walk_directory()
     current_path(gleaner.walk_path);
     pc::DosFindRec rec;
     int first = gleaner.walk_dir_count;
-    bool dirs_kept = gleaner.spec_own != 0;
-    if (gleaner.spec_own) {
+    bool dirs_kept = gleaner.pattern_own != 0;
+    if (gleaner.pattern_own) {
         for (int r = pc::find_first("*.*", &rec, WALK_FILES | WALK_DIRS); r == 0; r = pc::find_next(&rec)) {
             if (!(rec.attrib & pc::DA_DIR)) {
-                if (spec_matches(rec.name)) gather_found(rec);
+                if (pattern_matches(rec.name)) gather_found(rec);
                 continue;
             }
             if (rec.name[0] == '.' || (rec.attrib & (pc::DA_HIDDEN | pc::DA_SYSTEM))) continue;

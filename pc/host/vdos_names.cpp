@@ -2,6 +2,9 @@
 #include "pc/host/vdos.h"
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <linux/magic.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -124,33 +127,65 @@ bool modes_as_asked(const std::string& dir)
     }
 }
 
-bool load(DirIndex& ix)
+void take_stamp(DirIndex& ix, const struct stat& sb)
 {
-    DIR* d = opendir(ix.host_dir.c_str());
-    if (!d) return false;
+    ix.mtime = sb.st_mtim;
+    ix.ctime = sb.st_ctim;
+    ix.ino = sb.st_ino;
+}
+
+// Reads the directory into the index. With `stamp_it` its stamp is taken from the open
+// directory before its entries are read (a change made while they are read is then seen
+// at the next check); otherwise the caller has just taken it.
+bool load(DirIndex& ix, bool stamp_it)
+{
+    int fd = open(ix.host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat sb;
+    if (stamp_it) {
+        if (fstat(fd, &sb) != 0) {
+            close(fd);
+            return false;
+        }
+        take_stamp(ix, sb);
+    }
     ix.plain_modes = -1;
     ix.by_name.clear();
     ix.listing_ok = false;
-    while (struct dirent* e = readdir(d)) {
-        std::string dos;
-        if (!visible_name(e->d_name, dos)) continue;
-        // Two host names that differ only in case stand for one DOS name: the first in
-        // byte order is the one DOS sees.
-        auto it = ix.by_name.find(dos);
-        if (it != ix.by_name.end() && it->second.host < e->d_name) continue;
-        unsigned char type = e->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat sb;
-            std::string path = ix.host_dir + "/" + e->d_name;
-            type = lstat(path.c_str(), &sb) != 0 ? DT_UNKNOWN
-                   : S_ISREG(sb.st_mode)         ? DT_REG
-                   : S_ISDIR(sb.st_mode)         ? DT_DIR
-                   : S_ISLNK(sb.st_mode)         ? DT_LNK
-                                                 : DT_FIFO;
+    alignas(8) static char buf[32768];
+    for (;;) {
+        long n = syscall(SYS_getdents64, fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        for (long at = 0; at < n;) {
+            struct Entry64 {
+                uint64_t ino;
+                int64_t off;
+                unsigned short reclen;
+                unsigned char type;
+                char name[1];
+            };
+            const Entry64* e = (const Entry64*)(buf + at);
+            at += e->reclen;
+            std::string dos;
+            if (!visible_name(e->name, dos)) continue;
+            // Two host names that differ only in case stand for one DOS name: the first in
+            // byte order is the one DOS sees.
+            auto it = ix.by_name.find(dos);
+            if (it != ix.by_name.end() && it->second.host < e->name) continue;
+            unsigned char type = e->type;
+            if (type == DT_UNKNOWN) {
+                std::string path = ix.host_dir + "/" + e->name;
+                type = lstat(path.c_str(), &sb) != 0 ? DT_UNKNOWN
+                       : S_ISREG(sb.st_mode)         ? DT_REG
+                       : S_ISDIR(sb.st_mode)         ? DT_DIR
+                       : S_ISLNK(sb.st_mode)         ? DT_LNK
+                                                     : DT_FIFO;
+            }
+            ix.by_name[dos] = DirEntry{dos, e->name, type};
         }
-        ix.by_name[dos] = DirEntry{dos, e->d_name, type};
     }
-    closedir(d);
+    close(fd);
     return true;
 }
 
@@ -172,8 +207,9 @@ bool same_time(const struct timespec& a, const struct timespec& b)
 // The index of `host_dir`. With `verify` the directory is checked for changes made by
 // others (one stat) and read again when it changed; without it a cached index is taken
 // as it is, for a caller that checks the entry it finds.
-DirIndex* index_of(const std::string& host_dir, bool verify = true)
+DirIndex* index_of(const std::string& host_dir, bool verify = true, bool* checked = nullptr)
 {
+    if (checked) *checked = verify;
     for (auto it = cache.begin(); it != cache.end(); ++it) {
         if (it->host_dir != host_dir) continue;
         if (it != cache.begin()) cache.splice(cache.begin(), cache, it);
@@ -183,7 +219,7 @@ DirIndex* index_of(const std::string& host_dir, bool verify = true)
         ino_t ino;
         if (!stamp(ix, &m, &c, &ino)) { cache.pop_front(); return nullptr; }
         if (!same_time(m, ix.mtime) || !same_time(c, ix.ctime) || ino != ix.ino) {
-            if (!load(ix)) { cache.pop_front(); return nullptr; }
+            if (!load(ix, false)) { cache.pop_front(); return nullptr; }
             ix.mtime = m;
             ix.ctime = c;
             ix.ino = ino;
@@ -192,7 +228,8 @@ DirIndex* index_of(const std::string& host_dir, bool verify = true)
     }
     DirIndex ix;
     ix.host_dir = host_dir;
-    if (!stamp(ix, &ix.mtime, &ix.ctime, &ix.ino) || !load(ix)) return nullptr;
+    if (!load(ix, true)) return nullptr;
+    if (checked) *checked = true;
     cache.push_front(std::move(ix));
     if (cache.size() > INDEX_CACHE) cache.pop_back();
     return &cache.front();
@@ -408,9 +445,9 @@ int resolve(const char* name, Resolved& out, bool wild)
     if (!host_dir_of(d, dos_dir, parts, host)) return 3;
     // A name found in the cached index is checked by looking at the object itself; only a
     // name the index does not hold (or holds no longer) needs the directory checked.
-    DirIndex* ix = index_of(host, false);
+    DirIndex* ix = index_of(host, false, &out.dir_checked);
     if (!ix) {
-        // The remembered host directory is gone, or not yet indexed: find the way again.
+        // The remembered host directory is gone: find the way again.
         dir_paths.erase(dos_dir);
         if (!host_dir_of(d, dos_dir, parts, host) || !(ix = index_of(host))) return 3;
         out.dir_checked = true;
@@ -432,6 +469,11 @@ int resolve(const char* name, Resolved& out, bool wild)
                 if (out.host.empty()) out.host = out.entry;
                 out.exists = true;
                 out.is_dir = seen == SEEN_DIR;
+                // A directory found so is the way to the names in it, as host_dir_of finds it.
+                if (out.is_dir) {
+                    if (dir_paths.size() >= DIR_PATHS_MAX) dir_paths.clear();
+                    dir_paths[out.dos] = out.host;
+                }
                 return 0;
             }
             out.host.clear();
