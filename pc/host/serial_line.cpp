@@ -31,8 +31,10 @@ namespace {
 // CTS goes off when this much waits for the connection; the transmitter stops at the cap.
 constexpr size_t OUT_HIGH = 4096, OUT_CAP = 16384;
 // What was sent goes to the connection in pieces of this size (and at every idle wait):
-// each write is a system call, and on a local connection a wake-up of the reader.
-constexpr size_t WRITE_EVERY = 16384;
+// each write is a system call, and on a local connection a wake-up of the reader. Once
+// a write has left bytes behind (the caller reads slowly), every 2 KB, so that CTS
+// follows the backlog closely.
+constexpr size_t WRITE_EVERY = 16384, WRITE_EVERY_BEHIND = 2048;
 // The connection is read while fewer than this many received bytes wait for the UART.
 constexpr size_t IN_LIMIT = 4096;
 
@@ -51,6 +53,7 @@ struct Connection {
 #endif
     bool remote_binary = false, local_binary = false;
     bool cr_in = false, cr_out = false;
+    bool behind = false;               // the last write left bytes waiting
     char where[80] = "";
     LineEnd* le = nullptr;
 };
@@ -317,6 +320,14 @@ size_t line_room(LineEnd* le)
 
 static bool line_write(LineEnd* le);
 
+// Whether the bytes just added to what waits for the connection (which held `before`)
+// make a write due.
+static bool write_due(const LineEnd* le, size_t before)
+{
+    size_t every = le->conn->behind ? WRITE_EVERY_BEHIND : WRITE_EVERY;
+    return before / every != le->out.size() / every;
+}
+
 void line_put_block(LineEnd* le, const uint8_t* p, size_t n)
 {
     Connection* c = le->conn;
@@ -331,7 +342,7 @@ void line_put_block(LineEnd* le, const uint8_t* p, size_t n)
     }
     size_t before = le->out.size();
     le->out.append((const char*)p, n);
-    if (before / WRITE_EVERY != le->out.size() / WRITE_EVERY) line_write(le);
+    if (write_due(le, before)) line_write(le);
 }
 
 size_t line_put_some(LineEnd* le, const uint8_t* p, size_t n)
@@ -343,7 +354,7 @@ size_t line_put_some(LineEnd* le, const uint8_t* p, size_t n)
         if (before >= OUT_CAP) return 0;
         if (n > OUT_CAP - before) n = OUT_CAP - before;
         le->out.append((const char*)p, n);
-        if (before / WRITE_EVERY != le->out.size() / WRITE_EVERY) line_write(le);
+        if (write_due(le, before)) line_write(le);
         return n;
     }
     size_t room = line_room(le);
@@ -364,7 +375,7 @@ void line_put(LineEnd* le, uint8_t b)
         if (b == 0xFF) le->out.push_back((char)0xFF);
     }
     le->out.push_back((char)b);
-    if (before / WRITE_EVERY != le->out.size() / WRITE_EVERY) line_write(le);
+    if (write_due(le, before)) line_write(le);
 }
 
 void line_dtr(LineEnd* le, bool on)
@@ -417,6 +428,7 @@ static bool line_write(LineEnd* le)
     }
     le->out.erase(0, done);
     le->cts = le->out.size() < OUT_HIGH;
+    c->behind = !le->out.empty();
     return moved;
 }
 
