@@ -9,8 +9,8 @@
 // for a while, as an input loop does, and prints the processor time that took.
 //
 // Run under `valgrind --tool=callgrind`, each path's instructions are written apart:
-// the profile's part 1 holds the caller's path, part 2 the local screen's (the count is
-// on the "totals:" line of each part's file).
+// the first dump (the profile file ending in .1) holds the caller's path, the second
+// (.2) the local screen's; the count is on its "totals:" line.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -56,7 +56,7 @@ double cpu()
     return (double)(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (double)(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// The part of cpu() spent in the system (the socket's writes).
+// What of cpu() was spent in the system (the socket's writes).
 double system_cpu()
 {
     struct rusage u;
