@@ -38,7 +38,6 @@ uint64_t virtual_ns;          // since midnight
 int64_t virtual_day;          // the virtual clock's date, in days since 1 January 1970
 uint32_t last_tick;
 uint64_t spin_due_ns;         // monotonic time the busy loop has used up to
-bool spin_ahead;              // it may be more than SPIN_AHEAD_NS ahead of the clock
 
 struct Source {
     int fd;
@@ -162,7 +161,7 @@ void virtual_advance(uint64_t ns)
 
 void sleep_until_due()
 {
-    spin_ahead = false;
+    pc::host::spin_ahead = false;
     struct timespec ts = {(time_t)(spin_due_ns / 1000000000ull), (long)(spin_due_ns % 1000000000ull)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {}
 }
@@ -244,7 +243,7 @@ void spin(uint16_t iterations)
     if (spin_due_ns + SPIN_AHEAD_NS < now) spin_due_ns = now;
     spin_due_ns += cost;
     if (spin_due_ns <= now + SPIN_AHEAD_NS) return;
-    if (spin_due_ns <= now + SPIN_PIECE_NS) { spin_ahead = true; return; }
+    if (spin_due_ns <= now + SPIN_PIECE_NS) { pc::host::spin_ahead = true; return; }
     sleep_until_due();
 }
 
@@ -305,9 +304,10 @@ bool clock_is_virtual()
     return clock_virtual;
 }
 
-void spin_settle()
+bool spin_ahead;
+
+void spin_sleep_off()
 {
-    if (!spin_ahead) return;
     if (spin_due_ns > mono_ns() + SPIN_AHEAD_NS) sleep_until_due();
     spin_ahead = false;
 }

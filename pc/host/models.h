@@ -41,7 +41,12 @@ uint8_t critical_error(uint8_t drive, uint8_t code, bool writing);
 void deliver_interrupts();
 // A busy loop that ran ahead of the real clock sleeps off what it is ahead: the program
 // is about to see the time (a clock read, port I/O, an idle wait).
-void spin_settle();
+extern bool spin_ahead;               // it may be more than a millisecond ahead
+void spin_sleep_off();
+inline void spin_settle()
+{
+    if (spin_ahead) spin_sleep_off();
+}
 // The processor's interrupt flag.
 bool int_flag();
 void int_flag_set(bool on);

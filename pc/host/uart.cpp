@@ -128,7 +128,7 @@ inline bool any_pending(const Uart& u)
     return (ier & 0x01) && u.rx_n && (data_interrupt(u) || timeout_interrupt(u));
 }
 
-__attribute__((noinline)) void irq_changed(Uart& u, int8_t out)
+inline void irq_changed(Uart& u, int8_t out)
 {
     // OUT2 gates the UART's interrupt onto the bus; two ports on one IRQ share the line
     // (COM1 with COM3, COM2 with COM4).
