@@ -304,14 +304,22 @@ uint8_t read_register(Uart& u, int reg)
     return v;
 }
 
-uint8_t uart_in(uint16_t port)
+// The UART at `port`, brought up to date for a register read; null when none answers.
+static inline Uart* read_access(uint16_t port)
 {
     Uart* up = port_uart(port);
+    if (!up) return nullptr;
+    stir(*up);
+    first_use(*up);
+    if (up->tx_n) shift(*up);
+    return up;
+}
+
+uint8_t uart_in(uint16_t port)
+{
+    Uart* up = read_access(port);
     if (!up) return 0xFF;       // no UART answers: the bus floats high
     Uart& u = *up;
-    stir(u);
-    first_use(u);
-    if (u.tx_n) shift(u);
     uint8_t v = read_register(u, port & 7);
     update_irq(u);
     return v;
@@ -319,12 +327,9 @@ uint8_t uart_in(uint16_t port)
 
 uint8_t uart_in_iir(uint16_t port)
 {
-    Uart* up = port_uart(port);
+    Uart* up = read_access(port);
     if (!up) return 0xFF;
     Uart& u = *up;
-    stir(u);
-    first_use(u);
-    if (u.tx_n) shift(u);
     uint8_t v = pending(u);
     // The read clears the holding register's condition alone, which only the modem
     // status's can follow.
@@ -341,12 +346,9 @@ uint8_t uart_in_iir(uint16_t port)
 
 uint8_t uart_in_msr(uint16_t port)
 {
-    Uart* up = port_uart(port);
+    Uart* up = read_access(port);
     if (!up) return 0xFF;
     Uart& u = *up;
-    stir(u);
-    first_use(u);
-    if (u.tx_n) shift(u);
     update_msr(u);
     uint8_t v = (uint8_t)(u.msr_lines | u.msr_delta);
     u.msr_delta = 0;
