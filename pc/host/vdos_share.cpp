@@ -11,9 +11,11 @@
 //
 // An open takes its locks first and then looks for the other processes' bytes that conflict
 // with it. Of two processes opening at once, each finds the other's claim or the other
-// finds its own, so two conflicting opens never both succeed (at worst both are refused
-// and retried). The claim and the look are one lock call each; a compatibility-mode open
-// needs only its exclusive claim, which fails when any other process holds the file.
+// finds its own, so two conflicting opens never both succeed. Both may see the other's
+// claim and give way: such an open tries once more under a gate (see gate()), so that of
+// opens at one moment one gets the file. The claim and the look are one lock call each; a
+// compatibility-mode open needs only its exclusive claim, which fails when any other
+// process holds the file.
 //
 // Closing a descriptor drops all of the process's locks on a file, so the descriptor of a
 // handle closed while other handles on the file remain is kept (parked) until the last one
