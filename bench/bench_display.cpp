@@ -5,8 +5,15 @@
 // pieces a display hands over: each line and its line end), the share of the display's
 // time that the layer above the driver takes, and the parts of that layer measured alone:
 // line reading, macro_print with the output gate closed, and new_line.
+//
+// Arguments: the file size in bytes (default 1 MB) and, to run one file alone, "dense" or
+// "bulletin". The display and both driver runs are procedures of their own, so that a
+// profiler's inclusive counts give the layer's share in instructions, which the machine's
+// load cannot move: (show_file - write_pieces) / show_file, e.g. with
+//   valgrind --tool=callgrind bench_display 1048576 dense
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 #include <filesystem>
 #include <fstream>
@@ -85,6 +92,19 @@ const Line bulletin[] = {
 
 double wall_ms(double secs) { return secs * 1e3; }
 
+__attribute__((noinline)) int show_file() { return display_file("C:\\BIG.TXT", DF_ALL); }
+
+__attribute__((noinline)) void write_once(const std::string& shown) { video_write(shown.c_str()); }
+
+// The same text in the pieces a display hands to the driver: each line, then its line end.
+__attribute__((noinline)) void write_pieces(const std::vector<const Line*>& order)
+{
+    for (const Line* l : order) {
+        video_write(l->shown);
+        video_write("\r\n");
+    }
+}
+
 // Shows a file of `bytes` made of `lines` repeated, and prints the figures under `title`.
 int run(const char* title, const Line* lines, size_t kinds, size_t bytes)
 {
@@ -112,7 +132,7 @@ int run(const char* title, const Line* lines, size_t kinds, size_t bytes)
         door_ready();
         prompt_init_state();
         double t = wall();
-        if (display_file("C:\\BIG.TXT", DF_ALL) != DISPLAY_DONE) {
+        if (show_file() != DISPLAY_DONE) {
             fprintf(stderr, "the display did not run to the end\n");
             return 1;
         }
@@ -121,18 +141,13 @@ int run(const char* title, const Line* lines, size_t kinds, size_t bytes)
 
         door_ready();
         t = wall();
-        video_write(shown.c_str());
+        write_once(shown);
         double v = wall() - t;
         if (v < best_video) best_video = v;
 
-        // The same text in the pieces a display hands to the driver: each line, then
-        // its line end.
         door_ready();
         t = wall();
-        for (const Line* l : order) {
-            video_write(l->shown);
-            video_write("\r\n");
-        }
+        write_pieces(order);
         v = wall() - t;
         if (v < best_pieces) best_pieces = v;
     }
@@ -175,6 +190,16 @@ int run(const char* title, const Line* lines, size_t kinds, size_t bytes)
 int main(int argc, char** argv)
 {
     size_t bytes = argc > 1 ? (size_t)atol(argv[1]) : 1u << 20;
-    if (run("dense macros and colour codes", dense, sizeof dense / sizeof dense[0], bytes)) return 1;
-    return run("a bulletin", bulletin, sizeof bulletin / sizeof bulletin[0], bytes);
+    const char* only = argc > 2 ? argv[2] : "";
+    if (only[0] && strcmp(only, "dense") != 0 && strcmp(only, "bulletin") != 0) {
+        fprintf(stderr, "usage: bench_display [bytes] [dense|bulletin]\n");
+        return 2;
+    }
+    if (strcmp(only, "bulletin") != 0 &&
+        run("dense macros and colour codes", dense, sizeof dense / sizeof dense[0], bytes))
+        return 1;
+    if (strcmp(only, "dense") != 0 &&
+        run("a bulletin", bulletin, sizeof bulletin / sizeof bulletin[0], bytes))
+        return 1;
+    return 0;
 }

@@ -16,9 +16,12 @@
 #include "doorlib/timer/delay.h"
 #include <string.h>
 
+// A caller is on the line to take what is shown.
+static bool remote_listening() { return door.port_state == 2 && !door.carrier_lost; }
+
 void remote_print(const char* text)
 {
-    if (door.port_state != 2 || door.carrier_lost) return;
+    if (!remote_listening()) return;
     if (door_hooks.port_send) door_hooks.port_send(text, (uint16_t)strlen(text));
 }
 
@@ -63,7 +66,9 @@ void set_color(uint8_t attr)
 {
     if (!door.graphics || !door.display_on || door.abort_flag) return;
     char sequence[20];
-    if (attr_to_ansi(attr, sequence)) remote_print(sequence);
+    // With nobody to send it to, the sequence need not be built.
+    if (!remote_listening()) video_set_attr(attr);
+    else if (attr_to_ansi(attr, sequence)) remote_print(sequence);
 }
 
 void set_default_color() { set_color(door.default_color); }

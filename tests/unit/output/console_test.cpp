@@ -215,6 +215,47 @@ TEST_F(Console, SetColorSendsOnlyChangesAndOnlyWithGraphics)
     EXPECT_EQ(sent(), "\033[0m");
 }
 
+// Whoever is (or is not) on the line, the local screen takes every colour from every colour;
+// only a caller with carrier is sent a sequence.
+TEST_F(Console, SetColorReachesTheLocalScreenWithOrWithoutACaller)
+{
+    struct Case {
+        const char* name;
+        int port_state;
+        int carrier_lost;
+        bool sends;
+    };
+    const Case cases[] = {
+        {"local caller", 1, 0, false},
+        {"remote caller", 2, 0, true},
+        {"remote caller, carrier lost", 2, 1, false},
+        {"no port", 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open_door_remote(true);
+        door.port_state = (uint8_t)c.port_state;
+        door.carrier_lost = (uint8_t)c.carrier_lost;
+        sent();
+        int wrong = 0, changes = 0;
+        size_t sequences = 0;
+        for (int from = 0; from < 256; from++) {
+            for (int to = 0; to < 256; to += 5) {
+                video_set_attr((uint8_t)from);
+                set_color((uint8_t)to);
+                if (video_get_attr() != to) wrong++;
+                if (from != to) changes++;
+            }
+            std::string bytes = sent();
+            for (char b : bytes) sequences += b == '\033';
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(sequences, c.sends ? (size_t)changes : 0u);
+        EXPECT_EQ(row(0), "");
+        if (door.port_is_open) port_close(0);
+    }
+}
+
 TEST_F(Console, ClearScreenFormFeedsAPlainCallerButAlwaysClearsLocally)
 {
     for (bool ansi : {true, false}) {
