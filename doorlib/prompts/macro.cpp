@@ -2,7 +2,7 @@
 //
 // The keywords lie in one text in token order, each without its first letter and closed
 // by its "@"; the tokens of a first letter are consecutive, so a letter's bucket is a
-// range of tokens and a range of that text, both computed at compile time.
+// range of tokens, and where each token's entry starts is computed at compile time.
 #include "doorlib/prompts/macro.h"
 #include "doorlib/doorstate.h"
 #include "doorlib/output/ansi.h"
@@ -39,28 +39,25 @@ static constexpr uint8_t bucket_token[25] = {
     MT_TIMELIMIT, MT_UPBYTES, MT_WAIT, MT_WAIT, MT_COLOR, MT_COLOR,
 };
 
-struct BucketOffsets {
-    uint16_t at[25];
+// Where each token's entry starts in `keywords`; an entry ends where the next one starts.
+struct TokenOffsets {
+    uint16_t at[MT_COLOR + 1];
 };
 
-// Offsets into `keywords` of each bucket's first entry.
-static constexpr BucketOffsets bucket_offsets()
+static constexpr TokenOffsets token_offsets()
 {
-    BucketOffsets b{};
-    int token = 1;
+    TokenOffsets t{};
     uint16_t offset = 0;
-    for (int letter = 0; letter < 25; letter++) {
-        while (token < bucket_token[letter]) {
-            while (keywords[offset] != '@') offset++;
-            offset++;
-            token++;
-        }
-        b.at[letter] = offset;
+    for (int token = 1; token <= MT_COLOR; token++) {
+        t.at[token] = offset;
+        if (token == MT_COLOR) break;
+        while (keywords[offset] != '@') offset++;
+        offset++;
     }
-    return b;
+    return t;
 }
-static constexpr BucketOffsets buckets = bucket_offsets();
-static_assert(buckets.at[24] == sizeof keywords - 1, "one keyword per token");
+static constexpr TokenOffsets entries = token_offsets();
+static_assert(entries.at[MT_COLOR] == sizeof keywords - 1, "one keyword per token");
 
 static int hex_digit(char c)
 {
@@ -70,19 +67,19 @@ static int hex_digit(char c)
 }
 
 // The token of the keyword whose rest and closing "@" start at `rest`, or MT_NONE; `len`
-// receives the length of that rest with its "@".
-static uint8_t keyword_at(int letter, const char* rest, uint16_t* len)
+// receives the length of that rest with its "@". Apart from the colour codes, few "@" start
+// a keyword, so this is kept out of the scan.
+static __attribute__((noinline)) uint8_t keyword_at(int letter, const char* rest, uint16_t* len)
 {
-    const char* entry = keywords + buckets.at[letter];
     for (uint8_t token = bucket_token[letter]; token < bucket_token[letter + 1]; token++) {
+        const char* entry = keywords + entries.at[token];
+        uint16_t n = (uint16_t)(entries.at[token + 1] - entries.at[token]);
         uint16_t i = 0;
-        while (entry[i] != '@' && entry[i] == rest[i]) i++;
-        if (entry[i] == '@' && rest[i] == '@') {
-            *len = (uint16_t)(i + 1);
+        while (i < n && entry[i] == rest[i]) i++;   // the entry holds no NUL: stops at the text's end
+        if (i == n) {
+            *len = n;
             return token;
         }
-        while (entry[i] != '@') i++;
-        entry += i + 1;
     }
     return MT_NONE;
 }
