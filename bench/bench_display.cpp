@@ -29,15 +29,9 @@
 #include "pc/far.h"
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
+#include "bench/bench_clock.h"
 
 namespace {
-
-double wall()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (double)ts.tv_sec + (double)ts.tv_nsec / 1e9;
-}
 
 void door_ready()
 {
@@ -131,43 +125,43 @@ int run(const char* title, const Line* lines, size_t kinds, size_t bytes)
     for (int i = 0; i < rounds; i++) {
         door_ready();
         prompt_init_state();
-        double t = wall();
+        double t = wall_seconds();
         if (show_file() != DISPLAY_DONE) {
             fprintf(stderr, "the display did not run to the end\n");
             return 1;
         }
-        double d = wall() - t;
+        double d = wall_seconds() - t;
         if (d < best_display) best_display = d;
 
         door_ready();
-        t = wall();
+        t = wall_seconds();
         write_once(shown);
-        double v = wall() - t;
+        double v = wall_seconds() - t;
         if (v < best_video) best_video = v;
 
         door_ready();
-        t = wall();
+        t = wall_seconds();
         write_pieces(order);
-        v = wall() - t;
+        v = wall_seconds() - t;
         if (v < best_pieces) best_pieces = v;
     }
     door_ready();
     FileRec f = {};
     file_open("C:\\BIG.TXT", FO_READ | FO_DENY_NONE, &f);
     static char line[DISPLAY_LINE_SIZE];
-    double t = wall();
+    double t = wall_seconds();
     while (file_read_line(line, sizeof line, &f) != -1) {}
-    double read_secs = wall() - t;
+    double read_secs = wall_seconds() - t;
     file_close(&f);
     door_ready();
     door.display_on = 0;
-    t = wall();
+    t = wall_seconds();
     for (const Line* l : order) macro_print(l->file);
-    double macro_secs = wall() - t;
+    double macro_secs = wall_seconds() - t;
     door_ready();
-    t = wall();
+    t = wall_seconds();
     for (size_t i = 0; i < order.size(); i++) new_line();
-    double line_end_secs = wall() - t;
+    double line_end_secs = wall_seconds() - t;
     std::filesystem::remove_all(root);
 
     printf("%s: file %zu bytes (%zu shown), %zu lines\n", title, file.size(), shown.size(), order.size());

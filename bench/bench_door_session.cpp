@@ -27,24 +27,11 @@
 #include "pc/host/host.h"
 #include "tools/board_files.h"
 #include "tools/pcbtext_writer.h"
+#include "bench/bench_clock.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-double cpu_now()
-{
-    struct rusage u;
-    getrusage(RUSAGE_SELF, &u);
-    return (double)(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (double)(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double now()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (double)ts.tv_sec + (double)ts.tv_nsec / 1e9;
-}
 
 void write_file(const fs::path& p, const std::string& bytes)
 {
@@ -95,7 +82,7 @@ int connect_retry(int port, double give_up)
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (connect(s, (sockaddr*)&a, sizeof a) == 0) return s;
         close(s);
-        if (now() > give_up) return -1;
+        if (wall_seconds() > give_up) return -1;
         usleep(1000);
     }
 }
@@ -105,7 +92,7 @@ bool read_until(int s, std::string& seen, const char* pattern, double give_up)
 {
     while (seen.find(pattern) == std::string::npos) {
         struct pollfd p = {s, POLLIN, 0};
-        int left = (int)((give_up - now()) * 1000);
+        int left = (int)((give_up - wall_seconds()) * 1000);
         if (left <= 0 || poll(&p, 1, left) <= 0) return false;
         char buf[4096];
         ssize_t n = read(s, buf, sizeof buf);
@@ -124,7 +111,7 @@ Session run_session(const std::string& oneliner, const fs::path& node)
 {
     make_node(node);
     int port = free_port();
-    double start = now();
+    double start = wall_seconds();
     pid_t pid = fork();
     if (pid == 0) {
         chdir(node.c_str());
@@ -138,14 +125,14 @@ Session run_session(const std::string& oneliner, const fs::path& node)
     }
     Session r{0, 0, 0, false};
     int s = connect_retry(port, start + 10);
-    double connected = now();
+    double connected = wall_seconds();
     std::string seen;
     bool ok = s >= 0;
     double give_up = connected + 20;
     if (ok) {
         struct pollfd p = {s, POLLIN, 0};
         ok = poll(&p, 1, 20000) == 1;
-        r.first_text_ms = (now() - connected) * 1000;
+        r.first_text_ms = (wall_seconds() - connected) * 1000;
         ok = ok && read_until(s, seen, "(Y/N)", give_up);
         if (ok) write(s, "Y\r", 2);
         ok = ok && read_until(s, seen, "Your line", give_up);
@@ -157,7 +144,7 @@ Session run_session(const std::string& oneliner, const fs::path& node)
     int status = 0;
     struct rusage u{};
     wait4(pid, &status, 0, &u);
-    r.whole_ms = (now() - connected) * 1000;
+    r.whole_ms = (wall_seconds() - connected) * 1000;
     r.cpu_ms = ((double)(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 + (double)(u.ru_utime.tv_usec + u.ru_stime.tv_usec)) / 1000;
     r.ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (!r.ok) fprintf(stderr, "a session failed (exit status %d); the caller saw: %s\n", status, seen.c_str());
@@ -184,10 +171,10 @@ int main(int argc, char** argv)
     pc::host::clock_set_real();
     std::vector<double> calibration, calibration_cpu;
     for (int i = 0; i < 5; i++) {
-        double t = now(), c = cpu_now();
+        double t = wall_seconds(), c = cpu_seconds();
         calibrate_delay();
-        calibration.push_back((now() - t) * 1000);
-        calibration_cpu.push_back((cpu_now() - c) * 1000);
+        calibration.push_back((wall_seconds() - t) * 1000);
+        calibration_cpu.push_back((cpu_seconds() - c) * 1000);
     }
     double modem_ms = (MODEM_DELAY * 9 + 4) * 1000.0 / 18.2;
 

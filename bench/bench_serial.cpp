@@ -33,6 +33,7 @@
 #include "pc/host/machine.h"
 #include "pc/host/serial.h"
 #include "tests/unit/output/ansi_script.h"
+#include "bench/bench_clock.h"
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #else
@@ -41,28 +42,6 @@
 #endif
 
 namespace {
-
-double wall()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (double)ts.tv_sec + (double)ts.tv_nsec / 1e9;
-}
-
-double cpu()
-{
-    struct rusage u;
-    getrusage(RUSAGE_SELF, &u);
-    return (double)(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (double)(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// What of cpu() was spent in the system (the socket's writes).
-double system_cpu()
-{
-    struct rusage u;
-    getrusage(RUSAGE_SELF, &u);
-    return (double)u.ru_stime.tv_sec + (double)u.ru_stime.tv_usec / 1e6;
-}
 
 // A caller that connects to `port`, reads until the door hangs up, and says how much came
 // through its exit status: 0 when it was exactly `expect` bytes.
@@ -149,7 +128,7 @@ int main(int argc, char** argv)
 
     // The caller's path.
     CALLGRIND_ZERO_STATS;
-    double w = wall(), c = cpu(), sys = system_cpu();
+    double w = wall_seconds(), c = cpu_seconds(), sys = system_seconds();
     const char* p = split.data();
     for (size_t i = 0; i < count; i++) {
         size_t n = strlen(p);
@@ -157,7 +136,7 @@ int main(int argc, char** argv)
         p += n + 1;
     }
     port_drain(182);
-    double remote_wall = wall() - w, remote_cpu = cpu() - c, remote_sys = system_cpu() - sys;
+    double remote_wall = wall_seconds() - w, remote_cpu = cpu_seconds() - c, remote_sys = system_seconds() - sys;
     CALLGRIND_DUMP_STATS_AT("the caller's path");
 
     // The local screen's path, the same pieces, with the interpreter alone: its bells
@@ -166,14 +145,14 @@ int main(int argc, char** argv)
     video_init_state();
     door.video_ptr = pc::far_make(0xB800, 0);
     video_set_rows(25);
-    w = wall();
-    c = cpu();
+    w = wall_seconds();
+    c = cpu_seconds();
     p = split.data();
     for (size_t i = 0; i < count; i++) {
         video_write(p);
         p += strlen(p) + 1;
     }
-    double local_wall = wall() - w, local_cpu = cpu() - c;
+    double local_wall = wall_seconds() - w, local_cpu = cpu_seconds() - c;
     CALLGRIND_DUMP_STATS_AT("the local screen's path");
     door.port_state = 2;
 
@@ -184,8 +163,8 @@ int main(int argc, char** argv)
 
     // An idle door with its caller connected: polls for a key, gives the time slice away.
     timer_set(TS_WAIT, (int32_t)(idle_seconds * 18.2));
-    w = wall();
-    c = cpu();
+    w = wall_seconds();
+    c = cpu_seconds();
     long passes = 0;
     while (timer_remaining(TS_WAIT) > 0) {
         if (uart_getc() >= 0) break;
@@ -193,7 +172,7 @@ int main(int argc, char** argv)
         release_timeslice();
         passes++;
     }
-    double waited = wall() - w, used = cpu() - c;
+    double waited = wall_seconds() - w, used = cpu_seconds() - c;
     printf("idle door with a connected caller: %.2f s waited, %.4f s of processor: %.3f%% of one core, %ld passes\n",
            waited, used, 100.0 * used / waited, passes);
 

@@ -18,22 +18,9 @@
 #include "pc/host/machine.h"
 #include "tests/unit/output/ansi_script.h"
 #include "tests/unit/output/vterm_loader.h"
+#include "bench/bench_clock.h"
 
 namespace {
-
-double wall()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (double)ts.tv_sec + (double)ts.tv_nsec / 1e9;
-}
-
-double cpu()
-{
-    struct rusage u;
-    getrusage(RUSAGE_SELF, &u);
-    return (double)(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (double)(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 void screen_ready()
 {
@@ -50,9 +37,9 @@ double rate(const std::string& text, int rounds, F run)
 {
     double best = 0;
     for (int i = 0; i < rounds; i++) {
-        double t = wall();
+        double t = wall_seconds();
         run();
-        double secs = wall() - t;
+        double secs = wall_seconds() - t;
         if (secs > 0 && text.size() / secs > best) best = text.size() / secs;
     }
     return best;
@@ -126,13 +113,13 @@ void bench_write(size_t bytes, int rounds)
 void bench_idle(const char* name, double seconds)
 {
     timer_set(7, (int32_t)(seconds * 18.2));
-    double w = wall(), c = cpu();
+    double w = wall_seconds(), c = cpu_seconds();
     long passes = 0;
     while (timer_remaining(7) > 0) {
         release_timeslice();
         passes++;
     }
-    double waited = wall() - w, used = cpu() - c;
+    double waited = wall_seconds() - w, used = cpu_seconds() - c;
     printf("idle wait, %-22s %.2f s waited, %.4f s of processor: %.3f%% of one core, %ld passes\n",
            name, waited, used, 100.0 * used / waited, passes);
 }

@@ -30,11 +30,11 @@ namespace {
 
 // CTS goes off when this much waits for the connection; the transmitter stops at the cap.
 constexpr size_t OUT_HIGH = 4096, OUT_CAP = 16384;
-// What was sent goes to the connection in pieces of this size (and at every idle wait):
-// each write is a system call, and on a local connection a wake-up of the reader. Once
-// a write has left bytes behind (the caller reads slowly), every 2 KB, so that CTS
-// follows the backlog closely.
-constexpr size_t WRITE_EVERY = 16384, WRITE_EVERY_BEHIND = 2048;
+// What was sent goes to the connection in pieces of 2 to the power of this (16 KB), and
+// at every idle wait: each write is a system call, and on a local connection a wake-up of
+// the reader. Once a write has left bytes behind (the caller reads slowly), every 2 KB, so
+// that CTS follows the backlog closely.
+constexpr unsigned WRITE_EVERY_SHIFT = 14, WRITE_EVERY_BEHIND_SHIFT = 11;
 // The connection is read while fewer than this many received bytes wait for the UART.
 constexpr size_t IN_LIMIT = 4096;
 
@@ -324,8 +324,8 @@ static bool line_write(LineEnd* le);
 // make a write due.
 static bool write_due(const LineEnd* le, size_t before)
 {
-    size_t every = le->conn->behind ? WRITE_EVERY_BEHIND : WRITE_EVERY;
-    return before / every != le->out.size() / every;
+    unsigned shift = le->conn->behind ? WRITE_EVERY_BEHIND_SHIFT : WRITE_EVERY_SHIFT;
+    return before >> shift != le->out.size() >> shift;
 }
 
 void line_put_block(LineEnd* le, const uint8_t* p, size_t n)
@@ -347,16 +347,6 @@ void line_put_block(LineEnd* le, const uint8_t* p, size_t n)
 
 size_t line_put_some(LineEnd* le, const uint8_t* p, size_t n)
 {
-    Connection* c = le->conn;
-    // A raw connection that is up: the bytes join what waits for it.
-    if (c && !c->telnet && !c->hung_up) {
-        size_t before = le->out.size();
-        if (before >= OUT_CAP) return 0;
-        if (n > OUT_CAP - before) n = OUT_CAP - before;
-        le->out.append((const char*)p, n);
-        if (write_due(le, before)) line_write(le);
-        return n;
-    }
     size_t room = line_room(le);
     if (n > room) n = room;
     if (n) line_put_block(le, p, n);

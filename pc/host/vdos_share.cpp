@@ -97,14 +97,15 @@ template <class Fn> bool for_runs(int bits, Fn fn)
     return true;
 }
 
-bool lock(int fd, short type, int start, int len)
+// `cmd` F_SETLKW waits for the bytes instead of failing at once.
+bool lock(int fd, short type, int start, int len, int cmd = F_SETLK)
 {
     struct flock fl = {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = LOCK_BASE + start;
     fl.l_len = len;
-    return fcntl(fd, F_SETLK, &fl) == 0;
+    return fcntl(fd, cmd, &fl) == 0;
 }
 
 bool held_elsewhere(int fd, int bits)
@@ -123,12 +124,7 @@ bool held_elsewhere(int fd, int bits)
 // of a claim and its look, so that opens that saw each other can be taken one at a time.
 void gate(int fd, short type)
 {
-    struct flock fl = {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = LOCK_BASE + 5;
-    fl.l_len = 1;
-    while (fcntl(fd, F_SETLKW, &fl) == -1 && errno == EINTR) {}
+    while (!lock(fd, type, 5, 1, F_SETLKW) && errno == EINTR) {}
 }
 
 // Moves the process's locks on a file from what `have` shows to what `bits` asks for
@@ -156,6 +152,15 @@ bool relock(int fd, int have, int bits)
     }
     for_runs(have & ~bits & ALL_BITS, [&](int s, int n) { return lock(fd, F_UNLCK, s, n); });
     return true;
+}
+
+// The claim is taken (locks moved from `have` to `bits`); looks for the other processes'
+// bytes in `test` and, when one is held, gives the claim back and says false.
+bool nothing_in_the_way(int fd, int have, int bits, int test)
+{
+    if (!held_elsewhere(fd, test)) return true;
+    relock(fd, bits, have);
+    return false;
 }
 
 int bits_of_handles(dev_t dev, ino_t ino, int* fd)
@@ -206,18 +211,13 @@ bool share_acquire(const struct stat& sb, int fd, uint8_t access, uint8_t share)
             if (want & HOLDS_READ) test |= DENIES_READ;
             if (want & HOLDS_WRITE) test |= DENIES_WRITE;
         }
-        if (held_elsewhere(fd, test)) {
-            relock(fd, bits, have);
+        if (!nothing_in_the_way(fd, have, bits, test)) {
             // What was seen may be only another process's claim, taken at the same moment,
             // that will be dropped as this one was: nodes that wake on one tick would
             // otherwise refuse each other round after round. Once more, one process at a
             // time: of the claims seen now, only holders and openers outside the gate remain.
             gate(fd, F_WRLCK);
-            bool ok = relock(fd, have, bits);
-            if (ok && held_elsewhere(fd, test)) {
-                relock(fd, bits, have);
-                ok = false;
-            }
+            bool ok = relock(fd, have, bits) && nothing_in_the_way(fd, have, bits, test);
             gate(fd, F_UNLCK);
             if (!ok) return false;
         }

@@ -64,6 +64,19 @@ def read_until(read, want, timeout=10):
     return data
 
 
+def fd_reader(fd):
+    """A read for read_until from a terminal's descriptor: b"" on a time-out, None once it closed."""
+    def read(t):
+        r, _, _ = select.select([fd], [], [], t)
+        if not r:
+            return b""
+        try:
+            return os.read(fd, 4096)
+        except OSError:
+            return None
+    return read
+
+
 def finish(door, name):
     try:
         rc = door.wait(10)
@@ -81,14 +94,7 @@ def test_telnet_client():
     if pid == 0:
         os.execvp("telnet", ["telnet", "127.0.0.1", str(port)])
 
-    def read(t):
-        r, _, _ = select.select([fd], [], [], t)
-        if not r:
-            return b""
-        try:
-            return os.read(fd, 4096)
-        except OSError:
-            return None
+    read = fd_reader(fd)
 
     screen = read_until(read, b"> ")
     check("telnet: greeting", b"Echo door" in screen, repr(screen))
@@ -209,14 +215,7 @@ def test_pty():
     fd = os.open(m.group(1), os.O_RDWR | os.O_NOCTTY)
     tty.setraw(fd)
 
-    def read(t):
-        r, _, _ = select.select([fd], [], [], t)
-        if not r:
-            return b""
-        try:
-            return os.read(fd, 4096)
-        except OSError:
-            return None
+    read = fd_reader(fd)
 
     got = read_until(read, b"> ")
     os.write(fd, b"tty\r")
