@@ -328,6 +328,14 @@ static bool write_due(const LineEnd* le, size_t before)
     return before >> shift != le->out.size() >> shift;
 }
 
+// The bytes join what waits for the connection, which is written when a write is due.
+static inline __attribute__((always_inline)) void out_append(LineEnd* le, const uint8_t* p, size_t n)
+{
+    size_t before = le->out.size();
+    le->out.append((const char*)p, n);
+    if (write_due(le, before)) line_write(le);
+}
+
 void line_put_block(LineEnd* le, const uint8_t* p, size_t n)
 {
     Connection* c = le->conn;
@@ -340,13 +348,20 @@ void line_put_block(LineEnd* le, const uint8_t* p, size_t n)
         for (size_t i = 0; i < n; i++) line_put(le, p[i]);
         return;
     }
-    size_t before = le->out.size();
-    le->out.append((const char*)p, n);
-    if (write_due(le, before)) line_write(le);
+    out_append(le, p, n);
 }
 
 size_t line_put_some(LineEnd* le, const uint8_t* p, size_t n)
 {
+    Connection* c = le->conn;
+    // A raw connection that is up, the transmitter's usual case: room and append at once.
+    if (c && !c->telnet && !c->hung_up) {
+        size_t waiting = le->out.size();
+        if (waiting >= OUT_CAP) return 0;
+        if (n > OUT_CAP - waiting) n = OUT_CAP - waiting;
+        out_append(le, p, n);
+        return n;
+    }
     size_t room = line_room(le);
     if (n > room) n = room;
     if (n) line_put_block(le, p, n);
