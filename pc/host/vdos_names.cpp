@@ -189,19 +189,22 @@ bool load(DirIndex& ix, bool stamp_it)
     return true;
 }
 
-bool stamp(DirIndex& ix, struct timespec* mtime, struct timespec* ctime, ino_t* ino)
-{
-    struct stat sb;
-    if (stat(ix.host_dir.c_str(), &sb) != 0) return false;
-    *mtime = sb.st_mtim;
-    *ctime = sb.st_ctim;
-    *ino = sb.st_ino;
-    return true;
-}
-
 bool same_time(const struct timespec& a, const struct timespec& b)
 {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether the directory's status `sb` differs from the stamp its index was read with.
+bool stamp_changed(const DirIndex& ix, const struct stat& sb)
+{
+    return !same_time(sb.st_mtim, ix.mtime) || !same_time(sb.st_ctim, ix.ctime) || sb.st_ino != ix.ino;
+}
+
+// The index takes the directory's stamp of now (after a change of our own).
+void restamp(DirIndex& ix)
+{
+    struct stat sb;
+    if (stat(ix.host_dir.c_str(), &sb) == 0) take_stamp(ix, sb);
 }
 
 // The index of `host_dir`. With `verify` the directory is checked for changes made by
@@ -215,14 +218,11 @@ DirIndex* index_of(const std::string& host_dir, bool verify = true, bool* checke
         if (it != cache.begin()) cache.splice(cache.begin(), cache, it);
         DirIndex& ix = cache.front();
         if (!verify) return &ix;
-        struct timespec m, c;
-        ino_t ino;
-        if (!stamp(ix, &m, &c, &ino)) { cache.pop_front(); return nullptr; }
-        if (!same_time(m, ix.mtime) || !same_time(c, ix.ctime) || ino != ix.ino) {
+        struct stat sb;
+        if (stat(ix.host_dir.c_str(), &sb) != 0) { cache.pop_front(); return nullptr; }
+        if (stamp_changed(ix, sb)) {
             if (!load(ix, false)) { cache.pop_front(); return nullptr; }
-            ix.mtime = m;
-            ix.ctime = c;
-            ix.ino = ino;
+            take_stamp(ix, sb);
         }
         return &ix;
     }
@@ -273,7 +273,7 @@ void dir_added(const std::string& host_dir, const std::string& dos_name, const s
     DirIndex* ix = cached(host_dir);
     if (!ix) return;
     if (ix->by_name.emplace(dos_name, DirEntry{dos_name, host_name, type}).second) ix->listing_ok = false;
-    stamp(*ix, &ix->mtime, &ix->ctime, &ix->ino);
+    restamp(*ix);
 }
 
 void dir_removed(const std::string& host_dir, const std::string& dos_name)
@@ -281,7 +281,7 @@ void dir_removed(const std::string& host_dir, const std::string& dos_name)
     DirIndex* ix = cached(host_dir);
     if (!ix) return;
     if (ix->by_name.erase(dos_name)) ix->listing_ok = false;
-    stamp(*ix, &ix->mtime, &ix->ctime, &ix->ino);
+    restamp(*ix);
 }
 
 void dir_forget(const std::string& host_dir)
