@@ -90,11 +90,6 @@ static void note_moved(const char* name)
         copy_bounded(gleaner.moved_names[gleaner.moved_count++], name, DOS_NAME_MAX);
 }
 
-static char upper(char c)
-{
-    return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c;
-}
-
 // Characters that every DOS takes in a file name, besides letters and digits.
 static bool plain_char(char c)
 {
@@ -111,7 +106,7 @@ static bool learn_part(const char* p, int len, int max, char* fixed, uint8_t* an
     int n = *any ? len - 1 : len;
     for (int i = 0; i < n; i++) {
         if (!plain_char(p[i])) return false;
-        fixed[i] = upper(p[i]);
+        fixed[i] = pc::ascii_upper(p[i]);
     }
     fixed[n] = '\0';
     return true;
@@ -138,7 +133,7 @@ static bool part_matches(const char* name, int len, const char* fixed, uint8_t a
     int n = (int)strlen(fixed);
     if (any ? len < n : len != n) return false;
     for (int i = 0; i < n; i++)
-        if (upper(name[i]) != fixed[i]) return false;
+        if (pc::ascii_upper(name[i]) != fixed[i]) return false;
     return true;
 }
 

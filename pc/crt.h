@@ -30,6 +30,12 @@ int split_path(const char* path, char* drive, char* dir, char* name, char* ext);
 // would not fit in `size` bytes or the drive does not exist.
 char* full_path(char* buf, const char* path, size_t size);
 
+// A letter in upper case as DOS makes names upper case (ASCII letters only).
+inline char ascii_upper(char c)
+{
+    return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c;
+}
+
 // Case-insensitive comparison in the manner of DOS (ASCII letters only).
 int str_icmp(const char* a, const char* b);
 

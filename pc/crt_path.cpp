@@ -11,11 +11,6 @@ bool is_sep(char c)
     return c == '\\' || c == '/';
 }
 
-char upper(char c)
-{
-    return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c;
-}
-
 // Copies `n` characters of `src` into `dst` of `size` bytes, cut to fit, terminated.
 void put_part(char* dst, size_t size, const char* src, size_t n)
 {
@@ -79,7 +74,7 @@ char* full_path(char* buf, const char* path, size_t size)
     uint8_t drive;
     const char* p = path;
     if (p[0] && p[1] == ':') {
-        char c = upper(p[0]);
+        char c = ascii_upper(p[0]);
         if (c < 'A' || c > 'Z') return nullptr;
         drive = (uint8_t)(c - 'A' + 1);
         p += 2;
@@ -112,7 +107,7 @@ char* full_path(char* buf, const char* path, size_t size)
         }
         if (len + 1 + n + 1 > sizeof work) return nullptr;
         if (len > 3) work[len++] = '\\';
-        for (size_t i = 0; i < n; i++) work[len++] = upper(start[i]);
+        for (size_t i = 0; i < n; i++) work[len++] = ascii_upper(start[i]);
         work[len] = 0;
     }
     if (len + 1 > size) return nullptr;
@@ -122,8 +117,8 @@ char* full_path(char* buf, const char* path, size_t size)
 
 int str_icmp(const char* a, const char* b)
 {
-    while (*a && upper(*a) == upper(*b)) a++, b++;
-    return (unsigned char)upper(*a) - (unsigned char)upper(*b);
+    while (*a && ascii_upper(*a) == ascii_upper(*b)) a++, b++;
+    return (unsigned char)ascii_upper(*a) - (unsigned char)ascii_upper(*b);
 }
 
 int remove_file(const char* name)
