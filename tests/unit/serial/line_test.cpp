@@ -204,6 +204,17 @@ TEST_F(LineTest, SlowReaderHoldsCtsAndLosesNothing)
     EXPECT_EQ(door.carrier_lost, 0);
 }
 
+// Options the door did not offer are refused both ways, compression among them.
+TEST_F(LineTest, TelnetRefusesOptionsItDidNotOffer)
+{
+    attach(true);
+    install();
+    wire(15);
+    wire_send(IAC + "\xFD\x56" + IAC + "\xFB\x56" + IAC + "\xFB\x01");
+    door_reads(0);
+    EXPECT_EQ(wire(9), IAC + "\xFC\x56" + IAC + "\xFE\x56" + IAC + "\xFE\x01");
+}
+
 // Compression, which would make the parser inflate all that follows, is refused like
 // every option the door did not offer, whatever framing the caller wraps it in. A
 // subnegotiation cut short is only warned about: the line stays up.
