@@ -67,10 +67,12 @@ static int hex_digit(char c)
 }
 
 // The token of the keyword whose rest and closing "@" start at `rest`, or MT_NONE; `len`
-// receives the length of that rest with its "@". Apart from the colour codes, few "@" start
-// a keyword, so this is kept out of the scan.
+// receives the length of that rest with its "@", or for MT_NONE 0 when the text ends
+// inside a keyword (more text could still make it one) and 1 otherwise. Apart from the
+// colour codes, few "@" start a keyword, so this is kept out of the scan.
 static __attribute__((noinline)) uint8_t keyword_at(int letter, const char* rest, uint16_t* len)
 {
+    *len = 1;
     for (uint8_t token = bucket_token[letter]; token < bucket_token[letter + 1]; token++) {
         const char* entry = keywords + entries.at[token];
         uint16_t n = (uint16_t)(entries.at[token + 1] - entries.at[token]);
@@ -80,6 +82,7 @@ static __attribute__((noinline)) uint8_t keyword_at(int letter, const char* rest
             *len = n;
             return token;
         }
+        if (rest[i] == '\0') *len = 0;
     }
     return MT_NONE;
 }
@@ -89,7 +92,12 @@ uint8_t macro_scan(const char* text, MacroMatch* match)
     const char* from = text;
     for (;;) {
         const char* at = strchr(from, '@');
-        if (at == nullptr || at[1] == '\0') return MT_NONE;
+        match->at = MACRO_NOT_OPEN;
+        if (at == nullptr) return MT_NONE;
+        if (at[1] == '\0') {
+            match->at = (uint16_t)(at - text);
+            return MT_NONE;
+        }
         char c = at[1];
         if (c < 'A' || c > 'X') {
             from = at + 2;   // the character after "@" is skipped, even another "@"
@@ -104,6 +112,7 @@ uint8_t macro_scan(const char* text, MacroMatch* match)
                 match->color = (uint8_t)(high << 4 | low);
                 return MT_COLOR;
             }
+            if (at[2] == '\0' || (high >= 0 && at[3] == '\0')) return MT_NONE;   // open
         } else {
             uint16_t len;
             uint8_t token = keyword_at(c - 'A', at + 2, &len);
@@ -111,6 +120,7 @@ uint8_t macro_scan(const char* text, MacroMatch* match)
                 match->end = (uint16_t)(match->at + 2 + len);
                 return token;
             }
+            if (len == 0) return MT_NONE;   // open
         }
         from = at + 1;   // a "@" inside the failed name may start a macro
     }
@@ -181,21 +191,25 @@ static void run_action(uint8_t token)
     }
 }
 
-void macro_print(const char* text)
+// Shows `text`; unless `whole`, a macro that the text's end leaves open is kept back.
+// Returns the characters shown.
+static size_t show(const char* text, bool whole)
 {
+    const char* start = text;
     Pending p;
     p.used = 0;
     for (;;) {
         MacroMatch match;
         uint8_t token = macro_scan(text, &match);
         if (token == MT_NONE) {
-            if (p.used == 0) {
+            size_t n = !whole && match.at != MACRO_NOT_OPEN ? match.at : strlen(text);
+            if (p.used == 0 && text[n] == '\0') {
                 print_str(text);
-                return;
+            } else {
+                append(&p, text, n);
+                flush(&p);
             }
-            append(&p, text, strlen(text));
-            flush(&p);
-            return;
+            return (size_t)(text - start) + n;
         }
         append(&p, text, match.at);
         if (token != MT_COLOR) {
@@ -214,3 +228,7 @@ void macro_print(const char* text)
         text += match.end;
     }
 }
+
+void macro_print(const char* text) { show(text, true); }
+
+size_t macro_print_part(const char* text) { return show(text, false); }
