@@ -87,6 +87,7 @@ struct DoorState {
     uint8_t caller_log_commit;    // commit each line through a duplicate handle
     uint8_t door_ending;          // the door end has begun
     uint8_t logoff_exit;          // the caller is logged off at the end
+    const char* end_reason;       // why the door is ending, for the error stream (host build)
     uint8_t screen_visible;       // the local screen shows the door's output (0 while blanked)
     uint8_t screen_blanked;       // the blank as recorded in PCBOARD.SYS
     uint16_t status_mode;         // 0 no status area, 2 help, 3 user, 4 counts, 5 phones, 6 serial

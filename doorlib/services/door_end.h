@@ -23,10 +23,26 @@ void door_note_start();
 void door_end();
 // door_end with a reason: 2 logs the caller off (PCBSTUFF.KBD, hang-up).
 void door_exit(int reason);
+
+// Notes why the door is about to end (the first note counts). When nobody sees the local
+// screen, the end says on the error stream why the door ended: the noted reason, a lost
+// carrier, or that the caller was logged off; an orderly close says nothing. A PC's
+// screen is always seen, so the DOS build keeps no note.
+#if PC_DOS
+inline void door_end_reason(const char*) {}
+#else
+void door_end_reason(const char* why);
+#endif
 // Writes the 7 keys of PCBSTUFF.KBD into pcb_dir; 0, or -1 when it cannot be written.
 int stuff_keyboard();
 
 // The emergency end: a tone, `text` and "Exiting to DOS!" on a cleared local screen, a
 // pause of about three seconds, then exit code 99 through the normal exit (the exit-time
 // handlers run). The serial port is not closed and file buffers are not written.
+// When nobody sees the local screen, the text and "Exiting to DOS!" go to the error stream
+// as well.
 [[noreturn]] void fatal_exit(const char* text);
+// The end when the board's files cannot even be found: `text` at the top of a cleared
+// screen (and on the error stream when nobody sees the screen), exit code 99 at once,
+// without the tone, the pause and "Exiting to DOS!".
+[[noreturn]] void fatal_exit_at_once(const char* text);

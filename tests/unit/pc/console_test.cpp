@@ -35,7 +35,7 @@ double now_s()
     machine_reset();
     clock_set_real();
     console_start_from_env();
-    if (!console_active()) _exit(3);
+    if (!console_active() || !pc::screen_seen()) _exit(3);
     door = {};
     video_init_state();
     door.video_ptr = pc::far_make(0xB800, 0);
