@@ -102,6 +102,13 @@ class Door:
             time.sleep(0.01)
         raise AssertionError("the door did not listen: %r" % self.err)
 
+    def error_stream_has(self, text, timeout=3):
+        """Whether the door's error stream holds `text` (its last bytes may still be on the way)."""
+        end = time.time() + timeout
+        while text not in self.err and time.time() < end:
+            time.sleep(0.01)
+        return text in self.err
+
     def wait(self, timeout=30):
         if self.proc is None:
             end = time.time() + timeout
@@ -261,7 +268,7 @@ def local_caller_on_the_console():
         b.remove()
 
 
-def limit_ends_the_door(mknode_args, text):
+def limit_ends_the_door(mknode_args, text, reason):
     b = Board()
     try:
         node = b.node("NODE1", "--remote", "38400", *mknode_args)
@@ -272,6 +279,7 @@ def limit_ends_the_door(mknode_args, text):
         t = Terminal.telnet(port)
         t.expect(text)
         check(d.wait() == 0, "exit code")
+        check(d.error_stream_has(b"ONELINER ended: " + reason + b"\n"), "error stream: %r" % d.err)
         t.drain(1)
         t.close()
         check(b.read("NODE1", "PCBSTUFF.KBD") == b"\r\n\r\nG\r\n", "PCBSTUFF.KBD")
@@ -283,11 +291,12 @@ def limit_ends_the_door(mknode_args, text):
 
 
 def time_limit_ends_the_door():
-    limit_ends_the_door(("--minutes", "1", "--kbd", "5"), b"Time limit reached")
+    limit_ends_the_door(("--minutes", "1", "--kbd", "5"), b"Time limit reached", b"the caller's time is up")
 
 
 def inactivity_ends_the_door():
-    limit_ends_the_door(("--minutes", "30", "--kbd", "1"), b"Keyboard time limit exceeded")
+    limit_ends_the_door(("--minutes", "30", "--kbd", "1"), b"Keyboard time limit exceeded",
+                        b"the caller was inactive too long")
 
 
 def carrier_lost_in_the_line_editor():
@@ -305,6 +314,7 @@ def carrier_lost_in_the_line_editor():
         time.sleep(0.3)
         t.close()                                    # the caller hangs up mid-line
         check(d.wait(20) == 0, "exit code")
+        check(d.error_stream_has(b"ONELINER ended: carrier lost\n"), "error stream: %r" % d.err)
         check(not os.path.exists(b.path("NODE1", "ONELINER.DAT")), "half a line reached the wall")
         check(os.path.exists(b.path("NODE1", "PCBOARD.SYS")), "PCBOARD.SYS")
     finally:
@@ -411,9 +421,31 @@ def mknode_leaves_another_boards_files_alone():
         b.remove()
 
 
+def without_a_console_the_error_stream_says_why():
+    b = Board()
+    try:
+        # A remote caller's port with no line behind it.
+        node = b.node("NODE1", "--remote", "38400")
+        d = Door(b, node, env={"DOS_CLOCK": "virtual:600000"})
+        check(d.wait() == 0, "exit code")
+        check(d.error_stream_has(b"COM1: no line is attached (set DOS_COM1)\nONELINER ended: carrier lost\n"),
+              "error stream: %r" % d.err)
+        # Ends that cannot run: no PCBTEXT, no PCBOARD.DAT.
+        os.remove(b.path("NODE1", "PCBTEXT"))
+        d = Door(b, node, env={"DOS_CLOCK": "virtual:600000"})
+        check(d.wait() == 99, "exit code without PCBTEXT")
+        check(d.error_stream_has(b"PCBTEXT is unavailable!\nExiting to DOS!\n"), "error stream: %r" % d.err)
+        os.mkdir(b.path("EMPTY"))
+        d = Door(b, b.path("EMPTY"), env={"DOS_CLOCK": "virtual:600000"})
+        check(d.wait() == 99, "exit code without PCBOARD.DAT")
+        check(d.error_stream_has(b"Can't find pcboard.dat\n"), "error stream: %r" % d.err)
+    finally:
+        b.remove()
+
+
 TESTS = [mknode_leaves_another_boards_files_alone, remote_caller_adds_a_line, local_caller_on_the_console, time_limit_ends_the_door,
          inactivity_ends_the_door, carrier_lost_in_the_line_editor, wall_text_is_shown_as_text,
-         twenty_nodes_share_one_wall]
+         twenty_nodes_share_one_wall, without_a_console_the_error_stream_says_why]
 
 
 def main():
