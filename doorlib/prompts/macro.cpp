@@ -133,6 +133,28 @@ uint8_t macro_find(char* text, MacroMatch* match)
     return token;
 }
 
+// The local screen reads an escape sequence only within one print_str: where the end of
+// the `n` bytes at `s` leaves one open (an ESC, or ESC [ and parameters without the byte
+// that ends them), the index of its ESC, else n. A sequence of more than ESC_HOLD_MAX
+// bytes falls apart as the screen shows it anyway.
+constexpr size_t ESC_HOLD_MAX = 32;
+
+static size_t esc_open(const char* s, size_t n)
+{
+    size_t from = n > ESC_HOLD_MAX ? n - ESC_HOLD_MAX : 0;
+    for (size_t i = n; i-- > from;) {
+        if (s[i] != 0x1B) continue;
+        if (i + 1 == n) return i;
+        if (s[i + 1] != '[') return n;
+        for (size_t j = i + 2; j < n; j++) {
+            uint8_t b = (uint8_t)s[j];
+            if (b < '0' || b >= 0x80 || (b >= 'A' && b <= 'u')) return n;
+        }
+        return i;
+    }
+    return n;
+}
+
 // Text waiting to be printed: plain parts and values go out together, so that a line
 // takes one print_str per colour change or action rather than one per piece.
 struct Pending {
@@ -149,10 +171,24 @@ static void flush(Pending* p)
     p->used = 0;
 }
 
+// Makes room: prints what is waiting but an escape sequence its end leaves open, which
+// stays to go out with what follows, as in one print.
+static void flush_decided(Pending* p)
+{
+    uint16_t at = (uint16_t)esc_open(p->text, p->used);
+    char held[ESC_HOLD_MAX];
+    uint16_t keep = (uint16_t)(p->used - at);
+    memcpy(held, p->text + at, keep);
+    p->used = at;
+    flush(p);
+    memcpy(p->text, held, keep);
+    p->used = keep;
+}
+
 static void append(Pending* p, const char* text, size_t count)
 {
     while (count > 0) {
-        if (p->used == PENDING_ROOM) flush(p);
+        if (p->used == PENDING_ROOM) flush_decided(p);
         size_t n = PENDING_ROOM - p->used;
         if (n > count) n = count;
         memcpy(p->text + p->used, text, n);
@@ -202,7 +238,12 @@ static size_t show(const char* text, bool whole)
         MacroMatch match;
         uint8_t token = macro_scan(text, &match);
         if (token == MT_NONE) {
-            size_t n = !whole && match.at != MACRO_NOT_OPEN ? match.at : strlen(text);
+            size_t n = strlen(text);
+            if (!whole) {
+                // Before an open macro, or at the end, a sequence may be open too.
+                if (match.at != MACRO_NOT_OPEN) n = match.at;
+                n = esc_open(text, n);
+            }
             if (p.used == 0 && text[n] == '\0') {
                 print_str(text);
             } else {
@@ -213,7 +254,7 @@ static size_t show(const char* text, bool whole)
         }
         append(&p, text, match.at);
         if (token != MT_COLOR) {
-            if (PENDING_ROOM - p.used < MACRO_VALUE_SIZE) flush(&p);
+            if (PENDING_ROOM - p.used < MACRO_VALUE_SIZE) flush_decided(&p);
             char* value = p.text + p.used;
             if (macro_value(token, value) == 0) {
                 p.used = (uint16_t)(p.used + strlen(value));

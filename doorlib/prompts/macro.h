@@ -47,9 +47,10 @@ uint8_t macro_find(char* text, MacroMatch* match);
 // Prints `text` with its macros replaced by their values or carried out. Values are
 // printed as they are: a macro inside a value is shown as text.
 void macro_print(const char* text);
-// Prints `text` as macro_print does up to a macro that its end leaves open, for a text
-// that goes on: returns the characters printed; the rest is to be printed in front of
-// what follows, so that a macro cut by a buffer's end still works.
+// Prints `text` as macro_print does up to a macro or an escape sequence that its end
+// leaves open, for a text that goes on: returns the characters printed; the rest (at most
+// 32) is to be printed in front of what follows, so that a macro or a sequence cut by a
+// buffer's end still works.
 size_t macro_print_part(const char* text);
 
 // Size of the buffer a macro's value is formatted into.

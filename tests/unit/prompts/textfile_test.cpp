@@ -321,6 +321,10 @@ TEST_F(TextFile, UnixLineEndsAndLongLinesShowAsTheirText)
     copy_bounded(door.first_name, "Ann", sizeof door.first_name);
     std::string art;
     for (int i = 0; i < 6000; i++) art += (char)('!' + i % 90 == '@' ? '#' : '!' + i % 90);
+    // ANSI art: colour sequences of 7 bytes and 2 characters, so that the buffer's end
+    // falls inside a sequence.
+    std::string ansi;
+    for (int i = 0; ansi.size() < 6000; i++) ansi += "\033[1;3" + std::to_string(i % 8) + "mab";
     struct Case {
         const char* name;
         std::string text;        // with line feeds alone
@@ -335,30 +339,38 @@ TEST_F(TextFile, UnixLineEndsAndLongLinesShowAsTheirText)
         {"a name across the buffer's end", std::string(2044, 'n') + "@FIRST@!\n",
          std::string(2044, 'n') + "Ann!\r\n"},
         {"no macro across the buffer's end", std::string(2046, 'x') + "@@CLS@\n", ""},
+        {"ANSI art", ansi + "\n" + ansi + "\n", ""},
+        {"ANSI art after a macro", "@FIRST@" + ansi + "\n", with_cr_lf("Ann" + ansi + "\n")},
     };
     for (Case& c : cases) {
         std::string want = c.expected.empty() ? with_cr_lf(c.text) : c.expected;
-        clear_screen();
         video_set_attr(0x07);
+        clear_screen();
         sent_all();
         put("CRLF.TXT", with_cr_lf(c.text));
         EXPECT_EQ(display_file("CRLF.TXT", DF_ALL), DISPLAY_DONE) << c.name;
         std::string crlf_sent = sent_all(), crlf_screen = screen_text();
-        clear_screen();
         video_set_attr(0x07);
+        clear_screen();
         sent_all();
         put("LF.TXT", c.text);
         EXPECT_EQ(display_file("LF.TXT", DF_ALL), DISPLAY_DONE) << c.name;
-        std::string lf_sent = sent_all();
+        std::string lf_sent = sent_all(), lf_screen = screen_text();
         if (c.text.find("@X") == std::string::npos) {
             EXPECT_EQ(crlf_sent, want) << c.name;
+            // The local screen as the interpreter shows the whole text at once.
+            video_set_attr(0x07);
+            clear_screen();
+            video_write(want.c_str());
+            EXPECT_EQ(crlf_screen, screen_text()) << c.name;
+            sent_all();
         } else {
             // The colour codes become sequences; the text around them is whole.
             EXPECT_EQ(crlf_sent.find("\r\n\r\n"), std::string::npos) << c.name;
             EXPECT_NE(crlf_sent.find("\033["), std::string::npos) << c.name;
         }
         EXPECT_EQ(lf_sent, crlf_sent) << c.name;
-        EXPECT_EQ(screen_text(), crlf_screen) << c.name;
+        EXPECT_EQ(lf_screen, crlf_screen) << c.name;
     }
 }
 
