@@ -2,31 +2,11 @@
 #include "tests/unit/file/file_fixture.h"
 #include "doorlib/file/lineread.h"
 #include "examples/oneliner/wall.h"
+#include "tests/unit/wall/forward_read.h"
 #include <random>
 #include <vector>
 
 namespace {
-
-// The wall's first reader, kept as the reference: it reads the whole file forwards through
-// the line reader and keeps the last ten lines, a long line cut, empty lines skipped.
-void forward_read(const char* path, WallLines* wall)
-{
-    wall->count = 0;
-    if (fh_attributes(path) == 0xFF) return;
-    FileRec rec{};
-    if (file_open(path, FO_READ | FO_DENY_NONE, &rec) == -1) return;
-    char line[WALL_LINE_MAX];
-    while (file_read_line(line, sizeof line, &rec) != -1) {
-        if (strlen(line) == sizeof line - 1) {
-            char rest[32];
-            while (file_read_line(rest, sizeof rest, &rec) != -1 && strlen(rest) == sizeof rest - 1) {}
-        }
-        if (line[0] == '\0') continue;
-        copy_bounded(wall->lines[wall->count % WALL_SHOWN], line, WALL_LINE_MAX);
-        wall->count++;
-    }
-    file_close(&rec);
-}
 
 // The lines a caller is shown, oldest first.
 std::vector<std::string> shown(const WallLines& wall)
