@@ -8,10 +8,11 @@
 
 static const uint8_t CR = '\r', LF = '\n', CTRL_Z = 0x1A;
 static const int BLOCK = 512;
-// A line is kept to its first LINE_ROOM characters; the rest of a line that was cut is
-// passed over in steps of REST_STEP characters, and a step that holds a NUL ends the
-// passing over, so that the characters after the step are read as a line of their own.
-// (A line is kept as a C string: it ends at its first NUL.)
+// Walls have always been read this way, and still are: a line is kept to its first
+// LINE_ROOM characters; the rest of a line that was cut is passed over in steps of
+// REST_STEP characters, and a step that holds a NUL ends the passing over, so that the
+// characters after that step are read as a line of their own. A line is kept as a C
+// string: it ends at its first NUL, and one that begins with a NUL is empty.
 static const int LINE_ROOM = WALL_LINE_MAX - 1;
 static const int REST_STEP = 31;
 
