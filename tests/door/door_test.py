@@ -441,9 +441,9 @@ def mknode_leaves_another_boards_files_alone():
         b.remove()
 
 
-TESTS = [mknode_leaves_another_boards_files_alone, remote_caller_adds_a_line, local_caller_on_the_console, time_limit_ends_the_door,
+TESTS = [mknode_leaves_another_boards_files_alone, remote_caller_adds_a_line, a_line_added_to_an_open_wall, local_caller_on_the_console, time_limit_ends_the_door,
          inactivity_ends_the_door, carrier_lost_in_the_line_editor, wall_text_is_shown_as_text,
-         a_line_added_to_an_open_wall, twenty_nodes_share_one_wall]
+         twenty_nodes_share_one_wall]
 
 
 def main():
