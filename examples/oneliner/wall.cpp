@@ -41,9 +41,10 @@ static bool read_at(int handle, int32_t pos, uint8_t* block, int count)
 
 // Walks back from the end of the file to where the last WALL_SHOWN lines begin. A line
 // whose first character is neither a line end nor a NUL gives at least one line to show,
-// so the lines from the WALL_SHOWN-th such line on hold the ones to show. `end` receives
-// where the text ends (before the closing Ctrl-Z marks). Returns the offset to read from
-// (after a CR and the LF that follows it), or -1 when the file could not be read.
+// so the lines from the WALL_SHOWN-th such line on hold the ones to show; in a wall with
+// fewer, reading starts at the earliest line that is not empty. `end` receives where the
+// text ends (before the closing Ctrl-Z marks). Returns the offset to read from (after a
+// CR and the LF that follows it), or -1 when the file could not be read.
 static int32_t last_lines_start(int handle, uint8_t* block, int32_t* end)
 {
     int32_t pos = fh_seek(handle, 0, 2);
@@ -52,6 +53,7 @@ static int32_t last_lines_start(int handle, uint8_t* block, int32_t* end)
     bool in_marks = true;
     int after1 = -1, after2 = -1;   // the two bytes after the one looked at; -1 past the text
     int found = 0;
+    int32_t earliest = pos;
     while (pos > 0) {
         int n = pos < BLOCK ? (int)pos : BLOCK;
         pos -= n;
@@ -67,14 +69,15 @@ static int32_t last_lines_start(int handle, uint8_t* block, int32_t* end)
             }
             if (b == CR) {
                 int first = after1 == LF ? after2 : after1;
-                if (first > 0 && first != CR && ++found == WALL_SHOWN)
-                    return pos + i + 1 + (after1 == LF ? 1 : 0);
+                int32_t start = pos + i + 1 + (after1 == LF ? 1 : 0);
+                if (first > 0 && first != CR && ++found == WALL_SHOWN) return start;
+                if (first != -1 && first != CR) earliest = start;
             }
             after2 = after1;
             after1 = b;
         }
     }
-    return 0;
+    return after1 == -1 || after1 == CR ? earliest : 0;   // is the first line empty?
 }
 
 static void keep(WallLines* wall, const char* line)

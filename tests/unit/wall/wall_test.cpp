@@ -84,6 +84,9 @@ TEST_F(WallTest, ShowsTheLastTenLinesAsTheForwardReaderDid)
         {"empty lines skipped", "a\r\n\r\n\r\n" + numbered(1, 12, "\r\n\r\n\r\n") + "\r\n"},
         {"only line ends", rep("\r\n", 5000)},
         {"only CRs", std::string(3000, '\r')},
+        {"a line among many empty ones", rep("\r\n", 700) + "lone line" + rep("\r\n", 700)},
+        {"NUL-first long line among empty ones", rep("\r\n", 50) + nul + std::string(200, 'x') + rep("\r\n", 50)},
+        {"line ends, then a line without one", rep("\r\n", 300) + "\n\r\r" + "last"},
         {"line of a wall line's length", x105 + "\r\n" + std::string(104, 'y') + "\r\n"},
         {"lines a little longer than a wall line", std::string(106, 'a') + "\r\n" + std::string(136, 'b')
              + "\r\n" + std::string(137, 'c') + "\r\n" + std::string(167, 'd') + "\r\nend\r\n"},
