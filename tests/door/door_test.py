@@ -365,6 +365,36 @@ def utf8_caller_writes_in_code_page_437():
         b.remove()
 
 
+def a_line_added_to_an_open_wall():
+    """A wall whose last line has no line end, and a caller whose name in USERS.SYS holds a
+    line end and an escape: the new line starts on a line of its own, and the name is
+    written as the wall shows it, so that it forges no line."""
+    b = Board()
+    try:
+        node = b.node("NODE1", "--remote", "38400", "--name", "jo\r\n12-31-99 sysop\x1b[2J")
+        with open(b.path("NODE1", "ONELINER.DAT"), "wb") as f:
+            f.write(b"12-22-26 EVE: first\r\n12-22-26 MALLORY: no line end")
+        port = free_port()
+        d = Door(b, node, port=port)
+        d.wait_listening()
+        t = Terminal.telnet(port)
+        t.expect(b"MALLORY: no line end")
+        t.expect(b"(Y/N)")
+        t.send(b"y\r")
+        t.expect(b"Your line")
+        t.send(b"not glued\r")
+        t.expect(b"Your line is on the wall")
+        check(d.wait() == 0, "exit code")
+        t.drain(1)
+        t.close()
+        wall = b.read("NODE1", "ONELINER.DAT").split(b"\r\n")
+        check(len(wall) == 4 and wall[-1] == b"", "wall: %r" % wall)
+        check(wall[:2] == [b"12-22-26 EVE: first", b"12-22-26 MALLORY: no line end"], "wall: %r" % wall)
+        check(wall[2][2:3] == b"-" and wall[2][8:] == b" JO^M^J12-31-99 SYSOP^[[2J: not glued", "new line: %r" % wall[2])
+    finally:
+        b.remove()
+
+
 def twenty_nodes_share_one_wall():
     """Twenty callers add a line each at the same moment to a wall that does not exist yet."""
     count = 20
@@ -519,7 +549,7 @@ def mknode_leaves_another_boards_files_alone():
         b.remove()
 
 
-TESTS = [mknode_leaves_another_boards_files_alone, remote_caller_adds_a_line, local_caller_on_the_console, time_limit_ends_the_door,
+TESTS = [mknode_leaves_another_boards_files_alone, remote_caller_adds_a_line, a_line_added_to_an_open_wall, local_caller_on_the_console, time_limit_ends_the_door,
          inactivity_ends_the_door, carrier_lost_in_the_line_editor, wall_text_is_shown_as_text,
          utf8_caller_writes_in_code_page_437, twenty_nodes_share_one_wall, damaged_board_files_end_the_door]
 
