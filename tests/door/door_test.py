@@ -381,6 +381,21 @@ def stop_signal_in_the_line_editor(console):
         b.remove()
 
 
+def stop_signal_before_the_caller_comes():
+    """The listener waits for its caller inside the port's open: a stop there ends the door
+    as one whose caller has gone."""
+    b = Board()
+    try:
+        node = b.node("NODE1", "--remote", "38400")
+        d = Door(b, node, port=free_port())
+        d.wait_listening()
+        d.proc.send_signal(signal.SIGTERM)
+        check(d.wait(10) == 0, "exit code")
+        check(b.read("NODE1", "PCBSTUFF.KBD") == b"\r\n\r\nG\r\n", "PCBSTUFF.KBD")
+    finally:
+        b.remove()
+
+
 def stop_signal_ends_the_door():
     stop_signal_in_the_line_editor(console=False)
 
@@ -572,7 +587,8 @@ def mknode_leaves_another_boards_files_alone():
 
 TESTS = [mknode_leaves_another_boards_files_alone, remote_caller_adds_a_line, local_caller_on_the_console, time_limit_ends_the_door,
          inactivity_ends_the_door, carrier_lost_in_the_line_editor, a_caller_who_never_reads,
-         stop_signal_ends_the_door, stop_signal_ends_the_door_on_the_sysop_console, wall_text_is_shown_as_text,
+         stop_signal_before_the_caller_comes, stop_signal_ends_the_door, stop_signal_ends_the_door_on_the_sysop_console,
+         wall_text_is_shown_as_text,
          twenty_nodes_share_one_wall, damaged_board_files_end_the_door]
 
 
