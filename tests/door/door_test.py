@@ -431,6 +431,33 @@ def wall_text_is_shown_as_text():
         b.remove()
 
 
+def utf8_caller_writes_in_code_page_437():
+    """A caller whose terminal speaks UTF-8 reads the wall's code page 437 and writes in it."""
+    b = Board()
+    try:
+        node = b.node("NODE1", "--remote", "38400")
+        with open(b.path("NODE1", "ONELINER.DAT"), "wb") as f:
+            f.write(b"12-22-26 ZOE: \xc9\xcd\xbb na\x8bve\r\n")
+        port = free_port()
+        d = Door(b, node, port=port, env={"DOS_COM1": "telnet:127.0.0.1:%d,utf8" % port})
+        d.wait_listening()
+        t = Terminal.telnet(port)
+        t.expect("ZOE: ╔═╗ naïve".encode())
+        t.expect(b"(Y/N)")
+        t.send(b"y\r")
+        t.expect(b"Your line")
+        t.type("café".encode())
+        t.expect("café".encode())                   # the line editor's echo, back in UTF-8
+        t.send(b"\r")
+        t.expect(b"Your line is on the wall")
+        check(d.wait() == 0, "exit code")
+        t.close()
+        wall = b.read("NODE1", "ONELINER.DAT").split(b"\r\n")
+        check(len(wall) == 3 and wall[1].endswith(b" JOHN DOE: caf\x82"), "wall: %r" % wall)
+    finally:
+        b.remove()
+
+
 def twenty_nodes_share_one_wall():
     """Twenty callers add a line each at the same moment to a wall that does not exist yet."""
     count = 20
@@ -588,8 +615,8 @@ def mknode_leaves_another_boards_files_alone():
 TESTS = [mknode_leaves_another_boards_files_alone, remote_caller_adds_a_line, local_caller_on_the_console, time_limit_ends_the_door,
          inactivity_ends_the_door, carrier_lost_in_the_line_editor, a_caller_who_never_reads,
          stop_signal_before_the_caller_comes, stop_signal_ends_the_door, stop_signal_ends_the_door_on_the_sysop_console,
-         wall_text_is_shown_as_text,
-         twenty_nodes_share_one_wall, damaged_board_files_end_the_door]
+         wall_text_is_shown_as_text, utf8_caller_writes_in_code_page_437, twenty_nodes_share_one_wall,
+         damaged_board_files_end_the_door]
 
 
 def main():
