@@ -9,6 +9,7 @@
 #include "doorlib/output/ansi.h"
 #include "doorlib/output/console.h"
 #include "doorlib/output/video.h"
+#include "doorlib/services/door_end.h"
 #include "doorlib/timer/countdown.h"
 #include "doorlib/timer/timeslice.h"
 #include "pc/hw.h"
@@ -64,6 +65,8 @@ void key_unget(int16_t key)
 
 int16_t key_poll_local()
 {
+    // A stop from outside ends the door here, where the sysop's hang-up key would.
+    door_stop_check();
     door.last_key_local = 1;
     if (watch_time_limit() < 0) return -1;
     int16_t key;
@@ -148,6 +151,7 @@ static void pause_output()
 
 void key_check()
 {
+    door_stop_check();
     if (watch_time_limit() < 0) return;
     int16_t key = 0;
     if (door.port_state == 2 && door_hooks.remote_check) {

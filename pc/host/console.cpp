@@ -4,6 +4,7 @@
 // On with DOS_CONSOLE=1 when /dev/tty (or standard output) is a terminal. The terminal
 // is put into raw mode: Ctrl-C reaches the program as a key, Ctrl-\ still quits.
 #include "pc/host/cp437.h"
+#include "pc/host/host.h"
 #include "pc/host/machine.h"
 #include "pc/host/models.h"
 #include <fcntl.h>
@@ -115,6 +116,8 @@ void stop()
 
 void on_signal(int sig)
 {
+    // Ctrl-\ quits at once; a door that ends itself on a stop gives the terminal back then.
+    if (sig != SIGQUIT && stop_note(sig)) return;
     restore_terminal();
     signal(sig, SIG_DFL);
     raise(sig);

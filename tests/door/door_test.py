@@ -62,7 +62,7 @@ class Board:
 class Door:
     """oneliner run in a node directory, its stderr gathered by a thread."""
 
-    def __init__(self, board, node, args=(), env=None, port=None, raw=False, console=False):
+    def __init__(self, board, node, args=(), env=None, port=None, raw=False, console=False, pass_fds=()):
         self.port = port
         e = dict(os.environ)
         for k in list(e):
@@ -84,7 +84,7 @@ class Door:
             self.proc = None
             return
         self.proc = subprocess.Popen([ONELINER, *args], cwd=node, env=e, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, pass_fds=pass_fds)
         self.out = b""
         threading.Thread(target=self._gather, args=(self.proc.stderr, "err"), daemon=True).start()
         threading.Thread(target=self._gather, args=(self.proc.stdout, "out"), daemon=True).start()
@@ -309,6 +309,99 @@ def carrier_lost_in_the_line_editor():
         check(os.path.exists(b.path("NODE1", "PCBOARD.SYS")), "PCBOARD.SYS")
     finally:
         b.remove()
+
+
+def a_caller_who_never_reads():
+    """A caller whose connection takes nothing: once the line has been blocked for the flow
+    time-out the caller is gone, as after a lost carrier, instead of holding the door to its
+    time limit with a flushed ring and a log line every minute. The caller's end is a socket
+    pair with small buffers, so that the line fills at once whatever the host's TCP tuning."""
+    b = Board()
+    try:
+        node = b.node("NODE1", "--remote", "38400", "--minutes", "30")
+        wall = b"".join(b"line %06d of a wall that its caller never reads\r\n" % i for i in range(8000))
+        for name in ("WALL", "WALLG"):
+            with open(b.path("NODE1", name), "wb") as f:
+                f.write(wall)
+        door_end, caller = socket.socketpair()
+        door_end.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 4096)
+        caller.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        fd = door_end.fileno()
+        d = Door(b, node, env={"DOS_COM1": "fd:%d" % fd, "DOS_CLOCK": "virtual"}, pass_fds=(fd,))
+        door_end.close()
+        try:
+            check(d.wait(60) == 0, "exit code")
+        finally:
+            caller.close()                        # never read
+        log = caller_log_lines(b.read("NODE1", "CALLER1"))
+        check(log.count("FLOW TIMEOUT") == 1, "caller log: %r" % log)
+        check(not any("Time limit" in l for l in log), "the door waited for its time limit: %r" % log)
+        check(b.read("NODE1", "PCBSTUFF.KBD") == b"\r\n\r\nG\r\n", "PCBSTUFF.KBD")
+        pcboard_sys(b.read("NODE1", "PCBOARD.SYS"))
+    finally:
+        b.remove()
+
+
+def stop_signal_in_the_line_editor(console):
+    """A board's service manager stops the door in the middle of a visit: it ends as the
+    sysop's hang-up key ends it, the caller logged off and PCBOARD.SYS written back."""
+    b = Board()
+    try:
+        node = b.node("NODE1", "--remote", "38400")
+        stale = 946684800                             # PCBOARD.SYS as from long ago
+        os.utime(b.path("NODE1", "PCBOARD.SYS"), (stale, stale))
+        before = b.read("NODE1", "PCBOARD.SYS")
+        port = free_port()
+        d = Door(b, node, port=port, console=console)
+        if console:
+            Terminal(d.fd, d.pid).expect(b"waiting for a caller")
+        else:
+            d.wait_listening()
+        t = Terminal.telnet(port)
+        t.expect(b"(Y/N)")
+        t.send(b"Y\r")
+        t.expect(b"Your line")
+        t.send(b"half a li")
+        time.sleep(0.3)
+        stopped = time.time()
+        os.kill(d.pid if console else d.proc.pid, signal.SIGTERM)
+        check(d.wait(20) == 0, "exit code")
+        # The hang-up's own waits (the modem delay around DTR) take a few seconds.
+        check(time.time() - stopped < 8, "the end took %.1f s" % (time.time() - stopped))
+        t.drain(2)
+        t.close()
+        check(b"Connection closed" in t.seen, "the caller's line stayed up: %r" % t.seen[-200:])
+        check(b.read("NODE1", "PCBSTUFF.KBD") == b"\r\n\r\nG\r\n", "the caller was not logged off")
+        check(os.stat(b.path("NODE1", "PCBOARD.SYS")).st_mtime > stale, "PCBOARD.SYS was not written back")
+        after = pcboard_sys(b.read("NODE1", "PCBOARD.SYS"))
+        check(after["password"] == b"SECRET      " and after["full"] == pcboard_sys(before)["full"],
+              "PCBOARD.SYS lost the caller: %r" % after)
+        check(not os.path.exists(b.path("NODE1", "ONELINER.DAT")), "half a line reached the wall")
+    finally:
+        b.remove()
+
+
+def stop_signal_before_the_caller_comes():
+    """The listener waits for its caller inside the port's open: a stop there ends the door
+    as one whose caller has gone."""
+    b = Board()
+    try:
+        node = b.node("NODE1", "--remote", "38400")
+        d = Door(b, node, port=free_port())
+        d.wait_listening()
+        d.proc.send_signal(signal.SIGTERM)
+        check(d.wait(10) == 0, "exit code")
+        check(b.read("NODE1", "PCBSTUFF.KBD") == b"\r\n\r\nG\r\n", "PCBSTUFF.KBD")
+    finally:
+        b.remove()
+
+
+def stop_signal_ends_the_door():
+    stop_signal_in_the_line_editor(console=False)
+
+
+def stop_signal_ends_the_door_on_the_sysop_console():
+    stop_signal_in_the_line_editor(console=True)
 
 
 def wall_text_is_shown_as_text():
@@ -549,9 +642,12 @@ def mknode_leaves_another_boards_files_alone():
         b.remove()
 
 
-TESTS = [mknode_leaves_another_boards_files_alone, remote_caller_adds_a_line, a_line_added_to_an_open_wall, local_caller_on_the_console, time_limit_ends_the_door,
-         inactivity_ends_the_door, carrier_lost_in_the_line_editor, wall_text_is_shown_as_text,
-         utf8_caller_writes_in_code_page_437, twenty_nodes_share_one_wall, damaged_board_files_end_the_door]
+TESTS = [mknode_leaves_another_boards_files_alone, remote_caller_adds_a_line, a_line_added_to_an_open_wall,
+         local_caller_on_the_console, time_limit_ends_the_door,
+         inactivity_ends_the_door, carrier_lost_in_the_line_editor, a_caller_who_never_reads,
+         stop_signal_before_the_caller_comes, stop_signal_ends_the_door, stop_signal_ends_the_door_on_the_sysop_console,
+         wall_text_is_shown_as_text, utf8_caller_writes_in_code_page_437, twenty_nodes_share_one_wall,
+         damaged_board_files_end_the_door]
 
 
 def main():
