@@ -37,6 +37,7 @@ uint16_t shown[MAX_ROWS * COLS];       // what each row of the terminal shows
 bool shown_valid;
 uint64_t last_frame_ns;
 int term_rows;                         // the terminal's rows at the last frame
+int short_rows;                        // the rows of the first terminal seen shorter than the screen
 bool short_noted, short_note_due;      // the short terminal has been noted; the note waits for the exit
 
 // Keys read from the terminal that the BIOS buffer has no place for yet.
@@ -149,8 +150,7 @@ void restore_terminal()
     idle_remove_source(tty_fd);
     if (short_note_due) {
         short_note_due = false;
-        fprintf(stderr, "sysop console: the terminal had fewer rows than the screen's %d; %d rows show everything\n",
-                video_rows(), video_rows());
+        fprintf(stderr, "sysop console: the terminal had %d rows; %d rows show everything\n", short_rows, video_rows());
     }
 }
 
@@ -440,9 +440,9 @@ void console_draw()
         if (tall > 0 && tall < rows && !short_noted) {
             // Said once; on the console's own terminal it would be drawn over, so it waits for the exit.
             short_noted = true;
+            short_rows = tall;
             if (isatty(2)) short_note_due = true;
-            else fprintf(stderr, "sysop console: the terminal has %d rows, the screen %d; %d rows show everything\n",
-                         tall, rows, rows);
+            else fprintf(stderr, "sysop console: the terminal has %d rows; %d rows show everything\n", tall, rows);
         }
     }
     int col, row;
