@@ -174,7 +174,7 @@ int16_t key_poll_remote()
     return decode(c);
 }
 
-int key_remote_waiting() { return door.remote_pushback != 0 || uart.rx_count > 0; }
+int key_remote_waiting() { return door.remote_pushback != 0 || (door.port_state == 2 && uart.rx_count > 0); }
 
 int16_t key_check_remote()
 {
