@@ -123,8 +123,8 @@ static int16_t sequence_key(int intro)
     }
 }
 
-// One byte of a sequence that was too long: dropped, up to and including its final byte.
-// 1 when it was dropped; a byte that cannot be part of it ends the sequence and is a key.
+// One byte of a sequence that was too long: dropped, up to and including its final byte
+// (true); a byte that cannot be part of it ends the sequence and is a key (false).
 static bool skip_sequence(int c)
 {
     if (is_param(c) || c == '[') return true;
@@ -187,6 +187,7 @@ void key_remote_abort()
 {
     uart_tx_flush();
     uart_rx_flush();
+    door.remote_skipping = 0;                   // the rest of a long sequence went with the ring
     if (uart.tx_paused) uart_tx_resume();
 }
 

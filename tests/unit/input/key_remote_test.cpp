@@ -132,6 +132,21 @@ TEST_F(KeyRemote, AnEndlessSequenceIsCutShort)
     EXPECT_LE(now() - start, 2u * 36);
 }
 
+// The rest of an overlong sequence is dropped as it comes, but an abort empties the ring
+// with it: what the caller types after the abort is read.
+TEST_F(KeyRemote, AnAbortEndsTheDropOfALongSequence)
+{
+    caller_now("\x1b[" + std::string(20, '1'));
+    EXPECT_EQ(keys_within(20), std::vector<int>{});
+    caller_now("\x0b");
+    pc::idle();
+    key_check();
+    EXPECT_EQ(door.abort_flag, 1);
+    door.abort_flag = 0;
+    caller_now("12 x");
+    EXPECT_EQ(keys_within(20), (std::vector<int>{'1', '2', ' ', 'x'}));
+}
+
 TEST_F(KeyRemote, PositionReportSetsAnsi)
 {
     caller_now("\x1b[6;1R");
