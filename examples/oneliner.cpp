@@ -127,7 +127,7 @@ static void caller_adds_a_line()
         return;
     }
     char text[TEXT_MAX + 1] = "";
-    text_input(text, "Your line", COLOR_ASK, TEXT_MAX, EF_SPACES | EF_FIELD | EF_NL_AFTER, 0, set_printable);
+    text_input(text, "Your line", COLOR_ASK, TEXT_MAX, EF_SPACES | EF_FIELD | EF_NL_AFTER | EF_HIGH, 0, set_printable);
     if (is_blank(text)) {
         caller_log_write("Read the wall", 1);
         return;

@@ -39,7 +39,9 @@ void port_open()
     door_hooks.port_send = port_send;
     door_hooks.port_wait_ticks = port_wait_ticks;
     if (door.com_port == 0) return;
-    if (door.com_port > 2 && (door.cfg_irq == 0 || door.cfg_base_port == 0)) return;
+    // A port beyond the standard two has no settings of its own: without PCBOARD.DAT's
+    // IRQ and base address the door would wait for a caller it can never hear.
+    if (door.com_port > 2 && (door.cfg_irq == 0 || door.cfg_base_port == 0)) fatal_exit("Invalid comm port");
     uint8_t irq = door.cfg_irq;
     uint16_t base = door.cfg_base_port;
     if (door.com_port == 1) { irq = 4; base = 0x3F8; }

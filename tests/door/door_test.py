@@ -400,6 +400,33 @@ def wall_text_is_shown_as_text():
         b.remove()
 
 
+def utf8_caller_writes_in_code_page_437():
+    """A caller whose terminal speaks UTF-8 reads the wall's code page 437 and writes in it."""
+    b = Board()
+    try:
+        node = b.node("NODE1", "--remote", "38400")
+        with open(b.path("NODE1", "ONELINER.DAT"), "wb") as f:
+            f.write(b"12-22-26 ZOE: \xc9\xcd\xbb na\x8bve\r\n")
+        port = free_port()
+        d = Door(b, node, port=port, env={"DOS_COM1": "telnet:127.0.0.1:%d,utf8" % port})
+        d.wait_listening()
+        t = Terminal.telnet(port)
+        t.expect("ZOE: ╔═╗ naïve".encode())
+        t.expect(b"(Y/N)")
+        t.send(b"y\r")
+        t.expect(b"Your line")
+        t.type("café".encode())
+        t.expect("café".encode())                   # the line editor's echo, back in UTF-8
+        t.send(b"\r")
+        t.expect(b"Your line is on the wall")
+        check(d.wait() == 0, "exit code")
+        t.close()
+        wall = b.read("NODE1", "ONELINER.DAT").split(b"\r\n")
+        check(len(wall) == 3 and wall[1].endswith(b" JOHN DOE: caf\x82"), "wall: %r" % wall)
+    finally:
+        b.remove()
+
+
 def twenty_nodes_share_one_wall():
     """Twenty callers add a line each at the same moment to a wall that does not exist yet."""
     count = 20
@@ -455,6 +482,87 @@ def twenty_nodes_share_one_wall():
         b.remove()
 
 
+def node_files(node):
+    files = {}
+    for name in os.listdir(node):
+        with open(os.path.join(node, name), "rb") as f:
+            files[name] = f.read()
+    return files
+
+
+def dat_line_set(number, text):
+    def change(node):
+        path = os.path.join(node, "PCBOARD.DAT")
+        with open(path, "rb") as f:
+            lines = f.read().split(b"\r\n")
+        lines[number - 1] = text
+        with open(path, "wb") as f:
+            f.write(b"\r\n".join(lines))
+    return change
+
+
+def dat_cut_after(count):
+    def change(node):
+        path = os.path.join(node, "PCBOARD.DAT")
+        with open(path, "rb") as f:
+            lines = f.read().split(b"\r\n")
+        with open(path, "wb") as f:
+            f.write(b"".join(l + b"\r\n" for l in lines[:count]))
+    return change
+
+
+def sys_cut_to(size):
+    def change(node):
+        os.truncate(os.path.join(node, "PCBOARD.SYS"), size)
+    return change
+
+
+def users_record_size(size):
+    def change(node):
+        path = os.path.join(node, "USERS.SYS")
+        with open(path, "r+b") as f:
+            f.seek(6)
+            f.write(struct.pack("<H", size))
+    return change
+
+
+def damaged_board_files_end_the_door():
+    """Board files the door cannot take: it ends at once with the reason on the sysop's
+    screen, and not one file of the node is changed, made or removed."""
+    cases = [
+        ("PCBOARD.SYS of 100 bytes", (), [sys_cut_to(100)], 99,
+         [b"Can't read pcboard.sys", b"Exiting to DOS!"]),
+        ("PCBOARD.DAT cut after line 60", (), [dat_cut_after(60)], 99,
+         [b"pcboard.dat ends at line 60", b"Exiting to DOS!"]),
+        ("COM3 without IRQ or base address", ("--remote", "38400", "--port", "COM3"),
+         [dat_line_set(158, b"0"), dat_line_set(159, b"0")], 99, [b"Invalid comm port", b"Exiting to DOS!"]),
+        ("modem delay of -9", ("--remote", "38400"), [dat_line_set(156, b"-9")], 99,
+         [b"pcboard.dat line 156 out of range: -9", b"Exiting to DOS!"]),
+        # Without its user record the door cannot serve the caller: it says so and closes.
+        # The console shows the editor's text word by word.
+        ("USERS.SYS record size 0", (), [users_record_size(0)], 0, [b"Error", b"reading", b"users.sys"]),
+    ]
+    for what, args, changes, code, words in cases:
+        b = Board()
+        try:
+            node = b.node("NODE1", *args)
+            for change in changes:
+                change(node)
+            before = node_files(node)
+            d = Door(b, node, console=True, env={"DOS_CLOCK": "virtual:600000"})
+            t = Terminal(d.fd, d.pid)
+            for word in words:
+                t.expect(word, timeout=10)
+            check(d.wait(20) == code, "%s: exit code" % what)
+            t.close()
+            after = node_files(node)
+            check(sorted(after) == sorted(before), "%s: files made or removed: %r" % (what, sorted(after)))
+            for name in before:
+                check(after[name] == before[name], "%s: %s changed" % (what, name))
+        finally:
+            b.remove()
+
+
 def mknode_leaves_another_boards_files_alone():
     b = Board()
     try:
@@ -475,7 +583,8 @@ def mknode_leaves_another_boards_files_alone():
 
 TESTS = [mknode_leaves_another_boards_files_alone, remote_caller_adds_a_line, local_caller_on_the_console, time_limit_ends_the_door,
          inactivity_ends_the_door, carrier_lost_in_the_line_editor, wall_text_is_shown_as_text,
-         twenty_nodes_share_one_wall, sysop_pastes_a_chat_line]
+         utf8_caller_writes_in_code_page_437, twenty_nodes_share_one_wall, damaged_board_files_end_the_door,
+         sysop_pastes_a_chat_line]
 
 
 def main():

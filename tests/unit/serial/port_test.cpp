@@ -50,11 +50,15 @@ TEST_F(SerialTest, PortsWithoutSettingsAreNotOpened)
     door.com_port = 0;
     port_open();
     EXPECT_EQ(door.port_is_open, 0);
-    door.com_port = 3;
-    door.cfg_irq = 4;
-    port_open();
-    EXPECT_EQ(door.port_is_open, 0);
     EXPECT_TRUE(pc::far_is_null(door.comm_buffers));
+    // A third port needs both its IRQ and its base address: without one the door ends.
+    struct { uint8_t irq; uint16_t base; } missing[] = {{4, 0}, {0, 0x3E8}, {0, 0}};
+    for (auto& m : missing) {
+        door.com_port = 3;
+        door.cfg_irq = m.irq;
+        door.cfg_base_port = m.base;
+        EXPECT_EXIT(port_open(), ::testing::ExitedWithCode(99), "Invalid comm port") << +m.irq << " " << m.base;
+    }
 }
 
 TEST_F(SerialTest, InvalidCommPortEndsTheProgram)
