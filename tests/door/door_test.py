@@ -261,6 +261,68 @@ def local_caller_on_the_console():
         b.remove()
 
 
+def sysop_pastes_a_chat_line():
+    """The sysop console in tmux, a terminal of 24 rows: the status lines stay at its
+    bottom; a 200-character line pasted into the chat arrives whole, and the door goes on."""
+    b = Board()
+    sock = "door-%d" % os.getpid()
+    e = {k: v for k, v in os.environ.items() if not (k.startswith("DOS_") or k.startswith("PCB"))}
+    e.update(DOS_DRIVE_C=b.root, DOS_CONSOLE="1", TERM="xterm")
+
+    def tmux(*args):
+        return subprocess.run(["tmux", "-L", sock, "-f", "/dev/null", *args], env=e,
+                              capture_output=True, text=True).stdout
+
+    def wait_screen(text, timeout=20):
+        end = time.time() + timeout
+        while time.time() < end:
+            shown = tmux("capture-pane", "-p", "-t", "door")
+            if text in shown:
+                return shown
+            time.sleep(0.1)
+        raise AssertionError("never saw %r; the screen: %s" % (text, shown))
+
+    try:
+        node = b.node("NODE1", "--local", "--graphics", "N")
+        tmux("new-session", "-d", "-s", "door", "-x", "80", "-y", "24",
+             "cd '%s' && '%s'; echo DOOR-EXIT=$?; sleep 60" % (node, ONELINER))
+        rows = wait_screen("(Y/N)").split("\n")
+        check("(Local) JOHN DOE" in rows[22] and "Sec(" in rows[23],
+              "the status lines are not the terminal's last rows: %r" % rows[21:])
+        tmux("send-keys", "-t", "door", "F10")
+        wait_screen("Chat mode")
+        text = ""
+        while len(text) < 200:
+            text += "pasted%d " % len(text)
+        text = text[:200].rstrip() + "!"
+        fd, paste = tempfile.mkstemp(prefix="door_paste.")
+        os.write(fd, text.encode())
+        os.close(fd)
+        tmux("load-buffer", paste)
+        os.unlink(paste)
+        tmux("paste-buffer", "-t", "door")
+        tmux("send-keys", "-t", "door", "Enter")
+        shown = wait_screen(text[-8:])
+        # The chat wraps at the margin where a space was: the rows joined by spaces are the paste.
+        chat = shown.split("Chat mode, press ESC to end.")[-1].split("\n")
+        joined = " ".join(r.rstrip() for r in chat if r.strip())
+        check(text in joined, "the pasted line did not arrive whole: %r" % joined)
+        tmux("send-keys", "-t", "door", "Escape")
+        time.sleep(0.5)
+        tmux("send-keys", "-t", "door", "Y", "Enter")
+        wait_screen("Your")
+        tmux("send-keys", "-t", "door", "-l", "after the chat")
+        tmux("send-keys", "-t", "door", "Enter")
+        shown = wait_screen("DOOR-EXIT=")
+        check("DOOR-EXIT=0" in shown, "exit: %s" % shown)
+        check("25 rows show everything" in shown, "no word on the short terminal: %s" % shown)
+        wall = b.read("NODE1", "ONELINER.DAT").decode("latin1")
+        check(wall.endswith(" JOHN DOE: after the chat\r\n"), "wall: %r" % wall)
+    finally:
+        tmux("kill-server")
+        b.remove()
+
+
 def limit_ends_the_door(mknode_args, text):
     b = Board()
     try:
@@ -647,7 +709,7 @@ TESTS = [mknode_leaves_another_boards_files_alone, remote_caller_adds_a_line, a_
          inactivity_ends_the_door, carrier_lost_in_the_line_editor, a_caller_who_never_reads,
          stop_signal_before_the_caller_comes, stop_signal_ends_the_door, stop_signal_ends_the_door_on_the_sysop_console,
          wall_text_is_shown_as_text, utf8_caller_writes_in_code_page_437, twenty_nodes_share_one_wall,
-         damaged_board_files_end_the_door]
+         damaged_board_files_end_the_door, sysop_pastes_a_chat_line]
 
 
 def main():
