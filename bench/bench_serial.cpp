@@ -6,7 +6,8 @@
 // socket), and in the same run writes the same text through the local ANSI interpreter
 // alone. Prints both rates and the processor time per megabyte of each (the door's own:
 // the caller is another process). Then the door waits for keys from the connected caller
-// for a while, as an input loop does, and prints the processor time that took.
+// for a while, as an input loop does, and prints the processor time that took. A third
+// argument `utf8` puts the line's UTF-8 translation on (the caller then counts what came).
 //
 // Run under `valgrind --tool=callgrind`, each path's instructions are written apart:
 // the first dump (the profile file ending in .1) holds the caller's path, the second
@@ -44,7 +45,8 @@
 namespace {
 
 // A caller that connects to `port`, reads until the door hangs up, and says how much came
-// through its exit status: 0 when it was exactly `expect` bytes.
+// through its exit status: 0 when it was exactly `expect` bytes (any, when it is negative:
+// the count is printed).
 pid_t start_caller(int port, long expect)
 {
     pid_t pid = fork();
@@ -59,6 +61,10 @@ pid_t start_caller(int port, long expect)
     long total = 0;
     ssize_t n;
     while ((n = read(s, buf, sizeof buf)) > 0) total += n;
+    if (expect < 0) {
+        fprintf(stderr, "caller: %ld bytes received\n", total);
+        _exit(0);
+    }
     if (total != expect) fprintf(stderr, "caller: %ld bytes received, %ld sent\n", total, expect);
     _exit(total == expect ? 0 : 1);
 }
@@ -100,6 +106,7 @@ int main(int argc, char** argv)
     setvbuf(stdout, nullptr, _IOLBF, 0);
     size_t bytes = argc > 1 ? (size_t)atol(argv[1]) : 16u << 20;
     double idle_seconds = argc > 2 ? atof(argv[2]) : 10.0;
+    bool utf8 = argc > 3 && !strcmp(argv[3], "utf8");
     std::string text;
     AnsiScript(4242).make(text, bytes);
     for (char& c : text)
@@ -117,9 +124,9 @@ int main(int argc, char** argv)
     calibrate_delay();
     detect_multitasker();
     pid_t caller;
-    int s = answer(&caller, (long)text.size());
+    int s = answer(&caller, utf8 ? -1 : (long)text.size());
     if (s < 0) { perror("listen"); return 1; }
-    pc::host::uart_attach_fd(1, s, false);
+    pc::host::uart_attach_fd(1, s, false, utf8);
     door.port_state = 2;
     door.com_port = 1;
     door.port_rate = door.connect_rate = 115200;
@@ -180,6 +187,7 @@ int main(int argc, char** argv)
     int st;
     waitpid(caller, &st, 0);
     bool whole = WIFEXITED(st) && WEXITSTATUS(st) == 0;
-    printf("the caller received %s\n", whole ? "every byte sent" : "something else than was sent");
+    if (utf8) printf("the caller received the translated text (its count is above)\n");
+    else printf("the caller received %s\n", whole ? "every byte sent" : "something else than was sent");
     return whole ? 0 : 1;
 }

@@ -75,7 +75,9 @@ struct DoorState {
     uint8_t probe_seen;           // the caller sent ESC [ [ and the byte FFh
     uint8_t last_key_local;       // the last poll was of the local keyboard
     uint8_t stay_on_carrier_loss; // a lost carrier is reported but does not end the door
-    uint16_t remote_pushback;     // a received byte put back after a lone ESC; 0 none
+    uint16_t remote_pushback;     // 100h + a received byte to be read again (after a lone ESC); 0 none
+    uint8_t remote_after_cr;      // the caller's last byte was a CR: a LF or NUL after it is part of that Enter
+    uint8_t remote_skipping;      // an overlong sequence is being dropped up to its final byte
     uint8_t key_queue_in;         // write position in key_queue
     uint8_t key_queue_out;        // read position; equal to key_queue_in when empty
     uint16_t key_queue[256];      // local keys typed ahead while output ran

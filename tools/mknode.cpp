@@ -128,6 +128,7 @@ int main(int argc, char** argv)
         else usage();
     }
     if (dir.empty() || name.empty() || name.size() > 25) usage();
+    dat.lines[71] = "-1";   // callers may type characters from 128 up: accents, box drawing
     if (!dat.paths.empty() && dat.paths.back() != '\\') dat.paths += '\\';
 
     fs::path node(dir);

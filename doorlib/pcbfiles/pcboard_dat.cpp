@@ -6,6 +6,7 @@
 #include "doorlib/file/lineread.h"
 #include "doorlib/output/screen.h"
 #include "doorlib/services/door_end.h"
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -96,16 +97,24 @@ uint16_t dat_read_hex()
     return parse_hex(text);
 }
 
-uint16_t parse_hex(const char* text)
+// The value of the hexadecimal digits in 16 bits, with bit 16 set once a digit went
+// beyond them; any other character is skipped.
+static uint32_t hex_digits(const char* text)
 {
-    uint16_t result = 0;
+    uint32_t result = 0;
     for (const char* p = text; *p != '\0'; p++) {
-        if (*p >= '0' && *p <= '9') result = (uint16_t)(result * 16 + (*p - '0'));
-        else if (*p >= 'A' && *p <= 'F') result = (uint16_t)(result * 16 + (*p - 'A' + 10));
-        else if (*p >= 'a' && *p <= 'f') result = (uint16_t)(result * 16 + (*p - 'a' + 10));
+        uint32_t digit;
+        if (*p >= '0' && *p <= '9') digit = (uint32_t)(*p - '0');
+        else if (*p >= 'A' && *p <= 'F') digit = (uint32_t)(*p - 'A' + 10);
+        else if (*p >= 'a' && *p <= 'f') digit = (uint32_t)(*p - 'a' + 10);
+        else continue;
+        uint32_t next = (result & 0xFFFF) * 16 + digit;
+        result = (next & 0xFFFF) | ((next | result) & 0xF0000 ? 0x10000 : 0);
     }
     return result;
 }
+
+uint16_t parse_hex(const char* text) { return (uint16_t)hex_digits(text); }
 
 void strip_leading(char* text, char c)
 {
@@ -114,71 +123,86 @@ void strip_leading(char* text, char c)
     if (n > 0) memmove(text, text + n, strlen(text + n) + 1);
 }
 
-// The lines the door uses; every other line is read and passed over.
+// The lines the door uses; every other line is read and passed over. A number outside
+// its range would be taken for another setting once stored (-9 as a modem delay of 65527),
+// so it stops the door; 0, the value of an empty line, always stands for "none".
 enum : uint8_t { DL_TEXT, DL_NUM8, DL_NUM16, DL_FLAG, DL_HEX };
 
 struct DatLine {
     uint8_t line;
     uint8_t kind;
-    uint8_t size;         // of a text field
     uint16_t offset;      // of the field in the door state
+    uint16_t low, high;   // a number's range; a text's field size in `high`
 };
 
-#define DAT_FIELD(line, kind, field) {line, kind, sizeof(DoorState::field), offsetof(DoorState, field)}
+#define DAT_TEXT(line, field) {line, DL_TEXT, offsetof(DoorState, field), 0, sizeof(DoorState::field)}
+#define DAT_FLAG(line, field) {line, DL_FLAG, offsetof(DoorState, field), 0, 0}
+#define DAT_NUM(line, kind, field, low, high) {line, kind, offsetof(DoorState, field), low, high}
 
 static const DatLine DAT_LINES[] = {
-    DAT_FIELD(2, DL_TEXT, sysop_name),
-    DAT_FIELD(4, DL_FLAG, sysop_real_name),
-    DAT_FIELD(27, DL_TEXT, pcbtext_dir),
-    DAT_FIELD(30, DL_TEXT, caller_log_path),
-    DAT_FIELD(52, DL_TEXT, comm_port_name),
-    DAT_FIELD(57, DL_FLAG, cfg_no_cts_rts),
-    DAT_FIELD(71, DL_FLAG, cfg_high_chars),
-    DAT_FIELD(80, DL_FLAG, keep_snow_check),
-    DAT_FIELD(81, DL_FLAG, check_expiry),
-    DAT_FIELD(89, DL_NUM8, kbd_timeout_min),
-    DAT_FIELD(90, DL_FLAG, network),
-    DAT_FIELD(91, DL_NUM16, node_number),
-    DAT_FIELD(92, DL_NUM8, file_retry_seconds),
-    DAT_FIELD(94, DL_TEXT, board_name),
-    DAT_FIELD(108, DL_NUM16, conferences),
-    DAT_FIELD(110, DL_NUM8, cfg_color),
-    DAT_FIELD(111, DL_NUM8, cfg_color_bright),
-    DAT_FIELD(112, DL_FLAG, event_active),
-    DAT_FIELD(113, DL_TEXT, event_time),
-    DAT_FIELD(114, DL_NUM8, event_minutes),
-    DAT_FIELD(116, DL_FLAG, event_may_wait),
-    DAT_FIELD(119, DL_NUM8, printer_port),
-    DAT_FIELD(156, DL_NUM16, cfg_modem_delay),
-    DAT_FIELD(158, DL_NUM8, cfg_irq),
-    DAT_FIELD(159, DL_HEX, cfg_base_port),
-    DAT_FIELD(167, DL_FLAG, cfg_sysop_shell),
-    DAT_FIELD(168, DL_FLAG, caller_log_commit),
-    DAT_FIELD(175, DL_FLAG, cfg_shared_irq),
-    DAT_FIELD(189, DL_TEXT, sysop_in),
-    DAT_FIELD(190, DL_TEXT, sysop_out),
+    DAT_TEXT(2, sysop_name),
+    DAT_FLAG(4, sysop_real_name),
+    DAT_TEXT(27, pcbtext_dir),
+    DAT_TEXT(30, caller_log_path),
+    DAT_TEXT(52, comm_port_name),
+    DAT_FLAG(57, cfg_no_cts_rts),
+    DAT_FLAG(71, cfg_high_chars),
+    DAT_FLAG(80, keep_snow_check),
+    DAT_FLAG(81, check_expiry),
+    DAT_NUM(89, DL_NUM8, kbd_timeout_min, 0, 255),      // minutes; door open holds it at 60
+    DAT_FLAG(90, network),
+    DAT_NUM(91, DL_NUM16, node_number, 0, 65535),
+    DAT_NUM(92, DL_NUM8, file_retry_seconds, 0, 255),
+    DAT_TEXT(94, board_name),
+    DAT_NUM(108, DL_NUM16, conferences, 0, 65534),      // the highest number; one more are counted
+    DAT_NUM(110, DL_NUM8, cfg_color, 30, 37),           // an ANSI foreground code
+    DAT_NUM(111, DL_NUM8, cfg_color_bright, 0, 1),
+    DAT_FLAG(112, event_active),
+    DAT_TEXT(113, event_time),
+    DAT_NUM(114, DL_NUM8, event_minutes, 0, 255),
+    DAT_FLAG(116, event_may_wait),
+    DAT_NUM(119, DL_NUM8, printer_port, 1, 4),          // LPT1 to LPT4
+    DAT_NUM(156, DL_NUM16, cfg_modem_delay, 0, 255),    // half seconds around DTR
+    DAT_NUM(158, DL_NUM8, cfg_irq, 2, 15),
+    DAT_NUM(159, DL_HEX, cfg_base_port, 0x100, 0xFFF8), // the UART's eight registers
+    DAT_FLAG(167, cfg_sysop_shell),
+    DAT_FLAG(168, caller_log_commit),
+    DAT_FLAG(175, cfg_shared_irq),
+    DAT_TEXT(189, sysop_in),
+    DAT_TEXT(190, sysop_out),
 };
 
-static const int DAT_LAST_LINE = 198;
+// The last line the door uses; the board's lines after it are not read.
+static const int DAT_LAST_LINE = 190;
 
-static void dat_line_take(const DatLine& d)
+// Why the file was refused, for fatal_exit.
+static char dat_refusal[48];
+
+static const char* dat_ended(int last_line)
+{
+    snprintf(dat_refusal, sizeof dat_refusal, "pcboard.dat ends at line %d", last_line);
+    return dat_refusal;
+}
+
+// Reads one line into its field: nullptr, or why the file is refused.
+static const char* dat_line_take(const DatLine& d)
 {
     uint8_t* field = (uint8_t*)&door + d.offset;
-    switch (d.kind) {
-    case DL_TEXT: dat_read_line((char*)field, d.size); break;
-    case DL_NUM8: *field = (uint8_t)dat_read_long(); break;
-    case DL_FLAG: *field = dat_read_flag(); break;
-    case DL_NUM16: {
-        uint16_t v = (uint16_t)dat_read_int();
-        memcpy(field, &v, 2);
-        break;
+    if (d.kind == DL_TEXT) return dat_read_line((char*)field, d.high) == -1 ? dat_ended(d.line - 1) : nullptr;
+    char text[10];
+    if (dat_read_line(text, sizeof text) == -1) return dat_ended(d.line - 1);
+    int32_t value = d.kind == DL_HEX ? (int32_t)hex_digits(text) : (int32_t)strtol(text, nullptr, 10);
+    if (d.kind == DL_FLAG) {
+        *field = value == -1 ? 1 : 0;
+        return nullptr;
     }
-    case DL_HEX: {
-        uint16_t v = dat_read_hex();
-        memcpy(field, &v, 2);
-        break;
+    if (value != 0 && (value < d.low || value > d.high)) {
+        snprintf(dat_refusal, sizeof dat_refusal, "pcboard.dat line %d out of range: %s", d.line, text);
+        return dat_refusal;
     }
-    }
+    field[0] = (uint8_t)value;
+    if (d.kind != DL_NUM8) field[1] = (uint8_t)(value >> 8);
+    return nullptr;
 }
 
 // The standard ports have fixed settings; lines 158 and 159 count only for others.
@@ -193,25 +217,31 @@ static void standard_port_force()
     }
 }
 
-void pcboard_dat_read()
+const char* pcboard_dat_load()
 {
     if (file_open(door.pcboard_dat_path, FO_READ | FO_DENY_NONE, &dat_file) == -1)
-        fatal_exit("Unable to open PCBOARD.DAT");
+        return "Unable to open PCBOARD.DAT";
     dat_read_line(door.dat_version, sizeof door.dat_version);
-    if (strstr(door.dat_version, VERSION) == nullptr) {
-        file_close(&dat_file);
-        fatal_exit("Wrong version of PCBOARD.DAT file");
-    }
+    const char* refusal = nullptr;
+    if (strstr(door.dat_version, VERSION) == nullptr) refusal = "Wrong version of PCBOARD.DAT file";
     char skipped[2];
     size_t next = 0;
-    for (int line = 2; line <= DAT_LAST_LINE; line++) {
+    for (int line = 2; refusal == nullptr && line <= DAT_LAST_LINE; line++) {
         if (next < sizeof DAT_LINES / sizeof DAT_LINES[0] && DAT_LINES[next].line == line)
-            dat_line_take(DAT_LINES[next++]);
-        else
-            dat_read_line(skipped, sizeof skipped);
+            refusal = dat_line_take(DAT_LINES[next++]);
+        else if (dat_read_line(skipped, sizeof skipped) == -1)
+            refusal = dat_ended(line - 1);
     }
+    file_close(&dat_file);
+    if (refusal != nullptr) return refusal;
     door.comm_port_name[4] = '\0';
     door.conferences = (uint16_t)(door.conferences + 1);
     standard_port_force();
-    file_close(&dat_file);
+    return nullptr;
+}
+
+void pcboard_dat_read()
+{
+    const char* refusal = pcboard_dat_load();
+    if (refusal != nullptr) fatal_exit(refusal);
 }

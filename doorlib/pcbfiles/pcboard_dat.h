@@ -9,8 +9,12 @@
 // the program ends with "Can't find pcboard.dat" and exit code 99.
 void pcboard_dat_find();
 // Opens, checks and reads the file into the door state; ends the program through
-// fatal_exit when it cannot be opened or is not of version 14.5.
+// fatal_exit when pcboard_dat_load refuses it.
 void pcboard_dat_read();
+// The reading itself: nullptr, or why the door cannot run with the file (it cannot be
+// opened, is not of version 14.5, ends before the last line the door uses, or holds a
+// number out of its range).
+const char* pcboard_dat_load();
 
 // The next line of the open file without its trailing blanks, in `field` (`size`
 // bytes). 0, or -1 at the end of the file (the field is then empty).

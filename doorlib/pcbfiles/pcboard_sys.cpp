@@ -7,6 +7,7 @@
 #include "doorlib/file/lineread.h"
 #include "doorlib/prompts/datetime.h"
 #include "doorlib/prompts/pcbtext.h"
+#include "doorlib/services/door_end.h"
 #include "doorlib/sysop/screen_stack.h"
 #include "doorlib/timer/countdown.h"
 #include "doorlib/timer/time_limit.h"
@@ -97,12 +98,13 @@ static void node_number_extended(FileRec* rec)
 }
 
 // A record of 128 or 144 bytes is read; a longer file only when its node byte says that
-// the node number follows the record. Any other file is not the board's.
+// the node number follows the record, and the file holds it. Any other file is not the
+// board's.
 static bool record_size_ok(int got, int32_t file_size, const PcbSysRec& r)
 {
     if (got == PCBSYS_SHORT_SIZE) return file_size == PCBSYS_SHORT_SIZE;
     if (got != PCBSYS_SIZE) return false;
-    return file_size == PCBSYS_SIZE || r.node_byte == 0xFF;
+    return file_size == PCBSYS_SIZE || (r.node_byte == 0xFF && file_size >= 136 + 2 * (int32_t)door.conf_bytes);
 }
 
 static void caller_take(const PcbSysRec& r, bool short_record, FileRec* rec)
@@ -146,20 +148,20 @@ static void caller_take(const PcbSysRec& r, bool short_record, FileRec* rec)
     timer_set(TS_INACTIVITY, door.kbd_timeout_ticks);
 }
 
-void pcbsys_read()
+const char* pcbsys_load()
 {
     char path[66];
     board_file_path(path, sizeof path, PCBSYS_NAME);
-    if (fh_attributes(path) == 0xFF) return;
+    if (fh_attributes(path) == 0xFF) return "Can't find pcboard.sys";
     FileRec rec{};
-    if (file_open(path, FO_READ | FO_DENY_NONE, &rec) == -1) return;
+    if (file_open(path, FO_READ | FO_DENY_NONE, &rec) == -1) return "Unable to open PCBOARD.SYS";
     PcbSysRec r;
     memset(&r, 0, sizeof r);
     int got = file_read(&r, PCBSYS_SIZE, &rec);
     int32_t file_size = got < 0 ? -1 : fh_seek(rec.handle, 0, 2);
     if (!record_size_ok(got, file_size, r)) {
         file_close(&rec);
-        return;
+        return "Can't read pcboard.sys: not a record of 128 or 144 bytes";
     }
     bool short_record = got == PCBSYS_SHORT_SIZE;
 
@@ -177,6 +179,13 @@ void pcbsys_read()
     }
     if (!no_text(r.graphics) && !no_text(r.first_name[0])) caller_take(r, short_record, &rec);
     file_close(&rec);
+    return nullptr;
+}
+
+void pcbsys_read()
+{
+    const char* refusal = pcbsys_load();
+    if (refusal != nullptr) fatal_exit(refusal);
 }
 
 // The minutes left as the board counts them: with the door's own limit in force, the
@@ -233,6 +242,8 @@ void pcbsys_write()
     memset(&r, 0, sizeof r);
     int got = file_read(&r, PCBSYS_SIZE, &rec);
     if (got < 0) got = 0;
+    // An older board's short record goes back as short as it came.
+    uint16_t size = got == PCBSYS_SHORT_SIZE ? PCBSYS_SHORT_SIZE : PCBSYS_SIZE;
     // Text fields that the writer fills only in part are blank where the file had no bytes.
     if (got < 25 + 15) memset(r.first_name, ' ', sizeof r.first_name);
     if (got < 80 + 4) memset(r.language, ' ', sizeof r.language);
@@ -245,7 +256,8 @@ void pcbsys_write()
     r.event_byte = door.event_byte;
     if (door.port_state != 0) caller_put(r);
 
-    if (file_write(&r, PCBSYS_SIZE, &rec) == 0 && file_flush(&rec) == 0)
-        fh_write(rec.handle, "", 0);   // cuts a longer file at the record's end
+    // A longer file is cut at the record's end, unless the node number lies beyond it.
+    if (file_write(&r, size, &rec) == 0 && file_flush(&rec) == 0 && r.node_byte != 0xFF)
+        fh_write(rec.handle, "", 0);
     file_close(&rec);
 }

@@ -1,8 +1,8 @@
 // doorlib/pcbfiles/users_sys.cpp: USERS.SYS, the caller's full user record with the
 // per-conference tables and the doors' own areas.
 //
-// The file holds the header, the user record (of the header's size, of which the first
-// 218 bytes are held), one 32-bit last-message-read number per conference, seven
+// The file holds the header, the user record (of the header's size, at least the 218
+// bytes that are held), one 32-bit last-message-read number per conference, seven
 // conference bitmaps and two TPA areas. The bitmaps are kept in the slots of two far
 // blocks in the order the door expects them (file order 1 to 7 goes to slots a1, a2,
 // a0, a3, a4, b0, b1).
@@ -163,23 +163,30 @@ static void loaded_parts_free()
     door.tpa_static = door.tpa_dynamic = nullptr;
 }
 
-// The bytes of the user record that the door holds: 218, or all of a shorter record, so
-// that the parts after it are found and left where they are.
-static uint16_t held_size()
+static void user_forget()
 {
-    uint16_t size = door.users_header.record_size;
-    return size < USER_REC_HELD ? size : USER_REC_HELD;
+    memset(&door.users_header, 0, sizeof door.users_header);
+    memset(&door.user, 0, sizeof door.user);
+}
+
+// A record shorter than the 218 bytes the door holds would leave fields of it to the
+// bytes that follow, and one that claims more than the file holds is not the board's:
+// either way nothing in the file can be found.
+static bool record_size_ok(uint16_t record_size, int32_t file_size)
+{
+    return record_size >= USER_REC_HELD && (int32_t)sizeof(UsersHeader) + record_size <= file_size;
 }
 
 static int parts_read(FileRec* rec, uint16_t flags)
 {
-    memset(&door.users_header, 0, sizeof door.users_header);
-    memset(&door.user, 0, sizeof door.user);
+    int32_t file_size = fh_seek(rec->handle, 0, 2);
+    if (file_size == -1 || fh_seek(rec->handle, 0, 0) != 0) return read_failed(rec);
     if (!part_read(&door.users_header, sizeof door.users_header, rec)) return read_failed(rec);
     const UsersHeader& h = door.users_header;
-    if (!part_read(&door.user, held_size(), rec)) return read_failed(rec);
-    if (skip(rec, (int32_t)h.record_size - held_size()) == -1) return read_failed(rec);
     if (h.version < 1450) return refused(rec, "Wrong version users.sys");
+    if (!record_size_ok(h.record_size, file_size)) return read_failed(rec);
+    if (!part_read(&door.user, USER_REC_HELD, rec)) return read_failed(rec);
+    if (skip(rec, (int32_t)h.record_size - USER_REC_HELD) == -1) return read_failed(rec);
 
     if (flags & DO_LMR) {
         if (lmr_load(rec, h.conferences) == -1) return -1;
@@ -209,8 +216,11 @@ int users_sys_read(uint16_t flags)
         door.users_sys_path[0] = '\0';
         return -1;
     }
+    user_forget();
     if (parts_read(&rec, flags) == -1) {
+        // Nothing of a file that was refused is taken, nor written back at the door's end.
         loaded_parts_free();
+        user_forget();
         door.users_sys_path[0] = '\0';
         return -1;
     }
@@ -281,7 +291,7 @@ void users_sys_update()
     door.users_header.updated = 1;
     const UsersHeader& h = door.users_header;
     if (file_write(&door.users_header, sizeof door.users_header, &rec) == -1 ||
-        file_write(&door.user, held_size(), &rec) == -1) {
+        file_write(&door.user, USER_REC_HELD, &rec) == -1) {
         write_failed();
         return;
     }

@@ -102,3 +102,11 @@ void door_exit(int reason)
     door.logoff_exit = reason == 2 ? 1 : 0;
     door_end();
 }
+
+void door_stop()
+{
+    if (door.door_ending) return;
+    door_end_reason("stopped by a signal");
+    if (door.port_state == 2 && door.port_is_open && door_hooks.remote_abort) door_hooks.remote_abort();
+    door_exit(2);
+}

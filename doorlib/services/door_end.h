@@ -1,5 +1,6 @@
 // doorlib/services/door_end.h: the ways out of a door program.
 #pragma once
+#include "pc/process.h"
 
 // The exit code of an end under which the door cannot run at all.
 constexpr int EXIT_FATAL = 99;
@@ -33,6 +34,17 @@ inline void door_end_reason(const char*) {}
 #else
 void door_end_reason(const char* why);
 #endif
+// A stop asked for from outside (on Linux a board's service manager sending SIGTERM,
+// SIGHUP or SIGINT, which door open takes over): the caller is logged off as by the
+// sysop's hang-up key, and output not yet sent is thrown away first, so that a caller
+// who takes nothing cannot hold the end up. Returns only while the door is ending.
+void door_stop();
+// Where the door polls keys and waits: ends it if a stop has been asked for. On DOS,
+// where nothing asks, it is nothing at all.
+inline void door_stop_check()
+{
+    if (pc::stop_requested()) door_stop();
+}
 // Writes the 7 keys of PCBSTUFF.KBD into pcb_dir; 0, or -1 when it cannot be written.
 int stuff_keyboard();
 

@@ -18,7 +18,8 @@
 
 namespace pc::host {
 
-// Forgets all virtual DOS state (handles are closed) and reads the environment again.
+// Forgets all virtual DOS state (handles are closed, a stop taken over or noted is
+// forgotten) and reads the environment again.
 void reset();
 // Forgets all state and takes no settings from the environment: no drives at all.
 void reset_empty();
@@ -50,8 +51,12 @@ bool parse_faults(int kind, const char* list);
 enum { FAULT_SHARE, FAULT_READ, FAULT_WRITE, FAULT_NOTREADY };
 
 // After SIGINT, SIGTERM or SIGHUP: ends the program through exit(1), so that its exit-time
-// routines run. The virtual DOS calls it at every DOS call and idle wait.
+// routines run, unless the program has taken the stop over (pc::stop_take_over). The
+// virtual DOS calls it at every DOS call and idle wait.
 void stop_point();
+// For a signal handler of the virtual PC's own (the sysop console's): true when the
+// program has taken the stop over, and the stop is then noted for it to see.
+bool stop_note(int sig);
 
 // The host path that a DOS name stands for now (for tests); false if it cannot be resolved.
 bool host_path_of(const char* dos_name, char* out, size_t size);

@@ -3,7 +3,9 @@
 //
 // Settings read from the environment when the program starts (see the README):
 //   DOS_COM1 ... DOS_COM4   the other end of the line: telnet:[address:]port,
-//                           tcp:[address:]port, fd:<n>, fd:<n>,telnet, stdio, pty, none
+//                           tcp:[address:]port, fd:<n>, fd:<n>,telnet, stdio, pty, none;
+//                           each but none with ,utf8 for a caller whose terminal speaks
+//                           UTF-8 (code page 437 translated both ways)
 //   DOS_UART1 ... DOS_UART4 8250, 16450, 16550 or 16550a (default)
 //   DOS_COM_PACE=1          bytes leave at the port's bit rate instead of at once
 // COM1 and COM2 always have a UART (with nothing attached, no carrier); COM3 and COM4
@@ -34,8 +36,8 @@ struct UartRegs {
 UartRegs uart_regs(int com);
 
 // Makes an already-connected descriptor the other end of port `com`, as DOS_COMn=fd:<n>
-// (with `telnet`, fd:<n>,telnet) does; machine_reset() hangs it up.
-void uart_attach_fd(int com, int fd, bool telnet);
+// (with `telnet`, fd:<n>,telnet; with `utf8`, ,utf8) does; machine_reset() hangs it up.
+void uart_attach_fd(int com, int fd, bool telnet, bool utf8 = false);
 
 // ---- the test peer ----------------------------------------------------------------
 // Makes the peer the other end of port `com`: carrier and CTS on, nothing queued. The

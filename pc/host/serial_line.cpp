@@ -3,8 +3,12 @@
 // loopback unless an address is given, a descriptor handed down by a BBS, standard
 // input and output, or a pseudo terminal). Carrier follows the connection; CTS goes off
 // while the connection has not taken what was sent; the connection is not read while
-// RTS is off; dropping DTR hangs up.
+// RTS is off; dropping DTR hangs up. A caller whose terminal speaks UTF-8 gets each
+// byte as the character the local screen shows for it and types characters that arrive
+// as their code page 437 bytes.
 #include "pc/host/serial_line.h"
+#include "pc/process.h"
+#include "pc/host/cp437.h"
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
 #include <errno.h>
@@ -20,6 +24,8 @@
 #include <netinet/tcp.h>
 #include <arpa/inet.h>
 #include <unistd.h>
+#include <string>
+#include <vector>
 #if HAVE_LIBTELNET
 #include <libtelnet.h>
 #endif
@@ -38,6 +44,9 @@ constexpr unsigned WRITE_EVERY_SHIFT = 14, WRITE_EVERY_BEHIND_SHIFT = 11;
 // The connection is read while fewer than this many received bytes wait for the UART.
 constexpr size_t IN_LIMIT = 4096;
 
+// Where the door's output stands in an escape sequence, for a UTF-8 caller.
+enum : uint8_t { ESC_NONE, ESC_SEEN, ESC_CSI };
+
 } // namespace
 
 struct Connection {
@@ -54,6 +63,14 @@ struct Connection {
     bool remote_binary = false, local_binary = false;
     bool cr_in = false, cr_out = false;
     bool behind = false;               // the last write left bytes waiting
+    // The caller's terminal speaks UTF-8: code page 437 is translated both ways. The
+    // backlog limits then count the caller's characters, up to three bytes each.
+    bool utf8 = false;
+    bool plain = true;                 // bytes go to the wire as they are: no telnet, no UTF-8
+    size_t out_scale = 1;
+    uint8_t out_esc = ESC_NONE;
+    uint8_t in_len = 0, in_need = 0;   // the UTF-8 character being received
+    uint32_t in_code = 0;
     char where[80] = "";
     LineEnd* le = nullptr;
 };
@@ -193,11 +210,130 @@ int listen_on(int com, const char* value, const char* address, char* where, size
     return fd;
 }
 
+// ---- a caller whose terminal speaks UTF-8 ------------------------------------------
+
+// The wire form of each byte the door writes. The controls the local screen acts on stay
+// controls (NUL, which it never shows, included); Ctrl-Z, which it skips, is dropped; every
+// other byte is the UTF-8 of the character the screen shows for it, so that a form feed or
+// a vertical tab is the glyph there as here and not a move of the caller's cursor.
+struct WireForm {
+    uint8_t len;
+    uint8_t b[3];
+};
+
+struct WireTable {
+    WireForm of[256];
+    constexpr WireTable() : of()
+    {
+        for (int i = 0; i < 256; i++) {
+            uint16_t u = CP437[i];
+            WireForm& w = of[i];
+            if (i == 0 || i == 0x07 || i == 0x08 || i == 0x09 || i == 0x0A || i == 0x0D || i == 0x1B) {
+                w = {1, {(uint8_t)i, 0, 0}};
+            } else if (i == 0x1A) {
+                w = {0, {0, 0, 0}};
+            } else if (u < 0x80) {
+                w = {1, {(uint8_t)u, 0, 0}};
+            } else if (u < 0x800) {
+                w = {2, {(uint8_t)(0xC0 | u >> 6), (uint8_t)(0x80 | (u & 0x3F)), 0}};
+            } else {
+                w = {3, {(uint8_t)(0xE0 | u >> 12), (uint8_t)(0x80 | ((u >> 6) & 0x3F)), (uint8_t)(0x80 | (u & 0x3F))}};
+            }
+        }
+    }
+};
+constexpr WireTable WIRE;
+
+// Puts the wire form of the door's byte at `out` (room for three bytes); returns its
+// length. Escape sequences pass untouched: after ESC, a byte that ends the escape for the
+// local screen goes as it is, and so do the parameters and the final letter of an ESC [
+// sequence. Where the screen sees no sequence (a control or a byte from 80h up where a
+// parameter belongs), the byte is translated as any other.
+inline size_t wire_form(Connection* c, uint8_t b, uint8_t* out)
+{
+    if (c->out_esc == ESC_SEEN) {
+        c->out_esc = b == '[' ? ESC_CSI : ESC_NONE;
+        if (b > 0x1B && b < 0x80) { out[0] = b; return 1; }
+    } else if (c->out_esc == ESC_CSI) {
+        if (b >= '0' && b < 0x80) {
+            if (b >= 'A' && b <= 'u') c->out_esc = ESC_NONE;
+            out[0] = b;
+            return 1;
+        }
+        c->out_esc = ESC_NONE;
+    }
+    if (b == 0x1B) c->out_esc = ESC_SEEN;
+    const WireForm& w = WIRE.of[b];
+    out[0] = w.b[0];
+    out[1] = w.b[1];
+    out[2] = w.b[2];
+    return w.len;
+}
+
+// The code page 437 byte of a character the caller typed: the byte the screen shows it
+// with, or "?" when there is none. The glyphs of the control bytes come in as "?" too: a
+// caller who types a note or an arrow means a character, not Ctrl-K or Escape.
+uint8_t cp437_of(uint32_t u)
+{
+    if (u < 0x80) return (uint8_t)u;
+    for (int i = 0x80; i < 0x100; i++)
+        if (CP437[i] == u) return (uint8_t)i;
+    return '?';
+}
+
+// One entry the connection received, as the UART is to receive it. UTF-8 characters
+// become their byte, also when they come split across reads. A malformed sequence (a
+// byte no UTF-8 has, a continuation without its lead, an overlong form, a surrogate, a
+// code beyond U+10FFFF, a character broken off by another byte) arrives as one "?" and
+// takes no byte after it with it.
+void utf8_receive(Connection* c, uint16_t e)
+{
+    std::deque<uint16_t>& in = c->le->in;
+    if (c->in_need) {
+        if (e < 0x100 && (e & 0xC0) == 0x80) {
+            c->in_code = c->in_code << 6 | (e & 0x3F);
+            if (--c->in_need) return;
+            static constexpr uint32_t LEAST[5] = {0, 0, 0x80, 0x800, 0x10000};
+            uint32_t u = c->in_code;
+            bool bad = u < LEAST[c->in_len] || (u >= 0xD800 && u < 0xE000) || u > 0x10FFFF;
+            in.push_back(bad ? '?' : cp437_of(u));
+            return;
+        }
+        c->in_need = 0;
+        in.push_back('?');
+    }
+    if (e < 0x80 || e > 0xFF) {           // ASCII, or a line condition such as a break
+        in.push_back(e);
+    } else if (e >= 0xC0 && e < 0xF8) {
+        c->in_len = e < 0xE0 ? 2 : e < 0xF0 ? 3 : 4;
+        c->in_need = (uint8_t)(c->in_len - 1);
+        c->in_code = e & (0x7Fu >> c->in_len);
+    } else {
+        in.push_back('?');
+    }
+}
+
+// The entries from `from` on, just received from the caller, turned from UTF-8.
+void utf8_received(Connection* c, size_t from)
+{
+    std::deque<uint16_t>& in = c->le->in;
+    std::vector<uint16_t> got(in.begin() + (ptrdiff_t)from, in.end());
+    in.resize(from);
+    for (uint16_t e : got) utf8_receive(c, e);
+}
+
+void set_utf8(Connection* c, bool on)
+{
+    c->utf8 = on;
+    c->plain = !c->telnet && !on;
+    c->out_scale = on ? 3 : 1;
+}
+
 } // namespace
 
 static void ignore_sigpipe();
 
-void line_from_fd(int com, LineEnd* le, int fd, bool telnet)
+void line_from_fd(int com, LineEnd* le, int fd, bool telnet, bool utf8)
 {
     ignore_sigpipe();
     Connection* c = new Connection;
@@ -209,6 +345,7 @@ void line_from_fd(int com, LineEnd* le, int fd, bool telnet)
     socklen_t len = sizeof type;
     c->is_socket = getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) == 0;
     c->telnet = telnet;
+    set_utf8(c, utf8);
     connected(c, fd);
 }
 
@@ -233,33 +370,51 @@ bool line_from_env(int com, LineEnd* le)
     snprintf(name, sizeof name, "DOS_COM%d", com);
     const char* v = getenv(name);
     if (!strcmp(v, "none")) return false;
+    // Options follow the kind of line after commas: "utf8" for every kind, "telnet" for a
+    // descriptor.
+    std::string kind = v;
+    bool utf8 = false, fd_telnet = false;
+    if (size_t comma = kind.find(','); comma != std::string::npos) {
+        for (size_t at = comma + 1; at <= kind.size();) {
+            size_t end = kind.find(',', at);
+            if (end == std::string::npos) end = kind.size();
+            std::string opt = kind.substr(at, end - at);
+            if (opt == "utf8") utf8 = true;
+            else if (opt == "telnet" && !strncmp(v, "fd:", 3)) fd_telnet = true;
+            else bad_setting(com, v, "unknown option (the options are ,utf8 and, after fd:<n>, ,telnet)");
+            at = end + 1;
+        }
+        kind.resize(comma);
+    }
+    const char* k = kind.c_str();
     Connection* c = new Connection;
     c->com = com;
     c->le = le;
     le->kind = LineEnd::CONN;
     le->conn = c;
-    if (!strncmp(v, "telnet:", 7) || !strncmp(v, "tcp:", 4)) {
-        c->telnet = v[1] == 'e';
+    if (!strncmp(k, "telnet:", 7) || !strncmp(k, "tcp:", 4)) {
+        c->telnet = k[1] == 'e';
 #if !HAVE_LIBTELNET
         if (c->telnet) bad_setting(com, v, "telnet needs a build with libtelnet (Debian libtelnet-dev)");
 #endif
         c->how = Connection::LISTEN;
         c->is_socket = true;
-        c->listen_fd = listen_on(com, v, strchr(v, ':') + 1, c->where, sizeof c->where);
-    } else if (!strncmp(v, "fd:", 3)) {
+        c->listen_fd = listen_on(com, v, strchr(k, ':') + 1, c->where, sizeof c->where);
+    } else if (!strncmp(k, "fd:", 3)) {
         char* end;
-        long fd = strtol(v + 3, &end, 10);
-        if (end == v + 3 || fd < 0 || (*end && strcmp(end, ",telnet"))) bad_setting(com, v, "use fd:<n> or fd:<n>,telnet");
+        long fd = strtol(k + 3, &end, 10);
+        if (end == k + 3 || fd < 0 || *end) bad_setting(com, v, "use fd:<n>[,telnet][,utf8]");
         if (fcntl((int)fd, F_GETFD) < 0) bad_setting(com, v, "no such descriptor");
         delete c;
-        line_from_fd(com, le, (int)fd, *end != 0);
-    } else if (!strcmp(v, "stdio")) {
+        line_from_fd(com, le, (int)fd, fd_telnet, utf8);
+        return true;
+    } else if (!strcmp(k, "stdio")) {
         c->how = Connection::STDIO;
         c->fd = 0;
         c->out_fd = 1;
         set_nonblock(0);
         le->carrier = le->cts = true;
-    } else if (!strcmp(v, "pty")) {
+    } else if (!strcmp(k, "pty")) {
         c->how = Connection::PTY;
         int m = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (m < 0 || grantpt(m) != 0 || unlockpt(m) != 0) bad_setting(com, v, strerror(errno));
@@ -268,8 +423,10 @@ bool line_from_env(int com, LineEnd* le)
         c->fd = c->out_fd = m;
         set_nonblock(m);
     } else {
-        bad_setting(com, v, "use telnet:[address:]port, tcp:[address:]port, fd:<n>[,telnet], stdio, pty or none");
+        bad_setting(com, v, "use telnet:[address:]port, tcp:[address:]port, fd:<n>[,telnet], stdio, pty or none, "
+                            "each with ,utf8 for a caller whose terminal speaks UTF-8");
     }
+    set_utf8(c, utf8);
     return true;
 }
 
@@ -279,8 +436,10 @@ void line_first_use(LineEnd* le)
     if (c->how == Connection::LISTEN) {
         fprintf(stderr, "COM%d: waiting for a caller on %s (%s)\n", c->com, c->where, c->telnet ? "telnet" : "tcp");
         int fd;
-        // A stop signal while no caller has come ends the program here, as at any wait.
-        while ((fd = accept4(c->listen_fd, nullptr, nullptr, SOCK_CLOEXEC)) < 0 && errno == EINTR) stop_point();
+        // A stop signal while no caller has come ends the program here, as at any wait; a
+        // program that ends itself on a stop finds the line without a caller.
+        while ((fd = accept4(c->listen_fd, nullptr, nullptr, SOCK_CLOEXEC)) < 0 && errno == EINTR
+               && (stop_point(), !pc::stop_requested())) {}
         close(c->listen_fd);
         c->listen_fd = -1;
         if (fd < 0) { hang_up(c); return; }
@@ -292,6 +451,8 @@ void line_first_use(LineEnd* le)
             struct pollfd p = {c->fd, POLLIN, 0};
             poll(&p, 1, 100);
             if (!(p.revents & POLLHUP)) break;
+            stop_point();
+            if (pc::stop_requested()) return;
         }
         le->carrier = le->cts = true;
     }
@@ -305,7 +466,8 @@ bool line_accepts(LineEnd* le)
         if (tick != le->slow_tick) { le->slow_tick = tick; le->slow_taken = 0; }
         return le->slow_taken < le->slow_per_tick;
     }
-    return le->out.size() < OUT_CAP || (le->conn && le->conn->hung_up);
+    Connection* c = le->conn;
+    return le->out.size() < (c ? OUT_CAP * c->out_scale : OUT_CAP) || (c && c->hung_up);
 }
 
 size_t line_room(LineEnd* le)
@@ -314,7 +476,13 @@ size_t line_room(LineEnd* le)
         if (!le->slow_per_tick) return SIZE_MAX;
         return line_accepts(le) ? le->slow_per_tick - le->slow_taken : 0;
     }
-    if (le->conn && le->conn->hung_up) return SIZE_MAX;
+    Connection* c = le->conn;
+    if (c && c->hung_up) return SIZE_MAX;
+    if (c && c->utf8) {
+        // In the door's bytes: each may take three on the wire.
+        size_t cap = OUT_CAP * c->out_scale;
+        return le->out.size() < cap ? (cap - le->out.size()) / c->out_scale : 0;
+    }
     return le->out.size() < OUT_CAP ? OUT_CAP - le->out.size() : 0;
 }
 
@@ -336,12 +504,47 @@ static inline __attribute__((always_inline)) void out_append(LineEnd* le, const 
     if (write_due(le, before)) line_write(le);
 }
 
+// A byte for the wire: telnet doubles IAC and follows a lone CR with NUL outside binary mode.
+static inline void wire_put(LineEnd* le, Connection* c, uint8_t b)
+{
+    if (c->telnet) {
+        if (c->cr_out && b != '\n' && !c->local_binary) le->out.push_back('\0');
+        c->cr_out = b == '\r';
+        if (b == 0xFF) le->out.push_back((char)0xFF);
+    }
+    le->out.push_back((char)b);
+}
+
+// The door's bytes to a UTF-8 caller, translated a piece at a time.
+static void put_translated(LineEnd* le, Connection* c, const uint8_t* p, size_t n)
+{
+    constexpr size_t PIECE = 256;
+    uint8_t wire[3 * PIECE];
+    while (n > 0) {
+        size_t k = n < PIECE ? n : PIECE, len = 0;
+        for (size_t i = 0; i < k; i++) len += wire_form(c, p[i], wire + len);
+        if (c->telnet) {
+            size_t before = le->out.size();
+            for (size_t i = 0; i < len; i++) wire_put(le, c, wire[i]);
+            if (write_due(le, before)) line_write(le);
+        } else {
+            out_append(le, wire, len);
+        }
+        p += k;
+        n -= k;
+    }
+}
+
 void line_put_block(LineEnd* le, const uint8_t* p, size_t n)
 {
     Connection* c = le->conn;
     if (le->kind == LineEnd::PEER) {
         le->out.append((const char*)p, n);
         le->slow_taken += n;
+        return;
+    }
+    if (c && c->utf8 && !(c->hung_up && c->how != Connection::STDIO)) {
+        put_translated(le, c, p, n);
         return;
     }
     if (!c || c->telnet || (c->hung_up && c->how != Connection::STDIO)) {
@@ -355,7 +558,7 @@ size_t line_put_some(LineEnd* le, const uint8_t* p, size_t n)
 {
     Connection* c = le->conn;
     // A raw connection that is up, the transmitter's usual case: room and append at once.
-    if (c && !c->telnet && !c->hung_up) {
+    if (c && c->plain && !c->hung_up) {
         size_t waiting = le->out.size();
         if (waiting >= OUT_CAP) return 0;
         if (n > OUT_CAP - waiting) n = OUT_CAP - waiting;
@@ -374,12 +577,13 @@ void line_put(LineEnd* le, uint8_t b)
     if (le->kind == LineEnd::PEER) { le->out.push_back((char)b); le->slow_taken++; return; }
     if (!c || (c->hung_up && c->how != Connection::STDIO)) return;
     size_t before = le->out.size();
-    if (c->telnet) {
-        if (c->cr_out && b != '\n' && !c->local_binary) le->out.push_back('\0');
-        c->cr_out = b == '\r';
-        if (b == 0xFF) le->out.push_back((char)0xFF);
+    if (c->utf8) {
+        uint8_t wire[3];
+        size_t n = wire_form(c, b, wire);
+        for (size_t i = 0; i < n; i++) wire_put(le, c, wire[i]);
+    } else {
+        wire_put(le, c, b);
     }
-    le->out.push_back((char)b);
     if (write_due(le, before)) line_write(le);
 }
 
@@ -432,7 +636,7 @@ static bool line_write(LineEnd* le)
         return true;
     }
     le->out.erase(0, done);
-    le->cts = le->out.size() < OUT_HIGH;
+    le->cts = le->out.size() < OUT_HIGH * c->out_scale;
     c->behind = !le->out.empty();
     return moved;
 }
@@ -451,11 +655,13 @@ bool line_sync(LineEnd* le)
         ssize_t n = read(c->fd, buf, IN_LIMIT - le->in.size());
         if (n > 0) {
             moved = true;
+            size_t from = le->in.size();
 #if HAVE_LIBTELNET
             if (c->tn) telnet_recv(c->tn, buf, (size_t)n);
             else
 #endif
             for (ssize_t i = 0; i < n; i++) le->in.push_back((uint8_t)buf[i]);
+            if (c->utf8) utf8_received(c, from);
             if (c->hung_up) return true;
             continue;
         }

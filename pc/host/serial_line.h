@@ -31,8 +31,9 @@ struct LineEnd {
 
 // The line end that DOS_COM<com> names; false for "none" (no UART at the port).
 bool line_from_env(int com, LineEnd* le);
-// A descriptor already connected (a socket or a pipe) as the line, telnet or raw.
-void line_from_fd(int com, LineEnd* le, int fd, bool telnet);
+// A descriptor already connected (a socket or a pipe) as the line, telnet or raw; with
+// `utf8` the caller's terminal speaks UTF-8 and code page 437 is translated both ways.
+void line_from_fd(int com, LineEnd* le, int fd, bool telnet, bool utf8 = false);
 // Hangs up and forgets the connection.
 void line_release(LineEnd* le);
 // Before the first use of the line: a listener waits here for its caller.

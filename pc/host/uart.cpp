@@ -606,12 +606,12 @@ UartRegs uart_regs(int com)
                     (uint16_t)(u.dlm << 8 | u.dll), u.ier_writes, u.cts_drops};
 }
 
-void uart_attach_fd(int com, int fd, bool telnet)
+void uart_attach_fd(int com, int fd, bool telnet, bool utf8)
 {
     Uart& u = uarts[com - 1];
     if (u.attached) line_release(&u.line);
     u.line = LineEnd{};
-    line_from_fd(com, &u.line, fd, telnet);
+    line_from_fd(com, &u.line, fd, telnet, utf8);
     u.attached = true;
     u.used = true;
     stir(u);

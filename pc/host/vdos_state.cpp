@@ -3,6 +3,7 @@
 #include "pc/host/host.h"
 #include "pc/host/models.h"
 #include "pc/handlers.h"
+#include "pc/process.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -117,8 +118,11 @@ void pick_current(State& s)
 // SIGINT, SIGTERM and SIGHUP end a program on the virtual PC at its next DOS call or idle
 // wait, through the normal exit, so that its exit-time routines run (GLEANER removes the
 // copy it was writing). A program's own handlers (the sysop console's) are left alone.
+// A program that has taken the stop over (a door with its caller) is only told of it, and
+// ends itself where it can.
 volatile sig_atomic_t stop_signal;
 volatile sig_atomic_t stopping;
+volatile sig_atomic_t stop_taken_over;
 
 void on_stop(int sig)
 {
@@ -263,10 +267,17 @@ void stop_point()
 {
     // An idle wait is not a moment to keep a closed file's locks.
     share_linger_expire();
-    if (!stop_signal || stopping) return;
+    if (!stop_signal || stopping || stop_taken_over) return;
     stopping = 1;
     stop_signal = 0;
     exit(1);
+}
+
+bool stop_note(int sig)
+{
+    if (!stop_taken_over) return false;
+    on_stop(sig);
+    return true;
 }
 
 void reset()
@@ -274,6 +285,8 @@ void reset()
     State& s = st();
     close_all(s);
     s = State();
+    stop_taken_over = 0;
+    stop_signal = 0;
     dir_forget_all();
     init_from_env(s);
 }
@@ -283,6 +296,8 @@ void reset_empty()
     State& s = st();
     close_all(s);
     s = State();
+    stop_taken_over = 0;
+    stop_signal = 0;
     s.ready = true;
     dir_forget_all();
 }
@@ -395,3 +410,11 @@ bool host_path_of(const char* dos_name, char* out, size_t size)
 }
 
 } // namespace pc::host
+
+namespace pc {
+
+void stop_take_over() { vdos::stop_taken_over = 1; }
+
+bool stop_requested() { return vdos::stop_taken_over && vdos::stop_signal; }
+
+} // namespace pc

@@ -1,6 +1,7 @@
-// tests/fuzz/fuzz_pcboard_sys.cpp: any bytes as PCBOARD.SYS through the reader, then the
-// writer's round trip: a record of 144 bytes comes back with every byte outside the
-// door's fields as it was, and the written file always holds 144 bytes.
+// tests/fuzz/fuzz_pcboard_sys.cpp: any bytes as PCBOARD.SYS through the reader, then, for
+// a file the reader takes, the writer's round trip: every byte outside the door's fields
+// comes back as it was, and the file keeps its length (128 or 144 bytes, or longer with the
+// node number beyond the record).
 #include <stdint.h>
 #include <stddef.h>
 #include <stdlib.h>
@@ -57,16 +58,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FILE* f = fopen((root + "/PCBOARD.SYS").c_str(), "wb");
     fwrite(bytes.data(), 1, bytes.size(), f);
     fclose(f);
-    pcbsys_read();
-    if (strnlen(door.logon_time, sizeof door.logon_time) >= sizeof door.logon_time) abort();
-    if (strnlen(door.logon_date, sizeof door.logon_date) >= sizeof door.logon_date) abort();
-    pcbsys_write();
-    std::ifstream in(root + "/PCBOARD.SYS", std::ios::binary);
-    std::string after((std::istreambuf_iterator<char>(in)), {});
-    if (after.size() != 144) abort();
-    if (bytes.size() == 144)
-        for (size_t i = 0; i < 144; i++)
+    // A file the reader refuses ends the door before anything is written back.
+    if (pcbsys_load() == nullptr) {
+        if (strnlen(door.logon_time, sizeof door.logon_time) >= sizeof door.logon_time) abort();
+        if (strnlen(door.logon_date, sizeof door.logon_date) >= sizeof door.logon_date) abort();
+        pcbsys_write();
+        std::ifstream in(root + "/PCBOARD.SYS", std::ios::binary);
+        std::string after((std::istreambuf_iterator<char>(in)), {});
+        // A short record stays short, a node number beyond the record stays in place.
+        size_t expected = bytes.size() == 128 || (uint8_t)bytes[111] == 0xFF ? bytes.size() : 144;
+        if (after.size() != expected) abort();
+        size_t record = bytes.size() < 144 ? bytes.size() : 144;
+        for (size_t i = 0; i < record; i++)
             if (!owned(i) && i != 111 && after[i] != bytes[i]) abort();
+        if (expected > 144 && after.compare(144, std::string::npos, bytes, 144, std::string::npos) != 0) abort();
+    }
     if (!pc::far_is_null(saved_screens.hidden_screen)) screen_show(0);
     fh_close_all();
     file_free_buffers();

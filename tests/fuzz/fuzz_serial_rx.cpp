@@ -1,5 +1,6 @@
 // tests/fuzz/fuzz_serial_rx.cpp: any bytes from the caller, over a socket, through the
-// telnet decoder (or raw), the virtual UART and the driver's receive path, read in
+// telnet decoder (or raw) and the UTF-8 translation (or none), the virtual UART and the
+// driver's receive path, read in
 // pieces of every size while the door echoes some of it. The rings and their positions
 // must stay inside their 4096 and 2048 bytes, and the counts within them.
 #include <stdint.h>
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uart_reset_state();
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return 0;
-    pc::host::uart_attach_fd(1, sv[0], data[0] & 1);
+    pc::host::uart_attach_fd(1, sv[0], data[0] & 1, (data[0] >> 2) & 1);
     door.port_state = 2;
     door.com_port = 1;
     door.port_rate = door.connect_rate = 38400;

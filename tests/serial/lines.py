@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """tests/serial/lines.py: the echo door (sertest ECHO) on the virtual PC's COM1, reached
 through each kind of line end by clients nobody here wrote: the netkit telnet client on
-a pseudo terminal, Python's telnetlib, a raw TCP socket, and standard input and output.
+a pseudo terminal, Python's telnetlib, a raw TCP socket, and standard input and output;
+with the ,utf8 option the telnet client in a UTF-8 tmux, a descriptor and standard input
+and output again.
 
 Usage: lines.py <path of the host build's sertest>
 """
@@ -228,7 +230,110 @@ def test_pty():
     os.close(fd)
 
 
-for t in (test_telnet_client, test_pty, test_telnetlib, test_raw_tcp, test_caller_goes, test_stdio):
+# What the echo door answers to the line "box", as the local screen shows its code page
+# 437 bytes: Python's codec for the box drawing and the accent, the screen's glyphs for
+# the form feed and the 0Eh byte.
+BOX = ["╔═══╗", "║é♀♫║", "╚░█▓╝"]
+
+
+def tmux(sock, *args):
+    env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+    return subprocess.run(["tmux", "-L", sock, "-f", "/dev/null", *args], env=env,
+                          capture_output=True, timeout=10)
+
+
+def test_utf8_telnet_in_tmux():
+    port = free_port()
+    door, banner = start_door("telnet:%d,utf8" % port)
+    check("utf8 telnet: the listener binds loopback", "127.0.0.1 port %d" % port in banner, banner)
+    sock = "lines-utf8-%d" % os.getpid()
+    tmux(sock, "new-session", "-d", "-x", "80", "-y", "24", "telnet 127.0.0.1 %d" % port)
+
+    def screen_until(text, timeout=10):
+        t0 = time.time()
+        shown = ""
+        while time.time() - t0 < timeout:
+            shown = tmux(sock, "capture-pane", "-p").stdout.decode("utf-8", errors="replace")
+            if text in shown:
+                break
+            time.sleep(0.1)
+        return shown
+
+    try:
+        shown = screen_until("> ")
+        check("utf8 telnet: greeting", "Echo door" in shown, shown)
+        tmux(sock, "send-keys", "-l", "box")
+        tmux(sock, "send-keys", "Enter")
+        shown = screen_until(BOX[2])
+        rows = [r.rstrip() for r in shown.splitlines()]
+        check("utf8 telnet: the door's code page 437 box shows as on the local screen",
+              all(line in rows for line in BOX), shown)
+        # Typed in UTF-8, held by the door as code page 437: its echo of 82h and CDh is é
+        # and ═ only when those are the bytes it holds (the box above shows the way out).
+        tmux(sock, "send-keys", "-l", "café ═")
+        tmux(sock, "send-keys", "Enter")
+        shown = screen_until("You said: café ═")
+        check("utf8 telnet: an accented line typed in UTF-8 reaches the door as code page 437",
+              "You said: café ═" in shown, shown)
+        tmux(sock, "send-keys", "-l", "bye")
+        tmux(sock, "send-keys", "Enter")
+        finish(door, "utf8 telnet")
+    finally:
+        tmux(sock, "kill-server")
+        if door.poll() is None:
+            door.kill()
+
+
+def test_utf8_descriptor_and_stdio():
+    box = "".join(line + "\r\n" for line in BOX).encode()
+    # A telnet connection handed down as a descriptor.
+    ours, theirs = socket.socketpair()
+    env = dict(os.environ, DOS_COM1="fd:%d,telnet,utf8" % theirs.fileno())
+    env.pop("DOS_CLOCK", None)
+    door = subprocess.Popen([SERTEST, "ECHO"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            pass_fds=[theirs.fileno()])
+    theirs.close()
+
+    def read(t):
+        ours.settimeout(t)
+        try:
+            d = ours.recv(4096)
+            return d if d else None
+        except socket.timeout:
+            return b""
+
+    read_until(read, b"> ")
+    ours.sendall(b"caf\xc3\xa9\rbox\r")
+    got = read_until(read, box)
+    check("utf8 fd,telnet: both ways", b"You said: caf\xc3\xa9\r\n" in got and box in got, repr(got))
+    ours.sendall(b"bye\r")
+    read_until(read, b"Goodbye")
+    ours.close()
+    finish(door, "utf8 fd,telnet")
+
+    env = dict(os.environ, DOS_COM1="stdio,utf8")
+    door = subprocess.Popen([SERTEST, "ECHO"], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    os.set_blocking(door.stdout.fileno(), False)
+
+    def read_out(t):
+        r, _, _ = select.select([door.stdout], [], [], t)
+        return os.read(door.stdout.fileno(), 4096) if r else b""
+
+    door.stdin.write(b"\xe2\x95\x94\xc3\xa9\rbox\rbye\r")
+    door.stdin.flush()
+    out = read_until(read_out, b"Goodbye")
+    check("utf8 stdio: both ways", b"You said: \xe2\x95\x94\xc3\xa9\r\n" in out and box in out, repr(out))
+    door.stdin.close()
+    finish(door, "utf8 stdio")
+
+    bad = subprocess.run([SERTEST, "ECHO"], env=dict(os.environ, DOS_COM1="tcp:%d,utf-8" % free_port()),
+                         stdin=subprocess.DEVNULL, capture_output=True, timeout=20)
+    check("a line option that does not exist is refused", bad.returncode == 1 and b"utf8" in bad.stderr,
+          "exit %s: %r" % (bad.returncode, bad.stderr))
+
+
+for t in (test_telnet_client, test_pty, test_telnetlib, test_raw_tcp, test_caller_goes, test_stdio,
+          test_utf8_telnet_in_tmux, test_utf8_descriptor_and_stdio):
     try:
         t()
     except Exception as e:  # a broken case is a failure, not the end of the suite

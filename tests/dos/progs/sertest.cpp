@@ -1,7 +1,8 @@
 // tests/dos/progs/sertest.cpp: a small door on COM1 for the serial suite (tests/serial),
 // built for DOS and for the host.
 //   SERTEST ECHO    greets the caller, echoes what it types and answers each line with
-//                   "You said: <line>"; the line "bye" hangs up (DTR drops) and ends.
+//                   "You said: <line>"; the line "bye" hangs up (DTR drops) and ends,
+//                   the line "box" is answered with a box of code page 437 characters.
 //   SERTEST MODEM   answers a call through a Hayes modem (ATE0 S0=1, then CONNECT), sends
 //                   a 64 KB pattern and echoes every byte it receives until the carrier
 //                   goes, then prints what it saw. The file READY appears once the modem
@@ -45,6 +46,9 @@ static int echo_door()
             send("\r\nYou said: ");
             port_send(line, (uint16_t)len);
             send("\r\n");
+            // Box drawing, blocks, an accent and the glyphs of a form feed and a note,
+            // for a caller's terminal to show as the local screen would.
+            if (strcmp(line, "box") == 0) send("\xC9\xCD\xCD\xCD\xBB\r\n\xBA\x82\x0C\x0E\xBA\r\n\xC8\xB0\xDB\xB2\xBC\r\n");
             if (strcmp(line, "bye") == 0) {
                 send("Goodbye\r\n");
                 port_close(1);

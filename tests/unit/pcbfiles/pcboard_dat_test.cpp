@@ -19,7 +19,7 @@ TEST_F(PcboardDat, EveryUsedLineReachesItsField)
     c.lines = {{2, "ALBERT SYSOP   "}, {4, "-1"}, {52, "COM3"}, {57, "-1"}, {71, "-1"},
                {80, "-1"}, {81, "-1"}, {89, "7"}, {90, "-1"}, {91, "12"}, {92, "15"},
                {94, "The Test Board"}, {108, "40"}, {110, "36"}, {111, "1"}, {112, "-1"},
-               {113, "03:30"}, {114, "9"}, {116, "-1"}, {119, "2"}, {156, "300"},
+               {113, "03:30"}, {114, "9"}, {116, "-1"}, {119, "2"}, {156, "200"},
                {158, "5"}, {159, "2E8"}, {167, "-1"}, {168, "-1"}, {175, "-1"},
                {189, "07:00"}, {190, "23:00"}};
     put_dat(c);
@@ -45,7 +45,7 @@ TEST_F(PcboardDat, EveryUsedLineReachesItsField)
     EXPECT_EQ(door.event_minutes, 9);
     EXPECT_EQ(door.event_may_wait, 1);
     EXPECT_EQ(door.printer_port, 2);
-    EXPECT_EQ(door.cfg_modem_delay, 300);
+    EXPECT_EQ(door.cfg_modem_delay, 200);
     EXPECT_EQ(door.cfg_irq, 5);                   // a third port takes its settings from the file
     EXPECT_EQ(door.cfg_base_port, 0x2E8);
     EXPECT_EQ(door.cfg_sysop_shell, 1);
@@ -87,19 +87,73 @@ TEST_F(PcboardDat, StandardPortsHaveFixedSettings)
     }
 }
 
-TEST_F(PcboardDat, AShortFileLeavesTheRestEmpty)
+// A file that ends before the last line the door uses would leave the settings after it
+// at zero (no inactivity limit, no event): the door ends, naming the last line it found.
+TEST_F(PcboardDat, AShortFileEndsTheDoor)
 {
-    board::DatConfig c;
-    auto lines = board::dat_lines(c);
-    lines.resize(60);
-    put("PCBOARD.DAT", board::dat_text(lines));
-    door.board_name[0] = 'x';
-    door.kbd_timeout_min = 9;
+    auto lines = board::dat_lines(board::DatConfig{});
+    for (size_t kept : {0, 1, 60, 189}) {
+        std::vector<std::string> cut(lines.begin(), lines.begin() + kept);
+        put("PCBOARD.DAT", board::dat_text(cut));
+        std::string why = kept == 0 ? "Wrong version of PCBOARD.DAT file" : "pcboard.dat ends at line " + std::to_string(kept);
+        EXPECT_EXIT((dump_at_exit(), find_and_read()), ::testing::ExitedWithCode(EXIT_FATAL),
+                    "row0=\\[" + why + "\\] row1=\\[Exiting to DOS!\\]") << kept;
+    }
+    // The lines after the last one the door uses may be missing, the last line's end too.
+    lines.resize(190);
+    std::string text = board::dat_text(lines);
+    put("PCBOARD.DAT", text.substr(0, text.size() - 2));
     find_and_read();
-    EXPECT_STREQ(door.comm_port_name, "COM1");
-    EXPECT_STREQ(door.board_name, "");
-    EXPECT_EQ(door.kbd_timeout_min, 0);
-    EXPECT_EQ(door.conferences, 1);
+    EXPECT_STREQ(door.sysop_out, "22:00");
+}
+
+// Each number the door uses within the range of its meaning; 0 (an empty line too) is
+// always "none". A third port, so that the IRQ and base address are the file's own.
+TEST_F(PcboardDat, NumbersOutOfTheirRangeEndTheDoor)
+{
+    struct { int line; const char* text; int value; } taken[] = {
+        {89, "255", 255}, {91, "65535", 65535}, {92, "0", 0}, {108, "65534", 65535},
+        {110, "30", 30}, {110, "37", 37}, {110, "", 0}, {111, "1", 1}, {114, "255", 255},
+        {119, "4", 4}, {119, "0", 0}, {156, "255", 255}, {156, "0", 0}, {158, "2", 2},
+        {158, "15", 15}, {158, "0", 0}, {159, "100", 0x100}, {159, "FFF8h", 0xFFF8}, {159, "", 0},
+    };
+    auto field_of = [](int line) -> int {
+        switch (line) {
+        case 89: return door.kbd_timeout_min;
+        case 91: return door.node_number;
+        case 92: return door.file_retry_seconds;
+        case 108: return door.conferences;
+        case 110: return door.cfg_color;
+        case 111: return door.cfg_color_bright;
+        case 114: return door.event_minutes;
+        case 119: return door.printer_port;
+        case 156: return door.cfg_modem_delay;
+        case 158: return door.cfg_irq;
+        default: return door.cfg_base_port;
+        }
+    };
+    for (auto& k : taken) {
+        board::DatConfig c;
+        c.lines = {{52, "COM3"}, {k.line, k.text}};
+        put_dat(c);
+        door = {};
+        door.video_ptr = pc::far_make(0xB800, 0);
+        find_and_read();
+        EXPECT_EQ(field_of(k.line), k.value) << k.line << " [" << k.text << "]";
+    }
+    struct { int line; const char* text; } refused[] = {
+        {89, "256"}, {89, "-1"}, {91, "-1"}, {92, "300"}, {108, "65535"}, {110, "29"}, {110, "38"},
+        {111, "2"}, {114, "-5"}, {119, "5"}, {119, "-1"}, {156, "-9"}, {156, "256"}, {158, "1"},
+        {158, "16"}, {158, "-4"}, {159, "FF"}, {159, "FFF9"}, {159, "10000"}, {159, "3F8000"},
+    };
+    for (auto& k : refused) {
+        board::DatConfig c;
+        c.lines = {{52, "COM3"}, {k.line, k.text}};
+        put_dat(c);
+        std::string why = "pcboard.dat line " + std::to_string(k.line) + " out of range: " + k.text;
+        EXPECT_EXIT((dump_at_exit(), find_and_read()), ::testing::ExitedWithCode(EXIT_FATAL),
+                    "row0=\\[" + why + "\\]") << k.line << " [" << k.text << "]";
+    }
 }
 
 TEST_F(PcboardDat, TheVersionMayStandAnywhereInTheFirstLine)

@@ -4,6 +4,7 @@
 #include "doorlib/pcbfiles/pcboard_sys.h"
 #include "doorlib/pcbfiles/users_sys.h"
 #include "doorlib/serial/port.h"
+#include "doorlib/services/door_end.h"
 #include "doorlib/services/memory.h"
 #include "doorlib/sysop/screen_stack.h"
 #include "doorlib/timer/countdown.h"
@@ -32,17 +33,37 @@ protected:
 TEST_F(PcboardSys, OnlyRecordsOf128Or144BytesAreRead)
 {
     PcbSysRec r = board::sys_record(board::SysConfig{});
-    struct { size_t size; bool read; } cases[] = {{144, true}, {128, true}, {100, false}, {143, false},
-                                                  {145, false}, {200, false}, {0, false}};
-    for (auto& k : cases) {
-        std::string bytes = board::bytes_of(&r, sizeof r);
-        bytes.resize(k.size, 'x');
-        put("PCBOARD.SYS", bytes);
+    for (size_t size : {144, 128}) {
+        put_sys(r, size);
         door.port_state = 0;
-        door.screen_visible = 7;
         pcbsys_read();
-        EXPECT_EQ(door.port_state, k.read ? 1 : 0) << k.size;
-        EXPECT_EQ(door.screen_visible, k.read ? 1 : 7) << k.size;
+        EXPECT_EQ(door.port_state, 1) << size;
+    }
+}
+
+// A file the door cannot take ends it with the reason, before anything is written: the
+// file stays as it was, and a missing one is not made.
+TEST_F(PcboardSys, AnyOtherFileEndsTheDoorAndStaysAsItWas)
+{
+    PcbSysRec r = board::sys_record(board::SysConfig{});
+    struct { long size; uint8_t node_byte; const char* why; } cases[] = {
+        {-1, 1, "Can't find pcboard.sys"},
+        {0, 1, "Can't read pcboard.sys"}, {1, 1, "Can't read pcboard.sys"},
+        {100, 1, "Can't read pcboard.sys"}, {127, 1, "Can't read pcboard.sys"},
+        {129, 1, "Can't read pcboard.sys"}, {143, 1, "Can't read pcboard.sys"},
+        {145, 1, "Can't read pcboard.sys"}, {200, 1, "Can't read pcboard.sys"},
+        {145, 0xFF, "Can't read pcboard.sys"},   // too short for the node number beyond the record
+    };
+    for (auto& k : cases) {
+        std::filesystem::remove(root + "/PCBOARD.SYS");
+        r.node_byte = k.node_byte;
+        std::string bytes = board::bytes_of(&r, sizeof r);
+        bytes.resize(k.size < 0 ? 0 : (size_t)k.size, 'x');
+        if (k.size >= 0) put("PCBOARD.SYS", bytes);
+        EXPECT_EXIT((dump_at_exit(), pcbsys_read()), ::testing::ExitedWithCode(EXIT_FATAL),
+                    std::string("row0=\\[") + k.why + ".*row1=\\[Exiting to DOS!\\]") << k.size;
+        if (k.size < 0) EXPECT_FALSE(exists("C:\\PCBOARD.SYS"));
+        else EXPECT_EQ(first_difference(sys_file(), bytes), -1) << k.size;
     }
 }
 
@@ -266,7 +287,7 @@ TEST_F(PcboardSys, WrittenFieldsInTheBoardsSpelling)
 {
     board::SysConfig c;
     c.connect = "14400";
-    put_sys(board::sys_record(c), 128);   // a short record comes back whole
+    put_sys(board::sys_record(c));
     put("USERS.SYS", board::users_file(board::UsersConfig{}));
     pcbsys_read();
     ASSERT_EQ(users_sys_read(0), 0);
@@ -294,6 +315,41 @@ TEST_F(PcboardSys, WrittenFieldsInTheBoardsSpelling)
     door.port_state = 1;
     pcbsys_write();
     EXPECT_EQ(sys_file().substr(18, 5), "Local");
+}
+
+// A short record goes back as short as it came, with the door's fields in it; a node
+// number beyond the record stays where the board put it.
+TEST_F(PcboardSys, TheWriterKeepsTheFilesLength)
+{
+    board::SysConfig c;
+    c.connect = "14400";
+    PcbSysRec r = patterned(c);
+    put_sys(r, 128);
+    put("USERS.SYS", board::users_file(board::UsersConfig{}));
+    pcbsys_read();
+    ASSERT_EQ(users_sys_read(0), 0);
+    door.conference = 3;
+    strcpy(door.event_time, "04:00");
+    pcbsys_write();
+    std::string before = board::bytes_of(&r, 128), after = sys_file();
+    ASSERT_EQ(after.size(), 128u);
+    for (size_t i = 0; i < 128; i++) {
+        if (is_owned(i, true)) continue;
+        EXPECT_TRUE(after[i] == before[i]) << "offset " << i << " changed";
+    }
+    EXPECT_EQ(after[65], 3);
+    EXPECT_EQ(after.substr(18, 5), "14400");
+
+    r.node_byte = 0xFF;
+    door.conf_bytes = 5;   // the node number at 144
+    std::string tail = std::string("\x2C\x01", 2) + "more of the board's";
+    put("PCBOARD.SYS", board::bytes_of(&r, sizeof r) + tail);
+    pcbsys_read();
+    ASSERT_EQ(door.node_number, 300);
+    pcbsys_write();
+    after = sys_file();
+    ASSERT_EQ(after.size(), 144 + tail.size());
+    EXPECT_EQ(after.substr(144), tail);
 }
 
 TEST_F(PcboardSys, WithoutUsersSysThePasswordAndNameStay)

@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UsersParts, ::testing::Values(
     UsersCase{"record_of_400_tpa_only", 41, 400, DO_TPA, 6},
     UsersCase{"record_of_400_all_parts", 41, 400, DO_LMR | DO_CONF_FLAGS | DO_TPA, 6},
     UsersCase{"bitmaps_only_64_conferences", 64, 218, DO_CONF_FLAGS, 8},
-    UsersCase{"short_record_tpa_only", 3, 200, DO_TPA, 5},
+    UsersCase{"smallest_record_tpa_only", 3, 218, DO_TPA, 5},
     UsersCase{"nothing", 41, 218, 0, 6}),
     [](const ::testing::TestParamInfo<UsersCase>& i) { return std::string(i.param.label); });
 
@@ -190,6 +190,41 @@ TEST_F(UsersSys, FailuresSayWhyAndLeaveNothingHeld)
     pc::host::set_heap_limit(pc::host::heap_in_use() + 30000);
     expect_failure(DO_LMR | DO_TPA, "Unable to allocate memory for TPA", "");
     pc::host::set_heap_limit(0);
+}
+
+// The record must hold the 218 bytes the door takes and lie within the file: any other
+// size in the header is a file the door cannot read, and nothing of it is taken.
+TEST_F(UsersSys, RecordSizesTheReaderCannotUse)
+{
+    board::UsersConfig c;
+    std::string whole = board::users_file(c);
+    auto with_size = [&](uint32_t size) {
+        std::string bytes = whole;
+        bytes[6] = (char)(size & 0xFF);
+        bytes[7] = (char)(size >> 8);
+        return bytes;
+    };
+    uint32_t largest = (uint32_t)whole.size() - 40;
+    struct { uint32_t size; bool usable; } cases[] = {
+        {0, false}, {10, false}, {217, false}, {218, true}, {largest, true}, {largest + 1, false}, {65535, false}};
+    for (auto& k : cases) {
+        put("USERS.SYS", with_size(k.size));
+        pc::host::video_config(pc::host::VA_VGA, false, 25);
+        video_init_state();
+        video_set_rows(25);
+        door.users_sys_path[0] = '\0';
+        if (k.usable) {
+            EXPECT_EQ(users_sys_read(0), 0) << k.size;
+            EXPECT_STREQ(door.display_name, "JOHN DOE") << k.size;
+            continue;
+        }
+        EXPECT_EQ(users_sys_read(0), -1) << k.size;
+        EXPECT_EQ(row(0), "Error reading users.sys file") << k.size;
+        EXPECT_STREQ(door.users_sys_path, "") << k.size;
+        EXPECT_EQ(door.user.name[0], '\0') << k.size;
+        EXPECT_EQ(door.user.password[0], '\0') << k.size;
+        EXPECT_EQ(first_difference(file(), with_size(k.size)), -1) << k.size;
+    }
 }
 
 TEST_F(UsersSys, AFailedWriteStopsTheUpdate)

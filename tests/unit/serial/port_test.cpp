@@ -50,11 +50,15 @@ TEST_F(SerialTest, PortsWithoutSettingsAreNotOpened)
     door.com_port = 0;
     port_open();
     EXPECT_EQ(door.port_is_open, 0);
-    door.com_port = 3;
-    door.cfg_irq = 4;
-    port_open();
-    EXPECT_EQ(door.port_is_open, 0);
     EXPECT_TRUE(pc::far_is_null(door.comm_buffers));
+    // A third port needs both its IRQ and its base address: without one the door ends.
+    struct { uint8_t irq; uint16_t base; } missing[] = {{4, 0}, {0, 0x3E8}, {0, 0}};
+    for (auto& m : missing) {
+        door.com_port = 3;
+        door.cfg_irq = m.irq;
+        door.cfg_base_port = m.base;
+        EXPECT_EXIT(port_open(), ::testing::ExitedWithCode(99), "Invalid comm port") << +m.irq << " " << m.base;
+    }
 }
 
 TEST_F(SerialTest, InvalidCommPortEndsTheProgram)
@@ -100,11 +104,16 @@ TEST_F(SerialTest, WaitRoomReturnsAtOnceWhenTheByteFits)
     port_wait_room(1);
     EXPECT_EQ(ticks(), t0);
     uart_putc('x');
+    door.stay_on_carrier_loss = 1;
     t0 = ticks();
     port_wait_room(1);                    // 2047 pending: waits, and gives up after a minute
     EXPECT_NEAR((double)(ticks() - t0), 1092, 4);
     EXPECT_EQ(uart.tx_count, 0) << "the flow time-out throws the pending output away";
-    EXPECT_EQ(door.carrier_lost, 0);
+    EXPECT_EQ(door.carrier_lost, 1) << "a caller who takes nothing for a minute is gone";
+    t0 = ticks();
+    port_send("later", 5);
+    EXPECT_EQ(ticks(), t0) << "nothing more waits for the caller";
+    EXPECT_EQ(uart.tx_count, 0);
 }
 
 TEST_F(SerialTest, WaitRoomEndsOnALostCarrier)

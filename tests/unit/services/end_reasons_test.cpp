@@ -26,6 +26,8 @@ protected:
     board::DatConfig dat;
     board::SysConfig sys;
     bool write_dat = true;
+    size_t dat_lines_kept = 0;   // 0: every line
+    size_t sys_size = 0;         // 0: the whole record
 
     void SetUp() override
     {
@@ -48,9 +50,13 @@ protected:
     }
     int open(uint16_t flags = 0)
     {
-        if (write_dat) put_dat(dat);
+        if (write_dat) {
+            std::vector<std::string> lines = board::dat_lines(dat);
+            if (dat_lines_kept) lines.resize(dat_lines_kept);
+            put("PCBOARD.DAT", board::dat_text(lines));
+        }
         PcbSysRec r = board::sys_record(sys);
-        put("PCBOARD.SYS", board::bytes_of(&r, sizeof r));
+        put("PCBOARD.SYS", board::bytes_of(&r, sys_size ? sys_size : sizeof r));
         put("USERS.SYS", board::users_file(board::UsersConfig{}));
         return door_open("TESTDOOR", 0, 0, flags);
     }
@@ -83,6 +89,10 @@ TEST_F(EndReasons, EveryEndThatCannotRunSaysWhy)
              setenv("PCBDIR", "\\A_VERY\\LONG\\DIRECTORY\\NAME", 1);
          },
          "^PCBDRIVE and PCBDIR name too long a path\nExiting to DOS!\n"},
+        {"PCBOARD.DAT cut short", [this] { dat_lines_kept = 60; }, "^pcboard.dat ends at line 60\nExiting to DOS!\n"},
+        {"a modem delay out of range", [this] { dat.lines[156] = "-9"; },
+         "^pcboard.dat line 156 out of range: -9\nExiting to DOS!\n"},
+        {"PCBOARD.SYS cut short", [this] { sys_size = 100; }, "^Can't read pcboard.sys"},
         {"no PCBTEXT", [this] { std::filesystem::remove(root + "/PCBTEXT"); },
          "^PCBTEXT is unavailable!\nExiting to DOS!\n"},
         {"PCBTEXT of another version",
@@ -98,6 +108,14 @@ TEST_F(EndReasons, EveryEndThatCannotRunSaysWhy)
              pc::host::uart_set_type(1, pc::host::UART_NONE);
          },
          "^Invalid comm port\nExiting to DOS!\n"},
+        {"COM3 without an IRQ or a base address",
+         [this] {
+             sys.connect = "14400";
+             dat.port = "COM3";
+             dat.lines[158] = "0";
+             dat.lines[159] = "0";
+         },
+         "^Invalid comm port\nExiting to DOS!\n"},
         {"no memory for the port's buffers",
          [this] {
              sys.connect = "14400";
@@ -107,7 +125,8 @@ TEST_F(EndReasons, EveryEndThatCannotRunSaysWhy)
          "^insufficient memory for comm buffers: 6144 : [0-9]+\nExiting to DOS!\n"},
     };
     for (const Case& c : cases) {
-        // Each case starts from the node of SetUp: the files are on the host's disk.
+        // Each case starts from the node of SetUp: the files are on the host's disk, and
+        // the case changes the fixture in its child only.
         std::filesystem::remove(root + "/PCBOARD.DAT");
         std::filesystem::remove(root + "/OTHER.DAT");
         PcbTextWriter text;
