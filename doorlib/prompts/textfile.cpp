@@ -2,9 +2,10 @@
 // language variants, macros, the page pause, the caller's abort and "%" includes.
 //
 // A file shares its line buffer from the heap with the files it includes: a "%" line has
-// been used up when the file it names is shown, so the included file may overwrite it. A
-// display started while a line is being shown (a prompt a macro asks for, whose record
-// names a file) takes a buffer of its own. Each level holds an open file and its buffer,
+// been used up when the file it names is shown, so the included file may overwrite it.
+// A display started while the buffer still holds text to show (a prompt a macro asks for,
+// whose record names a file, or a "%" line that line feeds end, followed by more lines in
+// the same piece) takes a buffer of its own. Each level holds an open file and its buffer,
 // so displays nest at most DISPLAY_DEPTH_MAX deep, however they were started.
 #include "doorlib/prompts/textfile.h"
 #include "doorlib/prompts/datetime.h"
@@ -91,8 +92,8 @@ constexpr uint16_t INCLUDE_LINE_MAX = DOS_PATH_MAX;
 //
 // A carriage return or a line feed ends a line (a file written on Unix has line feeds
 // alone). A line longer than the buffer comes in pieces and is shown whole, with no line
-// end of its own: the end of a piece that could be the start of a macro, or of a "%" line,
-// is held and read again in front of the next piece.
+// end of its own: the end of a piece that could be the start of a macro, of an escape
+// sequence or of a "%" line is held and read again in front of the next piece.
 static int show_lines(FileRec* file)
 {
     char* line = prompt_state.line;
