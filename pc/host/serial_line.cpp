@@ -59,6 +59,8 @@ struct Connection {
     bool rts = true;
 #if HAVE_LIBTELNET
     telnet_t* tn = nullptr;
+    bool parsing = false;              // inside telnet_recv: the parser is freed after it
+    uint8_t rx_framing = 0;            // where the caller's bytes stand in telnet's framing
 #endif
     bool remote_binary = false, local_binary = false;
     bool cr_in = false, cr_out = false;
@@ -98,7 +100,7 @@ void hang_up(Connection* c)
     close(c->fd);
     c->fd = c->out_fd = -1;
 #if HAVE_LIBTELNET
-    if (c->tn) { telnet_free(c->tn); c->tn = nullptr; }
+    if (c->tn && !c->parsing) { telnet_free(c->tn); c->tn = nullptr; }
 #endif
 }
 
@@ -106,6 +108,8 @@ void hang_up(Connection* c)
 void telnet_event(telnet_t*, telnet_event_t* ev, void* user)
 {
     Connection* c = (Connection*)user;
+    // What the parser still finds after a hang-up goes nowhere.
+    if (c->hung_up) return;
     switch (ev->type) {
     case TELNET_EV_DATA:
         for (size_t i = 0; i < ev->data.size; i++) {
@@ -125,9 +129,45 @@ void telnet_event(telnet_t*, telnet_event_t* ev, void* user)
     case TELNET_EV_WONT: if (ev->neg.telopt == TELNET_TELOPT_BINARY) c->remote_binary = false; break;
     case TELNET_EV_DO: if (ev->neg.telopt == TELNET_TELOPT_BINARY) c->local_binary = true; break;
     case TELNET_EV_DONT: if (ev->neg.telopt == TELNET_TELOPT_BINARY) c->local_binary = false; break;
+    // A protocol error hangs up; the parser lives on until telnet_recv has returned.
     case TELNET_EV_ERROR: hang_up(c); break;
     default: break;
     }
+}
+
+// The door never offers compression, but the parser starts inflating what follows a
+// caller's IAC SB COMPRESS2 whatever was agreed. Such a subnegotiation reaches it under an
+// option nobody knows, so that it is framed and ignored as any other.
+constexpr uint8_t FR_DATA = 0, FR_IAC = 1, FR_OPTION = 2, FR_SB = 3, FR_SB_DATA = 4, FR_SB_IAC = 5;
+constexpr uint8_t UNKNOWN_TELOPT = 0x8A;
+
+uint8_t framing_after_iac(uint8_t b)
+{
+    if (b == TELNET_SB) return FR_SB;
+    if (b >= TELNET_WILL && b <= TELNET_DONT) return FR_OPTION;
+    return FR_DATA;                    // a command, or IAC IAC: a data byte
+}
+
+void refuse_compression(Connection* c, char* buf, size_t n)
+{
+    uint8_t st = c->rx_framing;
+    for (size_t i = 0; i < n; i++) {
+        uint8_t b = (uint8_t)buf[i];
+        switch (st) {
+        case FR_DATA: if (b == TELNET_IAC) st = FR_IAC; break;
+        case FR_IAC: st = framing_after_iac(b); break;
+        case FR_OPTION: st = FR_DATA; break;
+        case FR_SB:
+            if (b == TELNET_TELOPT_COMPRESS2) buf[i] = (char)UNKNOWN_TELOPT;
+            st = FR_SB_DATA;
+            break;
+        case FR_SB_DATA: if (b == TELNET_IAC) st = FR_SB_IAC; break;
+        default:                       // IAC inside a subnegotiation: any but SE or IAC ends it too
+            st = b == TELNET_SE ? FR_DATA : b == TELNET_IAC ? FR_SB_DATA : framing_after_iac(b);
+            break;
+        }
+    }
+    c->rx_framing = st;
 }
 
 #endif
@@ -657,8 +697,13 @@ bool line_sync(LineEnd* le)
             moved = true;
             size_t from = le->in.size();
 #if HAVE_LIBTELNET
-            if (c->tn) telnet_recv(c->tn, buf, (size_t)n);
-            else
+            if (c->tn) {
+                refuse_compression(c, buf, (size_t)n);
+                c->parsing = true;
+                telnet_recv(c->tn, buf, (size_t)n);
+                c->parsing = false;
+                if (c->hung_up) { telnet_free(c->tn); c->tn = nullptr; }
+            } else
 #endif
             for (ssize_t i = 0; i < n; i++) le->in.push_back((uint8_t)buf[i]);
             if (c->utf8) utf8_received(c, from);

@@ -15,6 +15,7 @@
 #include "pc/far.h"
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
+#include "fresh_machine.h"
 
 static std::string root;
 
@@ -23,7 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (root.empty()) {
         char tmpl[] = "/tmp/fuzz_display_XXXXXX";
         root = mkdtemp(tmpl);
-        pc::host::machine_reset();
     }
     std::string input((const char*)data, size);
     const char* names[4] = {"A", "B", "C", "D"};
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pc::host::reset_empty();
     pc::host::set_drive('C', root.c_str());
     pc::host::set_current('C', "\\");
-    pc::host::clock_set_virtual(1000);
+    fresh_machine();
     door = {};
     video_init_state();
     door.video_ptr = pc::far_make(0xB800, 0);

@@ -23,19 +23,14 @@
 #include "pc/host/machine.h"
 #include "pc/host/serial.h"
 #include "tests/unit/input/caller_screen.h"
+#include "fresh_machine.h"
 
 static const uint8_t* const sets[] = {set_printable, set_yes_no, set_more, set_digits, set_letters};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 5) return 0;
-    static bool machine_ready = false;
-    if (!machine_ready) {
-        pc::host::machine_reset();
-        pc::host::clock_set_virtual(1000);
-        machine_ready = true;
-    }
-    pc::host::machine_reset();
+    fresh_machine();
     door = {};
     door_hooks = {};
     uart_reset_state();

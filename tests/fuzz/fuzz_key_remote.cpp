@@ -23,6 +23,7 @@
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
 #include "pc/host/serial.h"
+#include "fresh_machine.h"
 
 struct Chunk {
     uint32_t tick;
@@ -54,13 +55,10 @@ constexpr uint32_t POLL_BOUND = 17 * 36 + 40;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool machine_ready = false;
-    if (!machine_ready) {
-        pc::host::clock_set_virtual(1000);
-        pc::host::interrupt_source_add(deliver);
-        machine_ready = true;
-    }
-    pc::host::machine_reset();
+    // The chunks' ticks are absolute: from the same start each time they stay far
+    // below midnight (2,048 chunks of at most 63 ticks).
+    fresh_machine();
+    pc::host::interrupt_source_add(deliver);
     chunks.clear();
     door = {};
     door_hooks = {};

@@ -15,17 +15,13 @@
 #include "pc/far.h"
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
+#include "fresh_machine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1) return 0;
-    static bool machine_ready = false;
-    if (!machine_ready) {
-        pc::host::machine_reset();
-        pc::host::clock_set_virtual(1000);
-        machine_ready = true;
-    }
     auto start = [&] {
+        fresh_machine();
         door = {};
         video_init_state();
         door.video_ptr = pc::far_make(0xB800, 0);

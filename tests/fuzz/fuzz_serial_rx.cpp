@@ -16,6 +16,7 @@
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
 #include "pc/host/serial.h"
+#include "fresh_machine.h"
 
 static void check_rings()
 {
@@ -29,13 +30,8 @@ static void check_rings()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2) return 0;
-    static bool ready = false;
-    if (!ready) {
-        pc::host::reset_empty();
-        pc::host::machine_reset();
-        pc::host::clock_set_virtual(1000);
-        ready = true;
-    }
+    pc::host::reset_empty();
+    fresh_machine();
     door = {};
     uart_reset_state();
     int sv[2];

@@ -11,6 +11,36 @@
 #include <atomic>
 #include <thread>
 #include <vector>
+#if __has_include(<libtelnet.h>)
+#include <dlfcn.h>
+#include <libtelnet.h>
+#define WATCH_TELNET_PARSER 1
+#endif
+
+#if WATCH_TELNET_PARSER
+// The telnet parser's entry points, wrapped to see that it is never freed while it is
+// still parsing (the library goes on using itself after an event handler returns, and
+// its own reads of freed memory escape the address checker).
+namespace {
+int parser_depth = 0;
+int freed_while_parsing = 0;
+} // namespace
+
+extern "C" void telnet_recv(telnet_t* t, const char* buf, size_t size)
+{
+    static auto real = (void (*)(telnet_t*, const char*, size_t))dlsym(RTLD_NEXT, "telnet_recv");
+    parser_depth++;
+    real(t, buf, size);
+    parser_depth--;
+}
+
+extern "C" void telnet_free(telnet_t* t)
+{
+    static auto real = (void (*)(telnet_t*))dlsym(RTLD_NEXT, "telnet_free");
+    if (parser_depth) freed_while_parsing++;
+    real(t);
+}
+#endif
 
 using namespace pc::host;
 
@@ -35,6 +65,7 @@ protected:
     {
         SerialTest::TearDown();
         if (far_end >= 0) close(far_end);
+        far_end = -1;
         pc::host::machine_reset();
     }
 
@@ -173,6 +204,59 @@ void LineTest::door_sends_to_slow_reader(const std::string& text, const std::str
     EXPECT_TRUE(got == expect) << "received " << got.size() << " of " << expect.size() << " bytes";
     EXPECT_GT(uart_regs(1).cts_drops, 0u) << "CTS follows the connection";
     EXPECT_EQ(door.carrier_lost, 0);
+}
+
+// Options the door did not offer are refused both ways, compression among them.
+TEST_F(LineTest, TelnetRefusesOptionsItDidNotOffer)
+{
+    attach(true);
+    install();
+    wire(15);
+    wire_send(IAC + "\xFD\x56" + IAC + "\xFB\x56" + IAC + "\xFB\x01");
+    door_reads(0);
+    EXPECT_EQ(wire(9), IAC + "\xFC\x56" + IAC + "\xFE\x56" + IAC + "\xFE\x01");
+}
+
+// Compression, which would make the parser inflate all that follows, is refused like
+// every option the door did not offer, whatever framing the caller wraps it in. A
+// subnegotiation cut short is only warned about: the line stays up.
+TEST_F(LineTest, TelnetCallerCannotTurnOnCompression)
+{
+    const std::string SB = IAC + "\xFA", SE = IAC + "\xF0", NOP = IAC + "\xF1", COMPRESS2 = "\x56";
+    struct Case {
+        const char* what;
+        std::vector<std::string> reads;   // each reaches the door in a read of its own
+        std::string door_gets;
+    } cases[] = {
+        {"compression asked for", {SB + COMPRESS2 + SE + "AB"}, "AB"},
+        {"compression asked for over three reads", {SB, COMPRESS2 + IAC, "\xF0" "AB"}, "AB"},
+        {"compression with its marker cut short", {"x" + SB + COMPRESS2 + NOP + "AB"}, "xAB"},
+        {"compression inside another subnegotiation", {SB + "\x18" + SB + COMPRESS2 + SE + "AB"}, "AB"},
+        {"the marker's bytes as data", {"x" + IAC + IAC + "\xFA" + COMPRESS2 + "y"}, "x\xFF\xFA" "\x56" "y"},
+        {"a terminal type answered", {SB + "\x18" + std::string(1, '\0') + "VT100" + SE + "ok"}, "ok"},
+        {"a subnegotiation cut short by another", {"x" + SB + "\x18" + SB + "\xD3\x01" "in", SE + "ok"}, "xok"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        attach(true);
+        install();
+        wire(15);
+#if WATCH_TELNET_PARSER
+        freed_while_parsing = 0;
+#endif
+        std::string got;
+        for (const std::string& r : k.reads) {
+            wire_send(r);
+            got += door_reads(k.door_gets.size() - got.size());
+        }
+        EXPECT_EQ(got, k.door_gets);
+        EXPECT_EQ(uart_carrier(), 1);
+#if WATCH_TELNET_PARSER
+        EXPECT_EQ(freed_while_parsing, 0) << "the parser was freed inside itself";
+#endif
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(LineTest, SlowReaderHoldsCtsAndLosesNothing)
