@@ -309,6 +309,8 @@ void console_poll()
     while ((n = read(tty_fd, buf, sizeof buf)) > 0) feed(buf, (size_t)n);
 }
 
+void console_feed(const unsigned char* s, size_t n) { feed(s, n); }
+
 void console_draw()
 {
     if (!active) return;
