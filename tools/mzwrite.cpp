@@ -77,7 +77,7 @@ bool make_exe(const std::vector<uint8_t>& img, const std::vector<uint8_t>* rel, 
         return false;
     }
     // Each relocation: offset and segment of the word, relative to the load segment. The
-    // word lies in the code, below the data segment.
+    // word lies in the code, below the data segment (an offset near 4 GB does not wrap).
     size_t relocations = medium ? rel->size() / 4 : 0;
     if (relocations > 0xFFFF) {
         message = "mzwrite: too many relocations";
@@ -87,7 +87,7 @@ bool make_exe(const std::vector<uint8_t>& img, const std::vector<uint8_t>* rel, 
     for (size_t i = 0; i < relocations * 4; i += 4) {
         const std::vector<uint8_t>& r = *rel;
         uint32_t at = r[i] | r[i + 1] << 8 | r[i + 2] << 16 | (uint32_t)r[i + 3] << 24;
-        if (at + 2 > data_at) {
+        if (at > data_at || data_at - at < 2) {
             snprintf(text, sizeof text, "mzwrite: relocation at %u lies outside the code", at);
             message = text;
             return false;
@@ -103,6 +103,12 @@ bool make_exe(const std::vector<uint8_t>& img, const std::vector<uint8_t>* rel, 
     uint32_t file_size = (uint32_t)h.size() + (uint32_t)img.size();
     uint32_t need = data_at + 0x10000;                  // the whole data segment in memory
     uint32_t extra = (need - (uint32_t)img.size() + 15) / 16;
+    if (extra > 0xFFFF) {
+        snprintf(text, sizeof text, "mzwrite: %s does not fit in memory: its data segment ends %u bytes beyond the image",
+                 name, need - (uint32_t)img.size());
+        message = text;
+        return false;
+    }
     h[0] = 'M';
     h[1] = 'Z';
     put16(&h[2], file_size % 512);
