@@ -116,6 +116,12 @@ std::string where(const Program& p, int section, uint32_t offset)
     return p.section_names[section] + "+" + hex(offset);
 }
 
+// A section's contents lie within the file (one without contents has nothing to read).
+bool in_file(const Program& p, const Elf32_Shdr& sh)
+{
+    return sh.sh_type == SHT_NOBITS || (sh.sh_offset <= p.file.size() && p.file.size() - sh.sh_offset >= sh.sh_size);
+}
+
 // Reads the sections, their names and the symbols of the ELF file in p.file (`name` for
 // the messages).
 bool parse(Program& p, const char* name)
@@ -131,6 +137,7 @@ bool parse(Program& p, const char* name)
     }
     if (eh.e_shstrndx >= p.sections.size()) return fail(p, "no section names");
     const Elf32_Shdr& names = p.sections[eh.e_shstrndx];
+    if (names.sh_type == SHT_NOBITS || !in_file(p, names)) return fail(p, "section names outside the file");
     for (const Elf32_Shdr& sh : p.sections) {
         if (sh.sh_name >= names.sh_size) return fail(p, "bad section name");
         const char* s = (const char*)&p.file[names.sh_offset + sh.sh_name];
@@ -148,6 +155,9 @@ bool parse(Program& p, const char* name)
         return fail(p, std::string(name) + " has no code segment .text0: not linked with the medium-model script");
     for (const Elf32_Shdr& sh : p.sections) {
         if (sh.sh_type != SHT_SYMTAB) continue;
+        if (sh.sh_link >= p.sections.size() || p.sections[sh.sh_link].sh_type == SHT_NOBITS ||
+            !in_file(p, p.sections[sh.sh_link]))
+            return fail(p, "symbol names outside the file");
         const Elf32_Shdr& strtab = p.sections[sh.sh_link];
         for (uint32_t at = 0; at + sizeof(Elf32_Sym) <= sh.sh_size; at += sizeof(Elf32_Sym)) {
             Elf32_Sym s;
@@ -183,9 +193,12 @@ bool analyse(Program& p)
         const Elf32_Shdr& rs = p.sections[ri];
         if (rs.sh_type == SHT_RELA) return fail(p, "RELA relocations are not expected on i386");
         if (rs.sh_type != SHT_REL) continue;
+        if (rs.sh_info >= p.sections.size() || rs.sh_link >= p.sections.size())
+            return fail(p, "relocations of a section that does not exist");
         int site_section = (int)rs.sh_info;
         const Elf32_Shdr& ts = p.sections[site_section];
         if (!(ts.sh_flags & SHF_ALLOC) || ts.sh_type != SHT_PROGBITS) continue;
+        if (!in_file(p, ts)) return fail(p, p.section_names[site_section] + " lies outside the file");
         bool site_in_code = p.segment_of_section.count(site_section) != 0;
         const Elf32_Shdr& symtab = p.sections[rs.sh_link];
         for (uint32_t at = 0; at + sizeof(Elf32_Rel) <= rs.sh_size; at += sizeof(Elf32_Rel)) {
