@@ -12,6 +12,7 @@
 // Input: a byte of choices (bit 0: a PCBOARD.DAT in the current directory; bits 1 to 5:
 // which of the variables are set; bit 6: an end of the door is checked), the five
 // variables' values each up to a 0xFF byte, then the file's lines.
+#include <errno.h>
 #include <stdint.h>
 #include <stddef.h>
 #include <stdio.h>
@@ -61,7 +62,9 @@ static void in_child_ends_with_99(void (*run)())
         _exit(0);
     }
     int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != EXIT_FATAL) {
+    pid_t got;
+    while ((got = waitpid(child, &status, 0)) < 0 && errno == EINTR) {}   // the fuzzer's timer
+    if (got != child || !WIFEXITED(status) || WEXITSTATUS(status) != EXIT_FATAL) {
         fprintf(stderr, "the door did not end with code 99\n");
         abort();
     }

@@ -11,6 +11,7 @@
 // the minimum size around the input's records; the language; the record numbers), the
 // text for "@OPTEXT@" up to a 0xFF byte, the display files A and B each up to a 0xFF
 // byte, then the records of 80 bytes.
+#include <errno.h>
 #include <stdint.h>
 #include <stddef.h>
 #include <stdio.h>
@@ -107,6 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     write_file("A", file_a);
     write_file("B", file_b);
 
+    // Nothing of the last input stays open: the file layer's table and buffers as at start.
+    fh_close_all();
+    file_free_buffers();
     pc::host::machine_reset();
     pc::host::reset_empty();
     pc::host::set_drive('C', root.c_str());
@@ -140,7 +144,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             _exit(0);
         }
         int status = 0;
-        if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != EXIT_FATAL) {
+        pid_t got;
+        while ((got = waitpid(child, &status, 0)) < 0 && errno == EINTR) {}   // the fuzzer's timer
+        if (got != child || !WIFEXITED(status) || WEXITSTATUS(status) != EXIT_FATAL) {
             fprintf(stderr, "an unfit PCBTEXT (%zu bytes) did not end the door with code 99\n", file.size());
             abort();
         }
