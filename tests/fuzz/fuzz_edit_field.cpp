@@ -35,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         pc::host::clock_set_virtual(1000);
         machine_ready = true;
     }
+    // Every input at the same time of day: a long run would otherwise pass midnight.
+    pc::host::clock_set_virtual(1000);
     pc::host::machine_reset();
     door = {};
     door_hooks = {};

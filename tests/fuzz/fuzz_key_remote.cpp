@@ -60,6 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         pc::host::interrupt_source_add(deliver);
         machine_ready = true;
     }
+    // Every input at the same time of day: a long run would otherwise pass midnight.
+    pc::host::clock_set_virtual(1000);
     pc::host::machine_reset();
     chunks.clear();
     door = {};

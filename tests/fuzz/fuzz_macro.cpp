@@ -22,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         pc::host::clock_set_virtual(1000);
         machine_ready = true;
     }
+    // Every input at the same time of day: a long run would otherwise pass midnight.
+    pc::host::clock_set_virtual(1000);
     door = {};
     video_init_state();
     door.video_ptr = pc::far_make(0xB800, 0);
