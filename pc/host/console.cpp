@@ -409,6 +409,8 @@ void console_poll()
     hand_on();
 }
 
+void console_feed(const unsigned char* s, size_t n) { feed(s, n); }
+
 void console_draw()
 {
     if (!active) return;
