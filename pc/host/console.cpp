@@ -409,7 +409,18 @@ void console_poll()
     hand_on();
 }
 
-void console_feed(const unsigned char* s, size_t n) { feed(s, n); }
+void console_feed(const unsigned char* s, size_t n)
+{
+    feed(s, n, false);
+    hand_on();
+}
+
+void console_keys_reset()
+{
+    held_first = held_count = 0;
+    skipping = false;
+    partial_len = 0;
+}
 
 void console_draw()
 {
