@@ -48,9 +48,12 @@ Token next_token(const uint8_t* s, size_t n)
             uint16_t w = (uint16_t)(pc::host::key_word(s[1]) & 0xFF00);
             return {2, Token::EXACT, w ? w : (uint16_t)0x011B};
         }
+        // Parameter bytes up to a final byte; a byte that is neither breaks the sequence
+        // off and is a token of its own.
         size_t i = 2;
-        while (i < n && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';')) i++;
+        while (i < n && s[i] >= 0x20 && s[i] <= 0x3F) i++;
         if (i == n) return {n, Token::NOTHING, 0};
+        if (s[i] < 0x40 || s[i] > 0x7E) return {i, Token::NOTHING, 0};
         return {i + 1, Token::EXTENDED, 0};
     }
     if (c == 0x7F || c == 0x08) return {1, Token::EXACT, 0x0E08};
