@@ -46,6 +46,12 @@ void fault_read(const char* name, int64_t offset, int times);     // reads reach
 void fault_write(const char* name, int64_t offset, int times);    // writes reaching past `offset`: write fault
 void fault_not_ready(char drive, int times);                      // every access to the drive: not ready
 
+// A numeric setting from the environment: true, with *value, when `name` holds a whole
+// number from `min` to `max`; any other value is reported on the error stream and left
+// out (false, as when the setting is not there), so that a typing error never becomes a
+// wrapped or cut number.
+bool number_setting(const char* name, uint64_t min, uint64_t max, uint64_t* value);
+
 // Reads a fault list in the environment's syntax ("NAME[@OFFSET][*TIMES];..."); false on a bad list.
 bool parse_faults(int kind, const char* list);
 enum { FAULT_SHARE, FAULT_READ, FAULT_WRITE, FAULT_NOTREADY };
