@@ -144,9 +144,10 @@ static void fix_target()
         refuse("Target path too long", gleaner.target_dir);
     }
     gleaner.target_full[0] = (char)(gleaner.target_full[0] & ~0x20);
-    // The file names built in it must fit: the directory, a '\' and an 8.3 name.
+    // The file names built in it must fit in DOS's 80 bytes with their terminator: the
+    // directory, a '\' and an 8.3 name.
     size_t len = strlen(gleaner.target_full);
-    if (len + (gleaner.target_full[len - 1] == '\\' ? 0 : 1) + DOS_NAME_MAX - 1 > DOS_PATH_MAX) refuse("Target path too long", gleaner.target_dir);
+    if (len + (gleaner.target_full[len - 1] == '\\' ? 0 : 1) + DOS_NAME_MAX > DOS_PATH_MAX) refuse("Target path too long", gleaner.target_dir);
     // The walk meets the target under DOS's own name for it, whatever the spelling typed.
     true_name(gleaner.target_full, gleaner.target_true);
 }

@@ -75,7 +75,9 @@ struct DoorState {
     uint8_t probe_seen;           // the caller sent ESC [ [ and the byte FFh
     uint8_t last_key_local;       // the last poll was of the local keyboard
     uint8_t stay_on_carrier_loss; // a lost carrier is reported but does not end the door
-    uint16_t remote_pushback;     // a received byte put back after a lone ESC; 0 none
+    uint16_t remote_pushback;     // 100h + a received byte to be read again (after a lone ESC); 0 none
+    uint8_t remote_after_cr;      // the caller's last byte was a CR: a LF or NUL after it is part of that Enter
+    uint8_t remote_skipping;      // an overlong sequence is being dropped up to its final byte
     uint8_t key_queue_in;         // write position in key_queue
     uint8_t key_queue_out;        // read position; equal to key_queue_in when empty
     uint16_t key_queue[256];      // local keys typed ahead while output ran
@@ -87,6 +89,7 @@ struct DoorState {
     uint8_t caller_log_commit;    // commit each line through a duplicate handle
     uint8_t door_ending;          // the door end has begun
     uint8_t logoff_exit;          // the caller is logged off at the end
+    const char* end_reason;       // why the door is ending, for the error stream (host build)
     uint8_t screen_visible;       // the local screen shows the door's output (0 while blanked)
     uint8_t screen_blanked;       // the blank as recorded in PCBOARD.SYS
     uint16_t status_mode;         // 0 no status area, 2 help, 3 user, 4 counts, 5 phones, 6 serial

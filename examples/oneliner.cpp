@@ -5,11 +5,10 @@
 // Shows the display file WALL from the wall's directory (in its best variant for the
 // caller), lists the last ten lines of ONELINER.DAT as plain text, and offers the caller
 // a line of their own, which goes to the end of the wall with their name and the date.
-// Several nodes share one wall: the append open denies writing to the others while a
-// line goes in, and the file layer's retries make them take turns.
+// The wall's file is read and written by examples/oneliner/wall.cpp. Several nodes share
+// one wall: the append open denies writing to the others while a line goes in, and the
+// file layer's retries make them take turns.
 #include "doorlib/doorstate.h"
-#include "doorlib/file/fileio.h"
-#include "doorlib/file/lineread.h"
 #include "doorlib/input/line_edit.h"
 #include "doorlib/output/console.h"
 #include "doorlib/pcbfiles/door_open.h"
@@ -17,70 +16,31 @@
 #include "doorlib/prompts/text.h"
 #include "doorlib/prompts/textfile.h"
 #include "doorlib/services/caller_log.h"
+#include "examples/oneliner/wall.h"
 #include "pc/dos_limits.h"
 #include <stdio.h>
 #include <string.h>
 
 static const char WALL_FILE[] = "ONELINER.DAT";
 static const char WALL_SCREEN[] = "WALL";
-static const int SHOWN_LINES = 10;
-static const int TEXT_MAX = 60;
-// A wall line: the date, the caller's name (at most 25) and the text, with room to spare.
-static const int LINE_MAX = 8 + 1 + 25 + 2 + TEXT_MAX + 10;
 static const uint16_t DOOR_MINUTES = 15;
 static const uint8_t COLOR_TITLE = 0x0E, COLOR_TEXT = 0x07, COLOR_ASK = 0x0B;
 
-struct Wall {
-    char dir[DOS_PATH_MAX];          // the wall's directory with its closing backslash, or ""
-    char lines[SHOWN_LINES][LINE_MAX];
-    int count;                       // lines read, all of them; the last ten are kept
-};
-
-static Wall wall;
+static char wall_dir[DOS_PATH_MAX];      // the wall's directory with its closing backslash, or ""
+static WallLines wall;
 
 static void wall_path(char* out, size_t size, const char* name)
 {
-    text_join(out, size, wall.dir, name, nullptr);
+    text_join(out, size, wall_dir, name, nullptr);
 }
 
 // The wall's text as the caller wrote it, with control characters shown as ^X so that
 // nothing in it reaches a terminal as a command.
 static void print_plain(const char* text)
 {
-    char shown[2 * LINE_MAX + 1];
-    size_t n = 0;
-    for (const unsigned char* p = (const unsigned char*)text; *p != '\0' && n + 2 < sizeof shown; p++) {
-        if (*p < 32 || *p == 127) {
-            shown[n++] = '^';
-            shown[n++] = (char)(*p == 127 ? '?' : *p + 64);
-        } else {
-            shown[n++] = (char)*p;
-        }
-    }
-    shown[n] = '\0';
+    char shown[2 * WALL_LINE_MAX + 1];
+    wall_shown(shown, sizeof shown, text);
     print_str(shown);
-}
-
-// Reads the wall and keeps its last ten lines. A line longer than a wall line is cut.
-static void wall_read()
-{
-    char path[DOS_PATH_MAX];
-    wall_path(path, sizeof path, WALL_FILE);
-    wall.count = 0;
-    if (fh_attributes(path) == 0xFF) return;
-    FileRec rec{};
-    if (file_open(path, FO_READ | FO_DENY_NONE, &rec) == -1) return;
-    char line[LINE_MAX];
-    while (file_read_line(line, sizeof line, &rec) != -1) {
-        if (strlen(line) == sizeof line - 1) {
-            char rest[32];
-            while (file_read_line(rest, sizeof rest, &rec) != -1 && strlen(rest) == sizeof rest - 1) {}
-        }
-        if (line[0] == '\0') continue;
-        copy_bounded(wall.lines[wall.count % SHOWN_LINES], line, LINE_MAX);
-        wall.count++;
-    }
-    file_close(&rec);
 }
 
 static void wall_show()
@@ -91,29 +51,13 @@ static void wall_show()
         print_colored_line("  (nothing yet: be the first)", COLOR_TEXT);
         return;
     }
-    int first = wall.count > SHOWN_LINES ? wall.count - SHOWN_LINES : 0;
+    int32_t first = wall.count > WALL_SHOWN ? wall.count - WALL_SHOWN : 0;
     set_color(COLOR_TEXT);
-    for (int i = first; i < wall.count; i++) {
+    for (int32_t i = first; i < wall.count; i++) {
         print_str("  ");
-        print_plain(wall.lines[i % SHOWN_LINES]);
+        print_plain(wall.lines[i % WALL_SHOWN]);
         new_line();
     }
-}
-
-// The caller's line at the end of the wall; 0, or -1 when the file could not be written.
-static int wall_append(const char* text)
-{
-    char path[DOS_PATH_MAX];
-    wall_path(path, sizeof path, WALL_FILE);
-    char date[DATE_TEXT_SIZE];
-    date_today(date);
-    char line[LINE_MAX + 2];
-    snprintf(line, sizeof line, "%s %s: %s\r\n", date, door.display_name, text);
-    FileRec rec{};
-    if (file_open(path, FO_READWRITE | FO_APPEND | FO_DENY_WRITE, &rec) == -1) return -1;
-    int result = file_write(line, (uint16_t)strlen(line), &rec);
-    if (file_close(&rec) == -1) result = -1;
-    return result;
 }
 
 static void caller_adds_a_line()
@@ -126,13 +70,17 @@ static void caller_adds_a_line()
         caller_log_write("Read the wall", 1);
         return;
     }
-    char text[TEXT_MAX + 1] = "";
-    text_input(text, "Your line", COLOR_ASK, TEXT_MAX, EF_SPACES | EF_FIELD | EF_NL_AFTER | EF_HIGH, 0, set_printable);
+    char text[WALL_TEXT_MAX + 1] = "";
+    text_input(text, "Your line", COLOR_ASK, WALL_TEXT_MAX, EF_SPACES | EF_FIELD | EF_NL_AFTER | EF_HIGH, 0, set_printable);
     if (is_blank(text)) {
         caller_log_write("Read the wall", 1);
         return;
     }
-    if (wall_append(text) == -1) {
+    char path[DOS_PATH_MAX];
+    wall_path(path, sizeof path, WALL_FILE);
+    char date[DATE_TEXT_SIZE];
+    date_today(date);
+    if (wall_append(path, date, door.display_name, text) == -1) {
         print_colored_line("The wall could not take your line just now; please try again later.", COLOR_TEXT);
         caller_log_write("Could not add a line to the wall", 1);
         return;
@@ -149,12 +97,12 @@ int main(int argc, char** argv)
     }
     if (argc == 2) {
         // Room for the closing backslash and the longest name the wall uses.
-        if (strlen(argv[1]) + 1 + sizeof WALL_FILE > sizeof wall.dir) {
+        if (strlen(argv[1]) + 1 + sizeof WALL_FILE > sizeof wall_dir) {
             fprintf(stderr, "oneliner: the wall's directory name is too long\n");
             return 2;
         }
-        copy_bounded(wall.dir, argv[1], sizeof wall.dir);
-        add_backslash(wall.dir, (int)sizeof wall.dir - 1);
+        copy_bounded(wall_dir, argv[1], sizeof wall_dir);
+        add_backslash(wall_dir, (int)sizeof wall_dir - 1);
     }
     if (door_open("ONELINER", DOOR_MINUTES, 0, DO_KBD_TIMEOUT | DO_TIME_LIMIT | DO_USERS | DO_STATUS) == -1) {
         door_close(0);
@@ -164,7 +112,9 @@ int main(int argc, char** argv)
     char screen[DOS_PATH_MAX];
     wall_path(screen, sizeof screen, WALL_SCREEN);
     display_file(screen, DF_ALL);
-    wall_read();
+    char path[DOS_PATH_MAX];
+    wall_path(path, sizeof path, WALL_FILE);
+    wall_read(path, &wall);
     wall_show();
     caller_adds_a_line();
     door_close(1);

@@ -7,6 +7,7 @@
 #pragma once
 #include <stdint.h>
 #include "pc/far.h"
+#include "pc/platform.h"
 
 namespace pc {
 
@@ -43,5 +44,14 @@ void int_enable();
 // A busy loop of `iterations` turns: its length depends on the processor's speed,
 // which is why delays are calibrated against the tick count.
 void spin(uint16_t iterations);
+
+// Whether somebody sees the local screen. A PC's display is in front of its sysop; on the
+// host build the screen is seen only while the sysop console draws it on a terminal, and
+// what the screen alone would say goes to the error stream as well.
+#if PC_DOS
+constexpr bool screen_seen() { return true; }
+#else
+bool screen_seen();
+#endif
 
 } // namespace pc

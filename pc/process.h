@@ -1,6 +1,7 @@
 // pc/process.h: running a child program, and ending this one at once.
 #pragma once
 #include <stdint.h>
+#include "pc/platform.h"
 
 namespace pc {
 
@@ -20,5 +21,18 @@ int32_t exec_wait(const char* program, const char* tail);
 // Ends the program with `code` without the exit-time list and without flushing the
 // streams (DOS function 4Ch). On the host build the sysop's terminal is given back first.
 [[noreturn]] void exit_quick(int code);
+
+// A stop asked for from outside the program: on the host build SIGINT, SIGTERM or SIGHUP
+// (a board's service manager stopping it). Until the program calls stop_take_over(), a
+// stop ends it at its next DOS call or idle wait with exit code 1, through the exit-time
+// list. After it, a stop only makes stop_requested() true, and the program ends itself at
+// a point of its own choosing. DOS sends no such request: the dos build answers "never".
+#if PC_DOS
+inline void stop_take_over() {}
+constexpr bool stop_requested() { return false; }
+#else
+void stop_take_over();
+bool stop_requested();
+#endif
 
 } // namespace pc

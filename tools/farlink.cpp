@@ -116,9 +116,16 @@ std::string where(const Program& p, int section, uint32_t offset)
     return p.section_names[section] + "+" + hex(offset);
 }
 
-bool load(Program& p, const char* name)
+// A section's contents lie within the file (one without contents has nothing to read).
+bool in_file(const Program& p, const Elf32_Shdr& sh)
 {
-    if (!read_file(name, p.file)) return fail(p, std::string("cannot read ") + name);
+    return sh.sh_type == SHT_NOBITS || (sh.sh_offset <= p.file.size() && p.file.size() - sh.sh_offset >= sh.sh_size);
+}
+
+// Reads the sections, their names and the symbols of the ELF file in p.file (`name` for
+// the messages).
+bool parse(Program& p, const char* name)
+{
     Elf32_Ehdr eh;
     if (!get(p, 0, eh) || memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS32 ||
         eh.e_machine != EM_386 || eh.e_shentsize != sizeof(Elf32_Shdr))
@@ -130,6 +137,7 @@ bool load(Program& p, const char* name)
     }
     if (eh.e_shstrndx >= p.sections.size()) return fail(p, "no section names");
     const Elf32_Shdr& names = p.sections[eh.e_shstrndx];
+    if (names.sh_type == SHT_NOBITS || !in_file(p, names)) return fail(p, "section names outside the file");
     for (const Elf32_Shdr& sh : p.sections) {
         if (sh.sh_name >= names.sh_size) return fail(p, "bad section name");
         const char* s = (const char*)&p.file[names.sh_offset + sh.sh_name];
@@ -147,6 +155,9 @@ bool load(Program& p, const char* name)
         return fail(p, std::string(name) + " has no code segment .text0: not linked with the medium-model script");
     for (const Elf32_Shdr& sh : p.sections) {
         if (sh.sh_type != SHT_SYMTAB) continue;
+        if (sh.sh_link >= p.sections.size() || p.sections[sh.sh_link].sh_type == SHT_NOBITS ||
+            !in_file(p, p.sections[sh.sh_link]))
+            return fail(p, "symbol names outside the file");
         const Elf32_Shdr& strtab = p.sections[sh.sh_link];
         for (uint32_t at = 0; at + sizeof(Elf32_Sym) <= sh.sh_size; at += sizeof(Elf32_Sym)) {
             Elf32_Sym s;
@@ -159,6 +170,12 @@ bool load(Program& p, const char* name)
         }
     }
     return true;
+}
+
+bool load(Program& p, const char* name)
+{
+    if (!read_file(name, p.file)) return fail(p, std::string("cannot read ") + name);
+    return parse(p, name);
 }
 
 bool symbol(Program& p, const std::string& name, uint32_t& value)
@@ -176,9 +193,12 @@ bool analyse(Program& p)
         const Elf32_Shdr& rs = p.sections[ri];
         if (rs.sh_type == SHT_RELA) return fail(p, "RELA relocations are not expected on i386");
         if (rs.sh_type != SHT_REL) continue;
+        if (rs.sh_info >= p.sections.size() || rs.sh_link >= p.sections.size())
+            return fail(p, "relocations of a section that does not exist");
         int site_section = (int)rs.sh_info;
         const Elf32_Shdr& ts = p.sections[site_section];
         if (!(ts.sh_flags & SHF_ALLOC) || ts.sh_type != SHT_PROGBITS) continue;
+        if (!in_file(p, ts)) return fail(p, p.section_names[site_section] + " lies outside the file");
         bool site_in_code = p.segment_of_section.count(site_section) != 0;
         const Elf32_Shdr& symtab = p.sections[rs.sh_link];
         for (uint32_t at = 0; at + sizeof(Elf32_Rel) <= rs.sh_size; at += sizeof(Elf32_Rel)) {
@@ -239,6 +259,16 @@ bool analyse(Program& p)
     return true;
 }
 
+// The ld options that reserve the room of the table and of each segment's thunks.
+std::string plan_text(Program& p)
+{
+    std::string text = "--defsym=__xtable_bytes=" + std::to_string(p.table.size() * ENTRY_SIZE) + "\n";
+    for (auto& [seg, sec] : p.section_of_segment)
+        text += "--defsym=__xthunk_bytes_" + std::to_string(seg) + "=" +
+                std::to_string(p.thunks[seg].size() * ENTRY_SIZE) + "\n";
+    return text;
+}
+
 int plan(const char* elf, const char* out)
 {
     Program p;
@@ -246,10 +276,7 @@ int plan(const char* elf, const char* out)
         fprintf(stderr, "farlink: %s\n", p.error.c_str());
         return 1;
     }
-    std::string text = "--defsym=__xtable_bytes=" + std::to_string(p.table.size() * ENTRY_SIZE) + "\n";
-    for (auto& [seg, sec] : p.section_of_segment)
-        text += "--defsym=__xthunk_bytes_" + std::to_string(seg) + "=" +
-                std::to_string(p.thunks[seg].size() * ENTRY_SIZE) + "\n";
+    std::string text = plan_text(p);
     std::vector<uint8_t> bytes(text.begin(), text.end());
     if (!write_file(out, bytes)) {
         perror(out);
@@ -294,18 +321,10 @@ struct Writer {
     }
 };
 
-int patch(const char* elf, const char* image_name, const char* relocs_name)
+// Writes the table and the thunks of the analysed program `p` into its image, points the
+// references at them and gives the relocation file's bytes in `rel`; false with p.error.
+bool patch_image(Program& p, std::vector<uint8_t>& image, std::vector<uint8_t>& rel)
 {
-    Program p;
-    std::vector<uint8_t> image;
-    if (!load(p, elf) || !analyse(p)) {
-        fprintf(stderr, "farlink: %s\n", p.error.c_str());
-        return 1;
-    }
-    if (!read_file(image_name, image)) {
-        perror(image_name);
-        return 1;
-    }
     Writer w{p, image, {}, {}, {}};
     uint32_t table_at = 0, table_bytes = 0, data_lma = 0;
     bool ok = symbol(p, "__xtable_bytes", table_bytes) && symbol(p, "__xtable_0", table_at) &&
@@ -357,15 +376,30 @@ int patch(const char* elf, const char* image_name, const char* relocs_name)
         if (at > image.size() || image.size() - at < (uint32_t)s.width) ok = fail(p, "the image is shorter than the link");
         else write_le(&image[at], value, s.width);
     }
-    if (!ok) {
-        fprintf(stderr, "farlink: %s\n", p.error.c_str());
-        return 1;
-    }
-    std::vector<uint8_t> rel;
+    if (!ok) return false;
     for (uint32_t r : w.relocs) {
         uint8_t b[4];
         write_le(b, r, 4);
         rel.insert(rel.end(), b, b + 4);
+    }
+    return true;
+}
+
+int patch(const char* elf, const char* image_name, const char* relocs_name)
+{
+    Program p;
+    std::vector<uint8_t> image, rel;
+    if (!load(p, elf) || !analyse(p)) {
+        fprintf(stderr, "farlink: %s\n", p.error.c_str());
+        return 1;
+    }
+    if (!read_file(image_name, image)) {
+        perror(image_name);
+        return 1;
+    }
+    if (!patch_image(p, image, rel)) {
+        fprintf(stderr, "farlink: %s\n", p.error.c_str());
+        return 1;
     }
     if (!write_file(image_name, image) || !write_file(relocs_name, rel)) {
         fprintf(stderr, "farlink: cannot write %s or %s\n", image_name, relocs_name);

@@ -1,4 +1,4 @@
-// doorlib/file/append.cpp: opening a text file for appending, cut at its trailing Ctrl-Z.
+// doorlib/file/append.cpp: opening a text file for appending, without its trailing Ctrl-Z marks.
 #include "doorlib/file/fileio.h"
 #include "pc/dos.h"
 #include <string.h>
@@ -6,20 +6,19 @@
 static const uint8_t CTRL_Z = 0x1A;
 static const int32_t APPEND_BLOCK = 256;
 
-// Walks back from `end` in 256-byte blocks: the last block is cut at its first Ctrl-Z,
-// and blocks that begin with one are dropped whole. Returns where the text ends.
+// Walks back from `end` in 256-byte blocks over the run of Ctrl-Z that ends the file and
+// returns where the text ends. A Ctrl-Z with text after it is part of the text and stays.
 static int32_t text_end(int handle, int32_t end)
 {
     uint8_t block[APPEND_BLOCK];
     while (end > 0) {
         int32_t chunk = end < APPEND_BLOCK ? end : APPEND_BLOCK;
         fh_seek(handle, end - chunk, 0);
-        int got = fh_read(handle, block, (uint16_t)chunk);
-        if (got < 1) break;
-        const uint8_t* mark = (const uint8_t*)memchr(block, CTRL_Z, (size_t)got);
-        if (mark == nullptr) break;
-        if (mark != block) return end - chunk + (int32_t)(mark - block);
-        end -= got;
+        if (fh_read(handle, block, (uint16_t)chunk) != chunk) break;
+        int32_t kept = chunk;
+        while (kept > 0 && block[kept - 1] == CTRL_Z) kept--;
+        end -= chunk - kept;
+        if (kept > 0) break;
     }
     return end;
 }

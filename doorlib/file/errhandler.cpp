@@ -115,6 +115,7 @@ void file_error_report(const char* name, const char* operation, uint8_t wait_fir
     if (code == pc::DE_TOO_MANY_OPEN) {
         snprintf(line, sizeof line, "MaxHandle = %d", files.last_handle);
         door_log_write(line, 1);
+        door_end_reason("no file handle left (too many open files)");
         door_end();
     }
 }

@@ -14,7 +14,6 @@
 #include "doorlib/sysop/status.h"
 #include "doorlib/timer/countdown.h"
 #include "doorlib/timer/time_limit.h"
-#include "doorlib/timer/timeslice.h"
 #include <string.h>
 
 ChatState chat;
@@ -110,10 +109,7 @@ void chat_loop()
             door.abort_flag = 1;
             return;
         }
-        if (k <= 0 || k > 255) {
-            if (k == 0) release_timeslice();
-            continue;
-        }
+        if (k <= 0 || k > 255) continue;         // an idle poll has given its time slice away
         uint8_t code = chat.map[k];
         switch (code) {
         case 0:

@@ -31,8 +31,9 @@ void countdown_bells(int slot, int32_t ticks)
 }
 
 // Both countdowns are switched off, pending output goes, and the door ends.
-static void expire(int record, uint16_t flags)
+static void expire(int record, uint16_t flags, const char* why)
 {
+    door_end_reason(why);
     door.kbd_timeout_on = 0;
     door.time_limit_on = 0;
     port_discard_output();
@@ -45,7 +46,7 @@ int16_t time_limit_check()
 {
     int32_t r = timer_remaining(TS_TIME_LEFT);
     if (r <= 0) {
-        expire(PROMPT_TIME_UP, PF_BEEP | PF_LOG_INDENT | PF_NL_BEFORE | PF_NL_AFTER);
+        expire(PROMPT_TIME_UP, PF_BEEP | PF_LOG_INDENT | PF_NL_BEFORE | PF_NL_AFTER, "the caller's time is up");
         return -1;
     }
     if (r == 3 * TICKS_PER_MINUTE || r == 2 * TICKS_PER_MINUTE || r == TICKS_PER_MINUTE) {
@@ -66,7 +67,7 @@ int16_t inactivity_check()
     }
     uint16_t flags = PF_BEEP | PF_NL_BEFORE | PF_NL_AFTER;
     if (door.user_record) flags |= PF_LOG_INDENT;
-    expire(PROMPT_INACTIVE, flags);
+    expire(PROMPT_INACTIVE, flags, "the caller was inactive too long");
     return -1;
 }
 

@@ -3,6 +3,7 @@
 #include "doorlib/input/door_hooks.h"
 #include "doorlib/output/console.h"
 #include "doorlib/prompts/pcbtext.h"
+#include "doorlib/services/door_end.h"
 #include "doorlib/timer/countdown.h"
 #include "doorlib/timer/timeslice.h"
 
@@ -46,5 +47,8 @@ void door_wait_ticks(int32_t ticks)
         return;
     }
     timer_set(TS_SHORT, ticks);
-    while (timer_remaining(TS_SHORT) > 0) release_timeslice();
+    while (timer_remaining(TS_SHORT) > 0) {
+        door_stop_check();
+        release_timeslice();
+    }
 }

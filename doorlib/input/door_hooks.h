@@ -24,6 +24,7 @@ struct DoorHooks {
 
     // The caller's side of the serial line (reached only while port_state is 2).
     int16_t (*remote_poll)();              // the next key code from the caller (key_poll_remote)
+    int (*remote_waiting)();               // 1 while the caller's bytes wait to be read: a poll then gives no time slice away
     int16_t (*remote_check)();             // for key_check: -1 carrier lost; 11, 19 or 24 waiting in the receive ring (left there); else 0
     void (*remote_abort)();                // flush the transmit and receive rings
     void (*remote_pause)();                // stop sending; drop received bytes up to and including the first Ctrl-S

@@ -12,6 +12,7 @@
 void input_hooks_install()
 {
     door_hooks.remote_poll = key_poll_remote;
+    door_hooks.remote_waiting = key_remote_waiting;
     door_hooks.remote_check = key_check_remote;
     door_hooks.remote_abort = key_remote_abort;
     door_hooks.remote_pause = key_remote_pause;

@@ -4,7 +4,9 @@
 //
 // The caller's bytes are outside input: whatever they are and however they arrive, a poll
 // gives a key code or 0 and waits no longer than its time-outs. A sequence is bounded (16
-// parameter bytes, one E0h) so that a caller cannot hold the door inside a poll.
+// parameter bytes, one E0h) so that a caller cannot hold the door inside a poll; the
+// polls after an overlong one drop the rest of it, so it types nothing. A byte that
+// breaks off a sequence is read again as a key of its own: no key typed after one is lost.
 #include "doorlib/input/key_remote.h"
 #include "doorlib/input/door_hooks.h"
 #include "doorlib/input/key_wait.h"
@@ -20,7 +22,25 @@
 constexpr int32_t SEQUENCE_WAIT = 36, ESC_WAIT = 12;
 constexpr int SEQUENCE_PARAMS_MAX = 16;
 constexpr int EXT_PREFIX = 0xE0;
-constexpr int CTRL_S = 19;
+constexpr int CTRL_S = 19, CR = 13, LF = 10, ESC = 27;
+constexpr uint16_t PUSHED = 0x100;           // marks remote_pushback as holding a byte, NUL too
+
+// The keys of the caller's terminal: ESC [ (or ESC O, the cursor keys in application
+// mode) with its first parameter and final byte. Cursor keys give the editor's control
+// codes whatever their parameters (0 here: a modifier such as ";5" changes nothing);
+// the VT220 editing keys give the local keys' codes. Function keys are not listed: a
+// caller never reaches the sysop's keys.
+struct RemoteKey {
+    uint8_t final;
+    uint8_t param;
+    int16_t key;
+};
+static const RemoteKey remote_keys[] = {
+    {'A', 0, 5},        {'B', 0, 24},       {'C', 0, 4},        {'D', 0, 19},
+    {'H', 0, 23},       {'K', 0, 16},       {'F', 0, KEY_END},
+    {'~', 1, KEY_HOME}, {'~', 7, KEY_HOME}, {'~', 2, KEY_INS},  {'~', 3, KEY_DEL},
+    {'~', 4, KEY_END},  {'~', 8, KEY_END},  {'~', 5, KEY_PGUP}, {'~', 6, KEY_PGDN},
+};
 
 int wait_received(int32_t ticks)
 {
@@ -47,42 +67,103 @@ static int next_byte(int32_t ticks)
     return uart_getc();
 }
 
-// After ESC [: the final byte gives the key, parameters are skipped.
-static int16_t csi_key()
+// Inside a sequence: parameter and intermediate bytes, then the final byte.
+static bool is_param(int c) { return c >= 0x20 && c <= 0x3F; }
+static bool is_final(int c) { return c >= 0x40 && c <= 0x7E; }
+
+// A byte that cannot be part of a sequence ends it and is read again as a key of its own.
+static void push_back(int c) { door.remote_pushback = (uint16_t)(PUSHED | c); }
+
+// After ESC [ or ESC O: the key of the sequence, or 0 for one that is unknown, cut short
+// or too long. A sequence with more than SEQUENCE_PARAMS_MAX parameter bytes ends the
+// poll; the polls after it drop the rest of it up to its final byte.
+static int16_t sequence_key(int intro)
 {
+    int param = 0;
+    bool plain = true;          // only digits and ';': the form the keys take
+    bool first = true;          // still in the first parameter
     int last = 0;
-    for (int params = 0; params <= SEQUENCE_PARAMS_MAX; params++) {
+    for (int n = 0;; n++) {
         int c = next_byte(SEQUENCE_WAIT);
-        switch (c) {
-        case 'A': return 5;
-        case 'B': return 24;
-        case 'C': return 4;
-        case 'D': return 19;
-        case 'H': return 23;
-        case 'K': return 16;
-        case 'R':                               // a cursor position report: the terminal has ANSI
-            door.ansi_ok = 1;
-            return 0;
-        case 0xFF:
+        if (c < 0) return 0;
+        // '[' stands among the parameters after ESC [: ESC [ [ opens the handshake and
+        // the Linux console's function keys.
+        if (is_param(c) || (c == '[' && intro == '[')) {
+            if (n >= SEQUENCE_PARAMS_MAX) {
+                door.remote_skipping = 1;
+                return 0;
+            }
+            if (c >= '0' && c <= '9') {
+                if (first && param < 100) param = param * 10 + (c - '0');
+            } else if (c == ';') {
+                first = false;
+            } else {
+                plain = false;
+            }
+            last = c;
+            continue;
+        }
+        if (c == 0xFF && intro == '[') {
             if (last == '[') door.probe_seen = 1;
             else if (last == '3' && door.probe_seen) remote_print("\xFE\x08");
             return 0;
-        default:
-            break;
         }
-        if (!((c >= '0' && c <= '9') || c == ';' || c == '[')) return 0;
-        last = c;
+        if (!is_final(c)) {
+            push_back(c);
+            return 0;
+        }
+        if (c == 'R' && intro == '[') {              // a cursor position report: the terminal has ANSI
+            door.ansi_ok = 1;
+            return 0;
+        }
+        if (!plain) return 0;
+        for (const RemoteKey& k : remote_keys)
+            if (k.final == c && (k.param == 0 || k.param == param)) return k.key;
+        return 0;
     }
-    return 0;
+}
+
+// One byte of a sequence that was too long: dropped, up to and including its final byte
+// (true); a byte that cannot be part of it ends the sequence and is a key (false).
+static bool skip_sequence(int c)
+{
+    if (is_param(c) || c == '[') return true;
+    door.remote_skipping = 0;
+    return is_final(c);
+}
+
+// The key that begins with byte `c`.
+static int16_t decode(int c)
+{
+    bool after_cr = door.remote_after_cr;
+    door.remote_after_cr = c == CR;
+    if (door.remote_skipping && skip_sequence(c)) return 0;
+    if (c == LF) return after_cr ? 0 : CR;       // LF alone ends a line; CR LF is one Enter
+    if (c == 0) {
+        if (after_cr) return 0;                  // CR NUL: a telnet client's Enter
+        c = next_byte(SEQUENCE_WAIT);
+        if (c == EXT_PREFIX) c = next_byte(SEQUENCE_WAIT);
+        if (c < 0 || c == EXT_PREFIX) return 0;
+        return (int16_t)(KEY_EXT + c);
+    }
+    if (c != ESC) return (int16_t)c;
+    c = next_byte(ESC_WAIT);
+    if (c < 0) return ESC;
+    // ESC and a letter are two keys; so are ESC and O when nothing follows them at once.
+    if ((c != '[' && c != 'O') || (c == 'O' && !wait_received(ESC_WAIT))) {
+        push_back(c);
+        return ESC;
+    }
+    return sequence_key(c);
 }
 
 int16_t key_poll_remote()
 {
     door.last_key_local = 0;
     if (door.remote_pushback) {
-        int16_t k = (int16_t)door.remote_pushback;
+        int c = door.remote_pushback & 0xFF;
         door.remote_pushback = 0;
-        return k;
+        return decode(c);
     }
     if (door.port_state != 2) return 0;
     if (door.carrier_lost || !uart_carrier()) return carrier_gone();
@@ -90,21 +171,10 @@ int16_t key_poll_remote()
     timer_set(TS_INACTIVITY, door.kbd_timeout_ticks);
     int c = uart_getc();
     if (c < 0) return 0;
-    if (c == 0) {
-        c = next_byte(SEQUENCE_WAIT);
-        if (c == EXT_PREFIX) c = next_byte(SEQUENCE_WAIT);
-        if (c < 0 || c == EXT_PREFIX) return 0;
-        return (int16_t)(KEY_EXT + c);
-    }
-    if (c != 27) return (int16_t)c;
-    c = next_byte(ESC_WAIT);
-    if (c < 0) return 27;
-    if (c != '[') {
-        door.remote_pushback = (uint16_t)c;
-        return 27;
-    }
-    return csi_key();
+    return decode(c);
 }
+
+int key_remote_waiting() { return door.remote_pushback != 0 || (door.port_state == 2 && uart.rx_count > 0); }
 
 int16_t key_check_remote()
 {
@@ -117,6 +187,7 @@ void key_remote_abort()
 {
     uart_tx_flush();
     uart_rx_flush();
+    door.remote_skipping = 0;                   // the rest of a long sequence went with the ring
     if (uart.tx_paused) uart_tx_resume();
 }
 

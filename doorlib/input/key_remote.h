@@ -3,10 +3,13 @@
 #pragma once
 #include <stdint.h>
 
-// The next key code from the caller: a character, KEY_EXT + scan code after a NUL, the
-// editor's control codes for the ANSI cursor keys; 0 when none (or an incomplete or
-// unknown sequence); -1 when carrier is lost.
+// The next key code from the caller: a character (CR for Enter, however the line ends),
+// KEY_EXT + scan code after a NUL or for an editing key (Home, End, Ins, Del, PgUp, PgDn),
+// the editor's control codes for the cursor keys; 0 when none (or an incomplete, unknown
+// or overlong sequence); -1 when carrier is lost.
 int16_t key_poll_remote();
+// 1 while the caller has bytes waiting to be read (a byte put back included).
+int key_remote_waiting();
 // 1 when a received byte is waiting within `ticks`, else 0.
 int wait_received(int32_t ticks);
 // For key_check: -1 when carrier is lost; else the first Ctrl-K, Ctrl-S or Ctrl-X

@@ -9,6 +9,7 @@
 #include "doorlib/output/ansi.h"
 #include "doorlib/output/console.h"
 #include "doorlib/output/video.h"
+#include "doorlib/services/door_end.h"
 #include "doorlib/timer/countdown.h"
 #include "doorlib/timer/timeslice.h"
 #include "pc/hw.h"
@@ -62,8 +63,11 @@ void key_unget(int16_t key)
     door.key_queue[before] = (uint16_t)key;
 }
 
-int16_t key_poll_local()
+// The local key; an idle poll gives its time slice away only with `may_idle`.
+static int16_t poll_local(bool may_idle)
 {
+    // A stop from outside ends the door here, where the sysop's hang-up key would.
+    door_stop_check();
     door.last_key_local = 1;
     if (watch_time_limit() < 0) return -1;
     int16_t key;
@@ -77,7 +81,7 @@ int16_t key_poll_local()
             && door_hooks.inactivity_check() < 0)
             return -1;
         if (door_hooks.transmit_kick) door_hooks.transmit_kick();
-        release_timeslice();
+        if (may_idle) release_timeslice();
         return 0;
     }
     restart_inactivity();
@@ -86,12 +90,16 @@ int16_t key_poll_local()
     return key;
 }
 
+int16_t key_poll_local() { return poll_local(true); }
+
+// While the caller's bytes wait (the rest of a dropped sequence, a paste), they are read
+// poll after poll without a pause; the local keyboard is still read between them.
 int16_t key_poll()
 {
-    int16_t key = 0;
-    if (door_hooks.remote_poll) key = door_hooks.remote_poll();
-    if (key == 0) key = key_poll_local();
-    return key;
+    if (!door_hooks.remote_poll) return key_poll_local();
+    int16_t key = door_hooks.remote_poll();
+    if (key != 0) return key;
+    return poll_local(!(door_hooks.remote_waiting && door_hooks.remote_waiting()));
 }
 
 // Ctrl-K or Ctrl-X: what is queued for the caller and typed ahead is dropped and the
@@ -148,6 +156,7 @@ static void pause_output()
 
 void key_check()
 {
+    door_stop_check();
     if (watch_time_limit() < 0) return;
     int16_t key = 0;
     if (door.port_state == 2 && door_hooks.remote_check) {

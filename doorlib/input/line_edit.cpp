@@ -90,7 +90,6 @@ void edit_table_build(uint8_t* table, uint16_t flags, uint16_t help, const uint8
     if ((flags & EF_FIELD) && door.ansi_ok) {
         static const uint8_t editing_keys[] = {1, 4, 6, 7, 8, 9, 11, 16, 19, 22, 23};
         for (uint8_t c : editing_keys) table[c] = c;
-        table[C_DEL] = C_CTRL_G;
     }
     if (help) {
         table[(uint8_t)'?'] = '?';
@@ -300,8 +299,7 @@ static int finish(Field& f, uint16_t help, uint8_t timeout_on, bool warned)
 // The next key as the editor's code (before the table); 0 for none.
 static int next_key()
 {
-    int k = door_hooks.remote_poll ? door_hooks.remote_poll() : 0;
-    if (k == 0) k = key_poll_local();
+    int k = key_poll();
     if (k == -1) return C_ENTER;
     if (k >= MAP_FIRST && k <= MAP_LAST) return editor_key_map[k - MAP_FIRST];
     if (k < 0 || k > 255) return 0;

@@ -32,6 +32,7 @@ constexpr int PROMPT_SYSOP_HANGUP = 59;
 void sysop_hangup()
 {
     door_prompt_show(PROMPT_SYSOP_HANGUP, PF_NL_BEFORE | PF_NL_AFTER);
+    door_end_reason("the sysop hung up");
     door_exit(2);
 }
 

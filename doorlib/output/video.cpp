@@ -218,7 +218,11 @@ static const uint8_t* control_sequence(const uint8_t* s)
     case 'K': video_clear_eol(); return q + 1;
     case 'm': return select_rendition(s);
     case 's': video.saved_cursor = (uint16_t)(video.cur_row << 8 | video.cur_col); return q + 1;
-    case 'u': video.cur_col = (uint8_t)video.saved_cursor; video.cur_row = (uint8_t)(video.saved_cursor >> 8); return q + 1;
+    case 'u':
+        // The place was saved in an area that may have been larger.
+        video.cur_col = (uint8_t)video.saved_cursor;
+        video.cur_row = (uint8_t)at_most(video.saved_cursor >> 8, video.area_last_row);
+        return q + 1;
     case 'h': case 'l': case 'p': return q + 1;
     default: return s;
     }
@@ -272,6 +276,11 @@ void video_set_rows(int rows)
     if (rows < 1 || rows > VIDEO_MAX_ROWS) return;
     video.area_last_row = (uint8_t)(rows - 1);
     video.area_bytes = (uint16_t)(rows * ROW_BYTES);
+    // A cursor below the new area would write over the rows that were taken from it.
+    if (video.cur_row > video.area_last_row) {
+        video.cur_row = video.area_last_row;
+        if (!video.redirected && !pc::far_is_null(door.video_ptr)) bios_cursor_set(video.cur_col, video.cur_row);
+    }
 }
 
 uint8_t video_get_attr() { return video.cur_attr; }

@@ -167,6 +167,9 @@ int door_open(const char* name, uint16_t time_limit, uint16_t kbd_minutes, uint1
     if (door.conf_bytes < 5) door.conf_bytes = 5;
     hooks_install();
     pcbsys_read();
+    // From here a stop from outside ends the visit as the sysop's hang-up key does, with
+    // the caller's record written back; before, nothing has been read that is owed back.
+    pc::stop_take_over();
     door_time_limit(time_limit);
     if (door.port_state == 2) {
         port_open();

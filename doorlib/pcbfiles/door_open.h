@@ -11,8 +11,10 @@ constexpr uint16_t DO_STATUS      = 0x08;   // the sysop's two status lines
 constexpr uint16_t DO_KEEP_SCREEN = 0x80;   // keep the local screen's contents
 
 // Prepares the PC, reads the board's files, opens the caller's port and the caller log,
-// sets up the local screen. `time_limit` is the door's own limit in minutes (0 none),
-// `kbd_minutes` the inactivity limit (0 keeps PCBOARD.DAT's, at most 60). Returns 0, or
+// sets up the local screen. `time_limit` is the door's own limit in minutes: the caller
+// gets at most that many in the door; 0 sets no limit of the door's own, and the caller
+// keeps the time the board left him (PCBOARD.SYS, watched with DO_TIME_LIMIT).
+// `kbd_minutes` is the inactivity limit (0 keeps PCBOARD.DAT's, at most 60). Returns 0, or
 // -1 when USERS.SYS was asked for and could not be read. A door that cannot run at all
 // (no PCBOARD.DAT, PCBTEXT, port or caller log) ends inside the call.
 int door_open(const char* name, uint16_t time_limit, uint16_t kbd_minutes, uint16_t flags);

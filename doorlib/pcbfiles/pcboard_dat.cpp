@@ -55,11 +55,7 @@ void pcboard_dat_find()
         return;
     }
     const char* named = getenv("PCBDAT");
-    if (named == nullptr || !file_exists(named)) {
-        screen_clear();
-        screen_put_text(0, 0, "Can't find pcboard.dat", 0x0F);
-        exit(EXIT_FATAL);
-    }
+    if (named == nullptr || !file_exists(named)) fatal_exit_at_once("Can't find pcboard.dat");
     copy_bounded(door.pcboard_dat_path, named, sizeof door.pcboard_dat_path);
     exchange_dir_set();
 }

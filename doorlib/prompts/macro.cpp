@@ -67,10 +67,12 @@ static int hex_digit(char c)
 }
 
 // The token of the keyword whose rest and closing "@" start at `rest`, or MT_NONE; `len`
-// receives the length of that rest with its "@". Apart from the colour codes, few "@" start
-// a keyword, so this is kept out of the scan.
+// receives the length of that rest with its "@", or for MT_NONE 0 when the text ends
+// inside a keyword (more text could still make it one) and 1 otherwise. Apart from the
+// colour codes, few "@" start a keyword, so this is kept out of the scan.
 static __attribute__((noinline)) uint8_t keyword_at(int letter, const char* rest, uint16_t* len)
 {
+    *len = 1;
     for (uint8_t token = bucket_token[letter]; token < bucket_token[letter + 1]; token++) {
         const char* entry = keywords + entries.at[token];
         uint16_t n = (uint16_t)(entries.at[token + 1] - entries.at[token]);
@@ -80,6 +82,7 @@ static __attribute__((noinline)) uint8_t keyword_at(int letter, const char* rest
             *len = n;
             return token;
         }
+        if (rest[i] == '\0') *len = 0;
     }
     return MT_NONE;
 }
@@ -89,7 +92,12 @@ uint8_t macro_scan(const char* text, MacroMatch* match)
     const char* from = text;
     for (;;) {
         const char* at = strchr(from, '@');
-        if (at == nullptr || at[1] == '\0') return MT_NONE;
+        match->at = MACRO_NOT_OPEN;
+        if (at == nullptr) return MT_NONE;
+        if (at[1] == '\0') {
+            match->at = (uint16_t)(at - text);
+            return MT_NONE;
+        }
         char c = at[1];
         if (c < 'A' || c > 'X') {
             from = at + 2;   // the character after "@" is skipped, even another "@"
@@ -104,6 +112,7 @@ uint8_t macro_scan(const char* text, MacroMatch* match)
                 match->color = (uint8_t)(high << 4 | low);
                 return MT_COLOR;
             }
+            if (at[2] == '\0' || (high >= 0 && at[3] == '\0')) return MT_NONE;   // open
         } else {
             uint16_t len;
             uint8_t token = keyword_at(c - 'A', at + 2, &len);
@@ -111,6 +120,7 @@ uint8_t macro_scan(const char* text, MacroMatch* match)
                 match->end = (uint16_t)(match->at + 2 + len);
                 return token;
             }
+            if (len == 0) return MT_NONE;   // open
         }
         from = at + 1;   // a "@" inside the failed name may start a macro
     }
@@ -121,6 +131,28 @@ uint8_t macro_find(char* text, MacroMatch* match)
     uint8_t token = macro_scan(text, match);
     if (token != MT_NONE) text[match->at] = '\0';
     return token;
+}
+
+// The local screen reads an escape sequence only within one print_str: where the end of
+// the `n` bytes at `s` leaves one open (an ESC, or ESC [ and parameters without the byte
+// that ends them), the index of its ESC, else n. A sequence of more than ESC_HOLD_MAX
+// bytes falls apart as the screen shows it anyway.
+constexpr size_t ESC_HOLD_MAX = 32;
+
+static size_t esc_open(const char* s, size_t n)
+{
+    size_t from = n > ESC_HOLD_MAX ? n - ESC_HOLD_MAX : 0;
+    for (size_t i = n; i-- > from;) {
+        if (s[i] != 0x1B) continue;
+        if (i + 1 == n) return i;
+        if (s[i + 1] != '[') return n;
+        for (size_t j = i + 2; j < n; j++) {
+            uint8_t b = (uint8_t)s[j];
+            if (b < '0' || b >= 0x80 || (b >= 'A' && b <= 'u')) return n;
+        }
+        return i;
+    }
+    return n;
 }
 
 // Text waiting to be printed: plain parts and values go out together, so that a line
@@ -139,10 +171,24 @@ static void flush(Pending* p)
     p->used = 0;
 }
 
+// Makes room: prints what is waiting but an escape sequence its end leaves open, which
+// stays to go out with what follows, as in one print.
+static void flush_decided(Pending* p)
+{
+    uint16_t at = (uint16_t)esc_open(p->text, p->used);
+    char held[ESC_HOLD_MAX];
+    uint16_t keep = (uint16_t)(p->used - at);
+    memcpy(held, p->text + at, keep);
+    p->used = at;
+    flush(p);
+    memcpy(p->text, held, keep);
+    p->used = keep;
+}
+
 static void append(Pending* p, const char* text, size_t count)
 {
     while (count > 0) {
-        if (p->used == PENDING_ROOM) flush(p);
+        if (p->used == PENDING_ROOM) flush_decided(p);
         size_t n = PENDING_ROOM - p->used;
         if (n > count) n = count;
         memcpy(p->text + p->used, text, n);
@@ -181,25 +227,34 @@ static void run_action(uint8_t token)
     }
 }
 
-void macro_print(const char* text)
+// Shows `text`; unless `whole`, a macro that the text's end leaves open is kept back.
+// Returns the characters shown.
+static size_t show(const char* text, bool whole)
 {
+    const char* start = text;
     Pending p;
     p.used = 0;
     for (;;) {
         MacroMatch match;
         uint8_t token = macro_scan(text, &match);
         if (token == MT_NONE) {
-            if (p.used == 0) {
-                print_str(text);
-                return;
+            size_t n = strlen(text);
+            if (!whole) {
+                // Before an open macro, or at the end, a sequence may be open too.
+                if (match.at != MACRO_NOT_OPEN) n = match.at;
+                n = esc_open(text, n);
             }
-            append(&p, text, strlen(text));
-            flush(&p);
-            return;
+            if (p.used == 0 && text[n] == '\0') {
+                print_str(text);
+            } else {
+                append(&p, text, n);
+                flush(&p);
+            }
+            return (size_t)(text - start) + n;
         }
         append(&p, text, match.at);
         if (token != MT_COLOR) {
-            if (PENDING_ROOM - p.used < MACRO_VALUE_SIZE) flush(&p);
+            if (PENDING_ROOM - p.used < MACRO_VALUE_SIZE) flush_decided(&p);
             char* value = p.text + p.used;
             if (macro_value(token, value) == 0) {
                 p.used = (uint16_t)(p.used + strlen(value));
@@ -214,3 +269,7 @@ void macro_print(const char* text)
         text += match.end;
     }
 }
+
+void macro_print(const char* text) { show(text, true); }
+
+size_t macro_print_part(const char* text) { return show(text, false); }

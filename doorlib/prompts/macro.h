@@ -1,5 +1,6 @@
 // doorlib/prompts/macro.h: @-macro substitution in texts and prompts.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 // The macros, numbered in the order of the keyword table; MT_COLOR is "@X" and two
@@ -30,10 +31,14 @@ static_assert(MT_WHO == 67 && MT_COLOR == 68, "the keyword table's numbering");
 
 // Where a macro was found.
 struct MacroMatch {
-    uint16_t at;        // index of its "@"
+    uint16_t at;        // index of its "@"; without a macro, of the "@" of one that the
+                        // text's end leaves open (more text could complete it), else
+                        // MACRO_NOT_OPEN
     uint16_t end;       // index just past it
     uint8_t color;      // the attribute of MT_COLOR
 };
+
+constexpr uint16_t MACRO_NOT_OPEN = 0xFFFF;
 
 // Finds the first macro in `text` without changing it: its token, or MT_NONE.
 uint8_t macro_scan(const char* text, MacroMatch* match);
@@ -42,6 +47,11 @@ uint8_t macro_find(char* text, MacroMatch* match);
 // Prints `text` with its macros replaced by their values or carried out. Values are
 // printed as they are: a macro inside a value is shown as text.
 void macro_print(const char* text);
+// Prints `text` as macro_print does up to a macro or an escape sequence that its end
+// leaves open, for a text that goes on: returns the characters printed; the rest (at most
+// 32) is to be printed in front of what follows, so that a macro or a sequence cut by a
+// buffer's end still works.
+size_t macro_print_part(const char* text);
 
 // Size of the buffer a macro's value is formatted into.
 constexpr int MACRO_VALUE_SIZE = 84;

@@ -87,7 +87,8 @@ void prompt_fixup(int n, char* raw, PromptRec* rec)
     }
 }
 
-void prompt_read(int n, PromptRec* rec)
+// The record as PCBTEXT holds it, fixed up, "@OPTEXT@" still in it.
+static void record_read(int n, PromptRec* rec)
 {
     rec->color_attr = 0;
     rec->text[0] = '\0';
@@ -107,6 +108,11 @@ void prompt_read(int n, PromptRec* rec)
     if (got <= 0) return;
     memset(raw + got, ' ', sizeof raw - (size_t)got);
     prompt_fixup(n, raw, rec);
+}
+
+void prompt_read(int n, PromptRec* rec)
+{
+    record_read(n, rec);
     text_replace_first(rec->text, "@OPTEXT@", door.optext, sizeof rec->text);
 }
 
@@ -115,10 +121,13 @@ static void prompt_color(const PromptRec* rec)
     if (door.graphics && rec->color_attr != 0) set_color(rec->color_attr);
 }
 
+// The record is shown with "@OPTEXT@" left to the macros, which print its value as text:
+// a file name or a caller's words put there cannot run a macro. The caller log gets the
+// record with the text in the macro's place.
 void prompt_show(int n, uint16_t flags)
 {
     PromptRec rec;
-    prompt_read(n, &rec);
+    record_read(n, &rec);
     if (flags & PF_BEEP) beep();
     if (flags & PF_NL_BEFORE) new_line();
     prompt_color(&rec);
@@ -130,6 +139,7 @@ void prompt_show(int n, uint16_t flags)
         size_t len = strcspn(text + 1, " +");
         memcpy(name, text + 1, len);
         name[len] = '\0';
+        text_replace_first(name, "@OPTEXT@", door.optext, sizeof name);
         display_file(name, DF_ALL);
         if (text[1 + len] == ' ') {
             prompt_color(&rec);
@@ -140,6 +150,7 @@ void prompt_show(int n, uint16_t flags)
     }
     if (flags & PF_NL_AFTER) new_line();
     if (flags & PF_NL_AFTER2) new_line();
+    text_replace_first(rec.text, "@OPTEXT@", door.optext, sizeof rec.text);
     if (flags & PF_LOG_INDENT) caller_log_write(rec.text, 1);
     else if (flags & PF_LOG) caller_log_write(rec.text, 0);
 }

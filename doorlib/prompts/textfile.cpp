@@ -2,9 +2,10 @@
 // language variants, macros, the page pause, the caller's abort and "%" includes.
 //
 // A file shares its line buffer from the heap with the files it includes: a "%" line has
-// been used up when the file it names is shown, so the included file may overwrite it. A
-// display started while a line is being shown (a prompt a macro asks for, whose record
-// names a file) takes a buffer of its own. Each level holds an open file and its buffer,
+// been used up when the file it names is shown, so the included file may overwrite it.
+// A display started while the buffer still holds text to show (a prompt a macro asks for,
+// whose record names a file, or a "%" line that line feeds end, followed by more lines in
+// the same piece) takes a buffer of its own. Each level holds an open file and its buffer,
 // so displays nest at most DISPLAY_DEPTH_MAX deep, however they were started.
 #include "doorlib/prompts/textfile.h"
 #include "doorlib/prompts/datetime.h"
@@ -18,6 +19,7 @@
 #include "doorlib/output/console.h"
 #include "pc/crt.h"
 #include "pc/dos.h"
+#include "pc/dos_limits.h"
 #include <string.h>
 
 int is_dos_name(const char* path)
@@ -79,22 +81,64 @@ void file_variant(char* name, uint8_t flags)
     file_variant_try(name, sec, g, lang);
 }
 
+// How a piece of a line that file_read_line gave ends.
+enum { PIECE_GOES_ON, PIECE_ENDS_LINE, PIECE_LAST };
+
+// The most a line that starts with "%" can hold and still name a file: such a line is
+// kept whole when a piece ends inside it.
+constexpr uint16_t INCLUDE_LINE_MAX = DOS_PATH_MAX;
+
 // Shows the open file line by line; DISPLAY_ABORTED when the caller stopped it.
+//
+// A carriage return or a line feed ends a line (a file written on Unix has line feeds
+// alone). A line longer than the buffer comes in pieces and is shown whole, with no line
+// end of its own: the end of a piece that could be the start of a macro, of an escape
+// sequence or of a "%" line is held and read again in front of the next piece.
 static int show_lines(FileRec* file)
 {
     char* line = prompt_state.line;
+    uint16_t held = 0;        // characters at the start of the buffer, kept from the last piece
+    bool line_start = true;   // the buffer's text starts a line
     for (;;) {
-        int got = file_read_line(line, DISPLAY_LINE_SIZE, file);
-        if (got == -1) return DISPLAY_DONE;
-        if (line[0] == '%' && prompt_state.depth < DISPLAY_DEPTH_MAX && file_exists(line + 1)) {
-            // An abort inside the included file stops this one too.
-            prompt_state.including = 1;
-            if (display_file(line + 1, DF_ALL) == DISPLAY_ABORTED) return DISPLAY_ABORTED;
-        } else {
-            macro_print(line);
-            if (got == 0) new_line();
+        uint16_t room = (uint16_t)(DISPLAY_LINE_SIZE - 1 - held);
+        int got = file_read_line(line + held, (uint16_t)(room + 1), file);
+        if (got == -1 && held == 0) return DISPLAY_DONE;
+        size_t piece = got == -1 ? 0 : strlen(line + held);
+        int how = piece == room ? PIECE_GOES_ON : got == 0 ? PIECE_ENDS_LINE : PIECE_LAST;
+        char* text = line;
+        char* end = line + held + piece;
+        held = 0;
+        for (;;) {
+            char* lf = (char*)memchr(text, '\n', (size_t)(end - text));
+            char* stop = lf != nullptr ? lf : end;
+            *stop = '\0';
+            if (lf == nullptr && how == PIECE_GOES_ON) {
+                size_t n = (size_t)(end - text);
+                size_t keep;
+                if (line_start && text[0] == '%' && n <= INCLUDE_LINE_MAX) keep = n;
+                else keep = n - macro_print_part(text);
+                if (keep < n) line_start = false;
+                memmove(line, end - keep, keep);
+                held = (uint16_t)keep;
+                break;
+            }
+            bool line_end = lf != nullptr || how == PIECE_ENDS_LINE;
+            if (line_start && text[0] == '%' && prompt_state.depth < DISPLAY_DEPTH_MAX && file_exists(text + 1)) {
+                // The included file may use this buffer when nothing in it is left to show.
+                prompt_state.including = lf == nullptr || lf + 1 == end;
+                // An abort inside the included file stops this one too.
+                if (display_file(text + 1, DF_ALL) == DISPLAY_ABORTED) return DISPLAY_ABORTED;
+            } else {
+                macro_print(text);
+                if (line_end) new_line();
+            }
+            if (door.abort_flag) return DISPLAY_ABORTED;
+            line_start = line_end;
+            if (lf == nullptr) break;
+            text = lf + 1;
         }
         if (door.abort_flag) return DISPLAY_ABORTED;
+        if (got == -1) return DISPLAY_DONE;
     }
 }
 

@@ -25,10 +25,13 @@ uint16_t port_divisor(int32_t rate)
     return 96;
 }
 
+// The modem delays and the file layer's retry pauses: a stop from outside ends the door
+// during them, as in a key wait.
 void port_wait_ticks(int32_t ticks)
 {
     timer_set(TS_SHORT, ticks);
     while (timer_remaining(TS_SHORT) > 0) {
+        door_stop_check();
         uart_kick();
         release_timeslice();
     }
@@ -133,14 +136,19 @@ void port_wait_room(uint16_t n)
     for (;;) {
         if (door.port_state == 2) {
             if (door.carrier_lost) return;
-            if (!uart_carrier()) {
-                door.carrier_lost = 1;
-                if (!door.stay_on_carrier_loss) door_exit(2);
-                return;
-            }
-            if (timer_remaining(TS_FLOW) < 0) {
+            bool gone = !uart_carrier();
+            if (!gone && timer_remaining(TS_FLOW) < 0) {
+                // A line that has taken nothing for a minute has nobody reading at the other
+                // end: the caller is as gone as without carrier, instead of being sent to
+                // until the time limit, a minute and a flushed ring at a time.
                 uart_tx_flush();
                 caller_log_write("FLOW TIMEOUT", 1);
+                door_end_reason("flow timeout: the caller's line took nothing for a minute");
+                gone = true;
+            }
+            if (gone) {
+                door.carrier_lost = 1;
+                if (!door.stay_on_carrier_loss) door_exit(2);
                 return;
             }
         }

@@ -12,6 +12,7 @@
 #include "doorlib/services/memory.h"
 #include "pc/dos.h"
 #include "pc/handlers.h"
+#include "pc/hw.h"
 #include "pc/process.h"
 #include <stdio.h>
 #include <stdlib.h>
@@ -57,11 +58,30 @@ int stuff_keyboard()
     return written == 7 ? 0 : -1;
 }
 
+#if !PC_DOS
+void door_end_reason(const char* why)
+{
+    if (door.end_reason == nullptr) door.end_reason = why;
+}
+
+// The board's log is all a sysop without a console has to go by.
+static void say_why()
+{
+    const char* why = door.end_reason;
+    if (why == nullptr && door.carrier_lost) why = "carrier lost";
+    if (why == nullptr && door.logoff_exit) why = "the caller was logged off";
+    if (why != nullptr) fprintf(stderr, "%s ended: %s\n", door.door_name[0] ? door.door_name : "Door", why);
+}
+#endif
+
 void door_end()
 {
     if (door.door_ending) return;
     // A door opened for nobody (PCBOARD.SYS named no caller) still ends as a door.
     if (door.port_state == 0 && !door.door_opened) end_before_open();
+#if !PC_DOS
+    if (!pc::screen_seen()) say_why();
+#endif
     if (door.logoff_exit) stuff_keyboard();
     if (door.users_sys_path[0] && door_hooks.pcbsys_write) door_hooks.pcbsys_write();
     door.door_ending = 1;
@@ -81,4 +101,12 @@ void door_exit(int reason)
 {
     door.logoff_exit = reason == 2 ? 1 : 0;
     door_end();
+}
+
+void door_stop()
+{
+    if (door.door_ending) return;
+    door_end_reason("stopped by a signal");
+    if (door.port_state == 2 && door.port_is_open && door_hooks.remote_abort) door_hooks.remote_abort();
+    door_exit(2);
 }

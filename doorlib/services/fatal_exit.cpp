@@ -1,4 +1,8 @@
 // doorlib/services/fatal_exit.cpp: the emergency end of a door that cannot run at all.
+//
+// The message is the sysop's only clue, so when nobody sees the local screen (a door
+// started by a board without a console, or before the screen is set up) it goes to the
+// error stream as well, where the board's log keeps it.
 #include "doorlib/services/door_end.h"
 #include "doorlib/doorstate.h"
 #include "doorlib/input/door_hooks.h"
@@ -6,11 +10,14 @@
 #include "doorlib/output/video.h"
 #include "doorlib/timer/delay.h"
 #include "pc/far.h"
+#include "pc/hw.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 static const int MAX_ROWS = 3;
+
+static bool screen_unseen() { return pc::far_is_null(door.video_ptr) || !pc::screen_seen(); }
 
 void fatal_exit(const char* text)
 {
@@ -18,11 +25,8 @@ void fatal_exit(const char* text)
     // DOS has given its memory to the next program. The line itself is left up.
     if (door_hooks.uart_remove) door_hooks.uart_remove();
     speaker_tone(1000, 30);
-    if (pc::far_is_null(door.video_ptr)) {
-        // No local screen has been set up yet: the message goes to the error stream
-        // rather than nowhere.
-        fprintf(stderr, "%s\nExiting to DOS!\n", text);
-    } else {
+    if (screen_unseen()) fprintf(stderr, "%s\nExiting to DOS!\n", text);
+    if (!pc::far_is_null(door.video_ptr)) {
         // A text longer than a row goes on over the next rows (at most MAX_ROWS), so
         // that "Exiting to DOS!" follows it instead of covering its end.
         screen_clear();
@@ -40,5 +44,13 @@ void fatal_exit(const char* text)
         bios_cursor_set(0, row + 2);
     }
     delay_units(300);
+    exit(EXIT_FATAL);
+}
+
+void fatal_exit_at_once(const char* text)
+{
+    if (screen_unseen()) fprintf(stderr, "%s\n", text);
+    screen_clear();
+    screen_put_text(0, 0, text, 0x0F);
     exit(EXIT_FATAL);
 }

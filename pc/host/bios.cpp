@@ -204,6 +204,8 @@ uint32_t bios_ticks()
     return far_read32(far_make(BDA_SEG, BDA_TICKS));
 }
 
+bool screen_seen() { return host::console_active(); }
+
 // Interrupts come on first, as the PC's "sti; hlt" turns them on.
 void idle()
 {

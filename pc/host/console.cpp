@@ -3,11 +3,22 @@
 //
 // On with DOS_CONSOLE=1 when /dev/tty (or standard output) is a terminal. The terminal
 // is put into raw mode: Ctrl-C reaches the program as a key, Ctrl-\ still quits.
+//
+// Keys come faster than the BIOS buffer's 15 places take them when the sysop pastes:
+// they wait here, in order, and go on as the program reads. The terminal is read only
+// while they have room, so nothing typed is ever dropped.
+//
+// A terminal shorter than the screen shows its last two rows (the status lines) at its
+// own bottom and, above them, as many of the other rows as fit, the window following
+// the cursor.
 #include "pc/host/cp437.h"
+#include "pc/host/host.h"
 #include "pc/host/machine.h"
 #include "pc/host/models.h"
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
+#include <sys/ioctl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <termios.h>
@@ -24,9 +35,26 @@ constexpr uint64_t FRAME_NS = 20000000;      // at most 50 frames a second
 bool active;
 int tty_fd = -1;
 struct termios saved_mode;
-uint16_t shown[MAX_ROWS * COLS];
+uint16_t shown[MAX_ROWS * COLS];       // what each row of the terminal shows
 bool shown_valid;
 uint64_t last_frame_ns;
+int term_rows;                         // the terminal's rows at the last frame
+int short_rows;                        // the rows of the first terminal seen shorter than the screen
+bool short_noted, short_note_due;      // the short terminal has been noted; the note waits for the exit
+
+// Keys read from the terminal that the BIOS buffer has no place for yet.
+constexpr int HELD_MAX = 4096;
+constexpr size_t READ_MAX = 256;
+uint16_t held[HELD_MAX];
+int held_first, held_count;
+
+// Parameter bytes of one escape sequence, as the caller's side takes them; a longer one
+// is dropped up to its final byte, across reads.
+constexpr size_t SEQ_PARAMS_MAX = 16;
+bool skipping;
+// The start of a sequence that the last full read cut off: read again with the next.
+unsigned char partial[SEQ_PARAMS_MAX + 2];
+size_t partial_len;
 
 // ANSI colour number of each PC colour.
 constexpr char ANSI_OF_PC[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
@@ -102,6 +130,10 @@ void restore_terminal()
     out.flush();
     tcsetattr(tty_fd, TCSANOW, &saved_mode);
     idle_remove_source(tty_fd);
+    if (short_note_due) {
+        short_note_due = false;
+        fprintf(stderr, "sysop console: the terminal had %d rows; %d rows show everything\n", short_rows, video_rows());
+    }
 }
 
 // At exit the last picture stays on the terminal, with the cursor below it.
@@ -115,6 +147,8 @@ void stop()
 
 void on_signal(int sig)
 {
+    // Ctrl-\ quits at once; a door that ends itself on a stop gives the terminal back then.
+    if (sig != SIGQUIT && stop_note(sig)) return;
     restore_terminal();
     signal(sig, SIG_DFL);
     raise(sig);
@@ -174,55 +208,128 @@ uint16_t letter_key(char c, int modifier)
     }
 }
 
-// Reads one escape sequence from `s` (after the ESC); returns the bytes used.
-size_t escape_key(const unsigned char* s, size_t n, uint16_t* key)
+bool is_param(unsigned char c) { return c >= 0x20 && c <= 0x3F; }
+bool is_final(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
+
+// Reads one escape sequence from `s` (after the ESC): the key in *key (0: none) and the
+// bytes used. False when the sequence is cut off at the end of `s` and `more` bytes may
+// follow: it is then read again with them.
+bool escape_key(const unsigned char* s, size_t n, bool more, uint16_t* key, size_t* used)
 {
-    if (n == 0) { *key = 0x011B; return 0; }
+    *key = 0;
+    *used = 0;
+    if (n == 0) {
+        if (more) return false;
+        *key = 0x011B;
+        return true;
+    }
     if (s[0] != '[' && s[0] != 'O') {
         uint16_t w = key_word(s[0]);              // Alt and a key: its scan code alone
         *key = (uint16_t)(w & 0xFF00);
         if (*key == 0) *key = 0x011B;
-        return 1;
+        *used = 1;
+        return true;
     }
     int params[2] = {0, 0}, np = 0;
     size_t i = 1;
-    while (i < n && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';')) {
+    for (; i < n && is_param(s[i]); i++) {
         if (s[i] == ';') { if (np < 1) np++; }
-        else params[np] = params[np] * 10 + (s[i] - '0');
-        i++;
+        else if (s[i] >= '0' && s[i] <= '9' && params[np] < 100) params[np] = params[np] * 10 + (s[i] - '0');
     }
-    if (i == n) { *key = 0; return i; }
+    bool overlong = i - 1 > SEQ_PARAMS_MAX;
+    if (i == n) {
+        if (more && !overlong) return false;
+        skipping = overlong;                      // its final byte is still to come
+        *used = i;
+        return true;
+    }
+    *used = i;
+    if (!is_final(s[i])) return true;             // broken off: that byte is a key of its own
+    *used = i + 1;
+    if (overlong) return true;
     int modifier = np ? params[1] : 0;
     *key = s[i] == '~' ? tilde_key(params[0], modifier) : letter_key((char)s[i], modifier);
-    return i + 1;
+    return true;
 }
 
-void feed(const unsigned char* s, size_t n)
+void hold(uint16_t key)
 {
-    for (size_t i = 0; i < n; i++) {
-        uint16_t key;
-        unsigned char c = s[i];
-        if (c == 0x1B) {
-            i += escape_key(s + i + 1, n - i - 1, &key);
-        } else if (c == 0x7F || c == 0x08) {
-            key = 0x0E08;
-        } else if (c == '\n') {
-            key = 0x1C0D;
-        } else {
-            key = key_word(c);
-        }
-        if (key) key_push(key);
+    if (held_count == HELD_MAX) return;           // not reached: the terminal is read only while there is room
+    held[(held_first + held_count) % HELD_MAX] = key;
+    held_count++;
+}
+
+// The held keys go on to the BIOS buffer as it has room.
+void hand_on()
+{
+    while (held_count && key_push(held[held_first])) {
+        held_first = (held_first + 1) % HELD_MAX;
+        held_count--;
     }
+}
+
+// The keys of s[0..n) are held; returns the bytes used: with `more`, a sequence cut off
+// at the end is left for the next read.
+size_t feed(const unsigned char* s, size_t n, bool more)
+{
+    size_t i = 0;
+    while (i < n) {
+        unsigned char c = s[i];
+        if (skipping) {
+            if (is_param(c)) { i++; continue; }
+            skipping = false;
+            if (is_final(c)) { i++; continue; }
+        }
+        uint16_t key;
+        if (c == 0x1B) {
+            size_t used;
+            if (!escape_key(s + i + 1, n - i - 1, more, &key, &used)) return i;
+            i += 1 + used;
+        } else {
+            key = c == 0x7F || c == 0x08 ? 0x0E08 : c == '\n' ? 0x1C0D : key_word(c);
+            i++;
+        }
+        if (key) hold(key);
+    }
+    return n;
 }
 
 void on_input(int) { console_poll(); }
 
-void draw_cells(int rows, const uint8_t* cells, bool all)
+// Which rows of the screen the terminal shows: its row t shows screen row window(t).
+struct Window {
+    int rows;        // terminal rows in use
+    int top;         // the first screen row above the pinned ones
+    int pinned;      // the screen's last rows, shown at the terminal's bottom
+    int screen_rows;
+    int row_of(int t) const { return t >= rows - pinned ? screen_rows - (rows - t) : top + t; }
+    int term_row(int r) const
+    {
+        if (r >= screen_rows - pinned) return rows - (screen_rows - r);
+        return r >= top && r < top + rows - pinned ? r - top : -1;
+    }
+};
+
+// The whole screen when the terminal is tall enough; else the status lines at the
+// bottom and the rows above them around the cursor.
+Window window_for(int screen_rows, int tall, int cursor_row)
+{
+    if (tall >= screen_rows || tall <= 0) return Window{screen_rows, 0, 0, screen_rows};
+    int pinned = tall < 2 ? tall : 2;
+    int room = tall - pinned, upper = screen_rows - 2;
+    int top = cursor_row - (room - 1);
+    if (top > upper - room) top = upper - room;
+    if (top < 0) top = 0;
+    return Window{tall, top, pinned, screen_rows};
+}
+
+void draw_cells(const Window& w, const uint8_t* cells, bool all)
 {
     int cur_attr = -1, at_col = -1, at_row = -1;
-    for (int r = 0; r < rows; r++) {
+    for (int r = 0; r < w.rows; r++) {
+        int src = w.row_of(r);
         for (int c = 0; c < COLS; c++) {
-            uint16_t cell = (uint16_t)(cells[(r * COLS + c) * 2] | cells[(r * COLS + c) * 2 + 1] << 8);
+            uint16_t cell = (uint16_t)(cells[(src * COLS + c) * 2] | cells[(src * COLS + c) * 2 + 1] << 8);
             if (!all && shown[r * COLS + c] == cell) continue;
             shown[r * COLS + c] = cell;
             if (at_row != r || at_col != c) put_goto(c, r);
@@ -284,10 +391,35 @@ int console_fd() { return tty_fd; }
 
 void console_poll()
 {
+    hand_on();
     if (!active) return;
-    unsigned char buf[256];
-    ssize_t n;
-    while ((n = read(tty_fd, buf, sizeof buf)) > 0) feed(buf, (size_t)n);
+    unsigned char buf[sizeof partial + READ_MAX];
+    while (HELD_MAX - held_count >= (int)sizeof buf) {
+        memcpy(buf, partial, partial_len);
+        ssize_t n = read(tty_fd, buf + partial_len, READ_MAX);
+        size_t have = partial_len + (n > 0 ? (size_t)n : 0);
+        if (have == 0) break;
+        // A read that filled the buffer may have cut a sequence that the next one ends.
+        bool more = n == (ssize_t)READ_MAX;
+        size_t used = feed(buf, have, more);
+        partial_len = have - used;
+        memcpy(partial, buf + used, partial_len);
+        if (n <= 0) break;
+    }
+    hand_on();
+}
+
+void console_feed(const unsigned char* s, size_t n)
+{
+    feed(s, n, false);
+    hand_on();
+}
+
+void console_keys_reset()
+{
+    held_first = held_count = 0;
+    skipping = false;
+    partial_len = 0;
 }
 
 void console_draw()
@@ -297,14 +429,29 @@ void console_draw()
     if (shown_valid && last_frame_ns && now - last_frame_ns < FRAME_NS) return;
     last_frame_ns = now;
     int rows = video_rows();
-    if (!shown_valid) out.put("\033[0m\033[2J");
-    out.put("\033[?25l");
-    draw_cells(rows, video_buffer().p, !shown_valid);
-    shown_valid = true;
+    struct winsize ws;
+    int tall = ioctl(tty_fd, TIOCGWINSZ, &ws) == 0 ? ws.ws_row : 0;
+    if (tall != term_rows) {
+        term_rows = tall;
+        shown_valid = false;
+        if (tall > 0 && tall < rows && !short_noted) {
+            // Said once; on the console's own terminal it would be drawn over, so it waits for the exit.
+            short_noted = true;
+            short_rows = tall;
+            if (isatty(2)) short_note_due = true;
+            else fprintf(stderr, "sysop console: the terminal has %d rows; %d rows show everything\n", tall, rows);
+        }
+    }
     int col, row;
     video_cursor(&col, &row);
-    bool hidden = (video_cursor_shape() & 0x2000) != 0 || row >= rows;
-    put_goto(col < COLS ? col : COLS - 1, row < rows ? row : rows - 1);
+    Window w = window_for(rows, tall, row);
+    if (!shown_valid) out.put("\033[0m\033[2J");
+    out.put("\033[?25l");
+    draw_cells(w, video_buffer().p, !shown_valid);
+    shown_valid = true;
+    int at = row < rows ? w.term_row(row) : -1;
+    bool hidden = (video_cursor_shape() & 0x2000) != 0 || at < 0;
+    put_goto(col < COLS ? col : COLS - 1, at >= 0 ? at : w.rows - 1);
     if (!hidden) out.put("\033[?25h");
     out.flush();
 }

@@ -45,7 +45,10 @@ uint32_t near_heap_avail()
 {
     const pc::vdos::State& s = pc::vdos::st();
     size_t size = s.heap_limit ? s.heap_limit : 0x10000;
-    return s.heap_used >= size ? 0 : (uint32_t)(size - s.heap_used);
+    if (s.heap_used >= size) return 0;
+    // A limit set past 4 GB has more room than the count can say: it says the most it can.
+    size_t left = size - s.heap_used;
+    return left > UINT32_MAX ? UINT32_MAX : (uint32_t)left;
 }
 
 void near_free(void* p)

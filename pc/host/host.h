@@ -18,7 +18,8 @@
 
 namespace pc::host {
 
-// Forgets all virtual DOS state (handles are closed) and reads the environment again.
+// Forgets all virtual DOS state (handles are closed, a stop taken over or noted is
+// forgotten) and reads the environment again.
 void reset();
 // Forgets all state and takes no settings from the environment: no drives at all.
 void reset_empty();
@@ -45,13 +46,23 @@ void fault_read(const char* name, int64_t offset, int times);     // reads reach
 void fault_write(const char* name, int64_t offset, int times);    // writes reaching past `offset`: write fault
 void fault_not_ready(char drive, int times);                      // every access to the drive: not ready
 
+// A numeric setting from the environment: true, with *value, when `name` holds a whole
+// number from `min` to `max`; any other value is reported on the error stream and left
+// out (false, as when the setting is not there), so that a typing error never becomes a
+// wrapped or cut number.
+bool number_setting(const char* name, uint64_t min, uint64_t max, uint64_t* value);
+
 // Reads a fault list in the environment's syntax ("NAME[@OFFSET][*TIMES];..."); false on a bad list.
 bool parse_faults(int kind, const char* list);
 enum { FAULT_SHARE, FAULT_READ, FAULT_WRITE, FAULT_NOTREADY };
 
 // After SIGINT, SIGTERM or SIGHUP: ends the program through exit(1), so that its exit-time
-// routines run. The virtual DOS calls it at every DOS call and idle wait.
+// routines run, unless the program has taken the stop over (pc::stop_take_over). The
+// virtual DOS calls it at every DOS call and idle wait.
 void stop_point();
+// For a signal handler of the virtual PC's own (the sysop console's): true when the
+// program has taken the stop over, and the stop is then noted for it to see.
+bool stop_note(int sig);
 
 // The host path that a DOS name stands for now (for tests); false if it cannot be resolved.
 bool host_path_of(const char* dos_name, char* out, size_t size);

@@ -93,6 +93,7 @@ void machine_reset()
     default_ports();
     video_reset();
     keyboard_reset();
+    console_keys_reset();
     printer_reset();
     speaker_reset();
     mt_reset();

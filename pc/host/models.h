@@ -1,5 +1,6 @@
 // pc/host/models.h: what the virtual PC's device models share among themselves.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 #include "pc/hw.h"
 
@@ -68,6 +69,11 @@ void console_end();                   // the last picture drawn, the terminal as
 bool console_suspend();               // gives the terminal back for a child; false when inactive
 void console_resume();
 void console_poll();                  // take waiting keys from the terminal
+// The terminal's bytes `s` (`n` of them, as one read gives them) turned into BIOS keys, as
+// console_poll does with what it reads: the parser without a terminal, for the tests.
+void console_feed(const unsigned char* s, size_t n);
+// The keys held for the BIOS buffer and a sequence in progress are dropped (at power-on).
+void console_keys_reset();
 void console_draw();                  // bring the terminal up to date
 int console_fd();
 

@@ -7,6 +7,7 @@
 // byte as the character the local screen shows for it and types characters that arrive
 // as their code page 437 bytes.
 #include "pc/host/serial_line.h"
+#include "pc/process.h"
 #include "pc/host/cp437.h"
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
@@ -475,8 +476,10 @@ void line_first_use(LineEnd* le)
     if (c->how == Connection::LISTEN) {
         fprintf(stderr, "COM%d: waiting for a caller on %s (%s)\n", c->com, c->where, c->telnet ? "telnet" : "tcp");
         int fd;
-        // A stop signal while no caller has come ends the program here, as at any wait.
-        while ((fd = accept4(c->listen_fd, nullptr, nullptr, SOCK_CLOEXEC)) < 0 && errno == EINTR) stop_point();
+        // A stop signal while no caller has come ends the program here, as at any wait; a
+        // program that ends itself on a stop finds the line without a caller.
+        while ((fd = accept4(c->listen_fd, nullptr, nullptr, SOCK_CLOEXEC)) < 0 && errno == EINTR
+               && (stop_point(), !pc::stop_requested())) {}
         close(c->listen_fd);
         c->listen_fd = -1;
         if (fd < 0) { hang_up(c); return; }
@@ -488,6 +491,8 @@ void line_first_use(LineEnd* le)
             struct pollfd p = {c->fd, POLLIN, 0};
             poll(&p, 1, 100);
             if (!(p.revents & POLLHUP)) break;
+            stop_point();
+            if (pc::stop_requested()) return;
         }
         le->carrier = le->cts = true;
     }

@@ -45,6 +45,7 @@ struct Uart {
     LineEnd line;
     bool from_env = false;
     bool attached = false;                // a descriptor a test attached
+    bool told_unattached = false;         // the program was told that no line is attached
     int8_t irq_out = -1;                  // the UART's interrupt output, through OUT2; -1 not yet told to the 8259
 };
 // Constructed before the machine's power-on (pc/host/machine.cpp), which sets them up:
@@ -455,6 +456,12 @@ void uart_out(uint16_t port, uint8_t v)
             u.line.on_mcr_write.clear();
         }
         if ((old ^ u.mcr) & 0x01) line_dtr(&u.line, u.mcr & 0x01);
+        // A door that raises DTR expects a caller: with no line set up none can come, and
+        // the door would end for a lost carrier without a word of the reason.
+        if ((u.mcr & 0x11) == 0x01 && u.line.kind == LineEnd::NONE && !u.told_unattached) {
+            u.told_unattached = true;
+            fprintf(stderr, "COM%d: no line is attached (set DOS_COM%d)\n", u.com + 1, u.com + 1);
+        }
         if ((old ^ u.mcr) & 0x02) line_rts(&u.line, u.mcr & 0x02);
         update_msr(u);
         feed(u);
@@ -469,6 +476,7 @@ void uart_out(uint16_t port, uint8_t v)
 void power_on(Uart& u)
 {
     u.ier = u.lcr = u.mcr = u.scr = u.dll = u.dlm = 0;
+    u.told_unattached = false;
     u.fifo_on = false;
     u.trigger = 1;
     u.rx_n = u.tx_n = 0;

@@ -3,6 +3,7 @@
 #include "pc/host/host.h"
 #include "pc/host/models.h"
 #include "pc/handlers.h"
+#include "pc/process.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -117,8 +118,11 @@ void pick_current(State& s)
 // SIGINT, SIGTERM and SIGHUP end a program on the virtual PC at its next DOS call or idle
 // wait, through the normal exit, so that its exit-time routines run (GLEANER removes the
 // copy it was writing). A program's own handlers (the sysop console's) are left alone.
+// A program that has taken the stop over (a door with its caller) is only told of it, and
+// ends itself where it can.
 volatile sig_atomic_t stop_signal;
 volatile sig_atomic_t stopping;
+volatile sig_atomic_t stop_taken_over;
 
 void on_stop(int sig)
 {
@@ -148,6 +152,30 @@ State& st()
     return state;
 }
 
+// "major" or "major.minor", each part 0 to 255.
+bool parse_version(const char* v, uint8_t* major, uint8_t* minor)
+{
+    unsigned part[2] = {0, 0};
+    int k = 0;
+    bool digit = false;
+    for (const char* p = v; *p; p++) {
+        if (*p >= '0' && *p <= '9') {
+            part[k] = part[k] * 10 + (unsigned)(*p - '0');
+            if (part[k] > 255) return false;
+            digit = true;
+        } else if (*p == '.' && k == 0 && digit) {
+            k = 1;
+            digit = false;
+        } else {
+            return false;
+        }
+    }
+    if (!digit) return false;
+    *major = (uint8_t)part[0];
+    *minor = (uint8_t)part[1];
+    return true;
+}
+
 void init_from_env(State& s)
 {
     s.ready = true;
@@ -158,19 +186,21 @@ void init_from_env(State& s)
         const char* v = getenv(var);
         if (d == 2 && !v) v = ".";
         if (v && *v) { s.drives[d].mapped = true; s.drives[d].root = clean_root(v); }
+        uint64_t n;
         snprintf(var, sizeof var, "DOS_FREE_%c", 'A' + d);
-        if (const char* f = getenv(var)) s.drives[d].free_cap = strtoll(f, nullptr, 10);
+        if (pc::host::number_setting(var, 0, INT64_MAX, &n)) s.drives[d].free_cap = (int64_t)n;
         snprintf(var, sizeof var, "DOS_CLUSTER_%c", 'A' + d);
-        if (const char* c = getenv(var)) pc::host::set_cluster(d + 'A', (uint32_t)strtoul(c, nullptr, 10));
+        if (pc::host::number_setting(var, 512, 32768, &n)) {
+            if (n & (n - 1)) fprintf(stderr, "virtual PC: %s=%s is not a power of two; ignored\n", var, getenv(var));
+            else pc::host::set_cluster(d + 'A', (uint32_t)n);
+        }
     }
     if (const char* v = getenv("DOS_SWITCHAR"); v && *v) s.switch_char = (uint8_t)*v;
-    if (const char* v = getenv("DOS_VERSION"); v && *v) {
-        char* end;
-        s.ver_major = (uint8_t)strtoul(v, &end, 10);
-        s.ver_minor = *end == '.' ? (uint8_t)strtoul(end + 1, nullptr, 10) : 0;
-    }
-    if (const char* v = getenv("DOS_HEAP")) s.heap_limit = strtoull(v, nullptr, 10);
-    if (const char* v = getenv("DOS_FILES")) s.files_limit = atoi(v);
+    if (const char* v = getenv("DOS_VERSION"); v && *v && !parse_version(v, &s.ver_major, &s.ver_minor))
+        fprintf(stderr, "virtual PC: DOS_VERSION=%s is not a version such as 5.0; ignored\n", v);
+    uint64_t n;
+    if (pc::host::number_setting("DOS_HEAP", 0, SIZE_MAX / 2, &n)) s.heap_limit = (size_t)n;
+    if (pc::host::number_setting("DOS_FILES", 3, 255, &n)) s.files_limit = (int)n;
     static const char* const FAULT_VARS[] = {"DOS_FAULT_SHARE", "DOS_FAULT_READ", "DOS_FAULT_WRITE",
                                              "DOS_FAULT_NOTREADY"};
     for (int k = 0; k < 4; k++)
@@ -263,10 +293,17 @@ void stop_point()
 {
     // An idle wait is not a moment to keep a closed file's locks.
     share_linger_expire();
-    if (!stop_signal || stopping) return;
+    if (!stop_signal || stopping || stop_taken_over) return;
     stopping = 1;
     stop_signal = 0;
     exit(1);
+}
+
+bool stop_note(int sig)
+{
+    if (!stop_taken_over) return false;
+    on_stop(sig);
+    return true;
 }
 
 void reset()
@@ -274,6 +311,8 @@ void reset()
     State& s = st();
     close_all(s);
     s = State();
+    stop_taken_over = 0;
+    stop_signal = 0;
     dir_forget_all();
     init_from_env(s);
 }
@@ -283,6 +322,8 @@ void reset_empty()
     State& s = st();
     close_all(s);
     s = State();
+    stop_taken_over = 0;
+    stop_signal = 0;
     s.ready = true;
     dir_forget_all();
 }
@@ -315,6 +356,25 @@ void set_free_cap(char drive, int64_t bytes)
     dr.free_cap = bytes;
     dr.geometry_known = false;
     dr.free_clusters = -1;
+}
+
+bool number_setting(const char* name, uint64_t min, uint64_t max, uint64_t* value)
+{
+    const char* v = getenv(name);
+    if (v == nullptr) return false;
+    uint64_t n = 0;
+    bool ok = *v != '\0';
+    for (const char* p = v; ok && *p; p++) {
+        ok = *p >= '0' && *p <= '9' && n <= (UINT64_MAX - 9) / 10;
+        n = n * 10 + (uint64_t)(*p - '0');
+    }
+    if (ok && n >= min && n <= max) {
+        *value = n;
+        return true;
+    }
+    fprintf(stderr, "virtual PC: %s=%s is not a number from %llu to %llu; ignored\n", name, v,
+            (unsigned long long)min, (unsigned long long)max);
+    return false;
 }
 
 void set_cluster(char drive, uint32_t bytes)
@@ -395,3 +455,11 @@ bool host_path_of(const char* dos_name, char* out, size_t size)
 }
 
 } // namespace pc::host
+
+namespace pc {
+
+void stop_take_over() { vdos::stop_taken_over = 1; }
+
+bool stop_requested() { return vdos::stop_taken_over && vdos::stop_signal; }
+
+} // namespace pc

@@ -1,7 +1,9 @@
 // pc/host/video.cpp: the virtual PC's display adapter: video BIOS (INT 10h), text
 // buffer at B800h or B000h, equipment bits, the rows byte and the CRT status port.
+#include "pc/host/host.h"
 #include "pc/host/machine.h"
 #include "pc/host/models.h"
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -122,8 +124,10 @@ void video_reset()
     memset(function_calls, 0, sizeof function_calls);
     status_reads = 0;
     const char* v = getenv("DOS_VIDEO");
-    const char* rows = getenv("DOS_ROWS");
-    int n = rows ? atoi(rows) : 25;
+    uint64_t asked = 25;
+    if (number_setting("DOS_ROWS", 25, 50, &asked) && asked != 43 && asked != 50 && asked != 25)
+        fprintf(stderr, "virtual PC: DOS_ROWS=%s is not 25, 43 or 50; 25 it is\n", getenv("DOS_ROWS"));
+    int n = (int)asked;
     if (v) {
         static const struct { const char* name; int adapter; bool mono; } names[] = {
             {"vga", VA_VGA, false}, {"vga-mono", VA_VGA, true}, {"ega", VA_EGA, false},
@@ -131,8 +135,10 @@ void video_reset()
             {"cga", VA_CGA, false}, {"cga-bw", VA_CGA, false}, {"mda", VA_MDA, true},
             {"none", VA_NONE, false},
         };
+        bool known = false;
         for (const auto& e : names)
-            if (strcmp(v, e.name) == 0) { adapter = e.adapter; mono_monitor = e.mono; }
+            if (strcmp(v, e.name) == 0) { adapter = e.adapter; mono_monitor = e.mono; known = true; }
+        if (!known) fprintf(stderr, "virtual PC: DOS_VIDEO=%s is not an adapter of the list; vga it is\n", v);
     }
     video_config(adapter, mono_monitor, n);
     if (v && strcmp(v, "cga-bw") == 0) video_set_mode(2);

@@ -62,7 +62,7 @@ class Board:
 class Door:
     """oneliner run in a node directory, its stderr gathered by a thread."""
 
-    def __init__(self, board, node, args=(), env=None, port=None, raw=False, console=False):
+    def __init__(self, board, node, args=(), env=None, port=None, raw=False, console=False, pass_fds=()):
         self.port = port
         e = dict(os.environ)
         for k in list(e):
@@ -84,7 +84,7 @@ class Door:
             self.proc = None
             return
         self.proc = subprocess.Popen([ONELINER, *args], cwd=node, env=e, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, pass_fds=pass_fds)
         self.out = b""
         threading.Thread(target=self._gather, args=(self.proc.stderr, "err"), daemon=True).start()
         threading.Thread(target=self._gather, args=(self.proc.stdout, "out"), daemon=True).start()
@@ -101,6 +101,13 @@ class Door:
             check(self.proc.poll() is None, "the door ended before it listened: %r" % self.err)
             time.sleep(0.01)
         raise AssertionError("the door did not listen: %r" % self.err)
+
+    def error_stream_has(self, text, timeout=3):
+        """Whether the door's error stream holds `text` (its last bytes may still be on the way)."""
+        end = time.time() + timeout
+        while text not in self.err and time.time() < end:
+            time.sleep(0.01)
+        return text in self.err
 
     def wait(self, timeout=30):
         if self.proc is None:
@@ -261,7 +268,69 @@ def local_caller_on_the_console():
         b.remove()
 
 
-def limit_ends_the_door(mknode_args, text):
+def sysop_pastes_a_chat_line():
+    """The sysop console in tmux, a terminal of 24 rows: the status lines stay at its
+    bottom; a 200-character line pasted into the chat arrives whole, and the door goes on."""
+    b = Board()
+    sock = "door-%d" % os.getpid()
+    e = {k: v for k, v in os.environ.items() if not (k.startswith("DOS_") or k.startswith("PCB"))}
+    e.update(DOS_DRIVE_C=b.root, DOS_CONSOLE="1", TERM="xterm")
+
+    def tmux(*args):
+        return subprocess.run(["tmux", "-L", sock, "-f", "/dev/null", *args], env=e,
+                              capture_output=True, text=True).stdout
+
+    def wait_screen(text, timeout=20):
+        end = time.time() + timeout
+        while time.time() < end:
+            shown = tmux("capture-pane", "-p", "-t", "door")
+            if text in shown:
+                return shown
+            time.sleep(0.1)
+        raise AssertionError("never saw %r; the screen: %s" % (text, shown))
+
+    try:
+        node = b.node("NODE1", "--local", "--graphics", "N")
+        tmux("new-session", "-d", "-s", "door", "-x", "80", "-y", "24",
+             "cd '%s' && '%s'; echo DOOR-EXIT=$?; sleep 60" % (node, ONELINER))
+        rows = wait_screen("(Y/N)").split("\n")
+        check("(Local) JOHN DOE" in rows[22] and "Sec(" in rows[23],
+              "the status lines are not the terminal's last rows: %r" % rows[21:])
+        tmux("send-keys", "-t", "door", "F10")
+        wait_screen("Chat mode")
+        text = ""
+        while len(text) < 200:
+            text += "pasted%d " % len(text)
+        text = text[:200].rstrip() + "!"
+        fd, paste = tempfile.mkstemp(prefix="door_paste.")
+        os.write(fd, text.encode())
+        os.close(fd)
+        tmux("load-buffer", paste)
+        os.unlink(paste)
+        tmux("paste-buffer", "-t", "door")
+        tmux("send-keys", "-t", "door", "Enter")
+        shown = wait_screen(text[-8:])
+        # The chat wraps at the margin where a space was: the rows joined by spaces are the paste.
+        chat = shown.split("Chat mode, press ESC to end.")[-1].split("\n")
+        joined = " ".join(r.rstrip() for r in chat if r.strip())
+        check(text in joined, "the pasted line did not arrive whole: %r" % joined)
+        tmux("send-keys", "-t", "door", "Escape")
+        time.sleep(0.5)
+        tmux("send-keys", "-t", "door", "Y", "Enter")
+        wait_screen("Your")
+        tmux("send-keys", "-t", "door", "-l", "after the chat")
+        tmux("send-keys", "-t", "door", "Enter")
+        shown = wait_screen("DOOR-EXIT=")
+        check("DOOR-EXIT=0" in shown, "exit: %s" % shown)
+        check("25 rows show everything" in shown, "no word on the short terminal: %s" % shown)
+        wall = b.read("NODE1", "ONELINER.DAT").decode("latin1")
+        check(wall.endswith(" JOHN DOE: after the chat\r\n"), "wall: %r" % wall)
+    finally:
+        tmux("kill-server")
+        b.remove()
+
+
+def limit_ends_the_door(mknode_args, text, reason):
     b = Board()
     try:
         node = b.node("NODE1", "--remote", "38400", *mknode_args)
@@ -272,6 +341,7 @@ def limit_ends_the_door(mknode_args, text):
         t = Terminal.telnet(port)
         t.expect(text)
         check(d.wait() == 0, "exit code")
+        check(d.error_stream_has(b"ONELINER ended: " + reason + b"\n"), "error stream: %r" % d.err)
         t.drain(1)
         t.close()
         check(b.read("NODE1", "PCBSTUFF.KBD") == b"\r\n\r\nG\r\n", "PCBSTUFF.KBD")
@@ -283,11 +353,12 @@ def limit_ends_the_door(mknode_args, text):
 
 
 def time_limit_ends_the_door():
-    limit_ends_the_door(("--minutes", "1", "--kbd", "5"), b"Time limit reached")
+    limit_ends_the_door(("--minutes", "1", "--kbd", "5"), b"Time limit reached", b"the caller's time is up")
 
 
 def inactivity_ends_the_door():
-    limit_ends_the_door(("--minutes", "30", "--kbd", "1"), b"Keyboard time limit exceeded")
+    limit_ends_the_door(("--minutes", "30", "--kbd", "1"), b"Keyboard time limit exceeded",
+                        b"the caller was inactive too long")
 
 
 def carrier_lost_in_the_line_editor():
@@ -305,10 +376,107 @@ def carrier_lost_in_the_line_editor():
         time.sleep(0.3)
         t.close()                                    # the caller hangs up mid-line
         check(d.wait(20) == 0, "exit code")
+        check(d.error_stream_has(b"ONELINER ended: carrier lost\n"), "error stream: %r" % d.err)
         check(not os.path.exists(b.path("NODE1", "ONELINER.DAT")), "half a line reached the wall")
         check(os.path.exists(b.path("NODE1", "PCBOARD.SYS")), "PCBOARD.SYS")
     finally:
         b.remove()
+
+
+def a_caller_who_never_reads():
+    """A caller whose connection takes nothing: once the line has been blocked for the flow
+    time-out the caller is gone, as after a lost carrier, instead of holding the door to its
+    time limit with a flushed ring and a log line every minute. The caller's end is a socket
+    pair with small buffers, so that the line fills at once whatever the host's TCP tuning."""
+    b = Board()
+    try:
+        node = b.node("NODE1", "--remote", "38400", "--minutes", "30")
+        wall = b"".join(b"line %06d of a wall that its caller never reads\r\n" % i for i in range(8000))
+        for name in ("WALL", "WALLG"):
+            with open(b.path("NODE1", name), "wb") as f:
+                f.write(wall)
+        door_end, caller = socket.socketpair()
+        door_end.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 4096)
+        caller.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        fd = door_end.fileno()
+        d = Door(b, node, env={"DOS_COM1": "fd:%d" % fd, "DOS_CLOCK": "virtual"}, pass_fds=(fd,))
+        door_end.close()
+        try:
+            check(d.wait(60) == 0, "exit code")
+        finally:
+            caller.close()                        # never read
+        check(d.error_stream_has(b"ONELINER ended: flow timeout: the caller's line took nothing for a minute\n"),
+              "error stream: %r" % d.err)
+        log = caller_log_lines(b.read("NODE1", "CALLER1"))
+        check(log.count("FLOW TIMEOUT") == 1, "caller log: %r" % log)
+        check(not any("Time limit" in l for l in log), "the door waited for its time limit: %r" % log)
+        check(b.read("NODE1", "PCBSTUFF.KBD") == b"\r\n\r\nG\r\n", "PCBSTUFF.KBD")
+        pcboard_sys(b.read("NODE1", "PCBOARD.SYS"))
+    finally:
+        b.remove()
+
+
+def stop_signal_in_the_line_editor(console):
+    """A board's service manager stops the door in the middle of a visit: it ends as the
+    sysop's hang-up key ends it, the caller logged off and PCBOARD.SYS written back."""
+    b = Board()
+    try:
+        node = b.node("NODE1", "--remote", "38400")
+        stale = 946684800                             # PCBOARD.SYS as from long ago
+        os.utime(b.path("NODE1", "PCBOARD.SYS"), (stale, stale))
+        before = b.read("NODE1", "PCBOARD.SYS")
+        port = free_port()
+        d = Door(b, node, port=port, console=console)
+        if console:
+            Terminal(d.fd, d.pid).expect(b"waiting for a caller")
+        else:
+            d.wait_listening()
+        t = Terminal.telnet(port)
+        t.expect(b"(Y/N)")
+        t.send(b"Y\r")
+        t.expect(b"Your line")
+        t.send(b"half a li")
+        time.sleep(0.3)
+        stopped = time.time()
+        os.kill(d.pid if console else d.proc.pid, signal.SIGTERM)
+        check(d.wait(20) == 0, "exit code")
+        check(console or d.error_stream_has(b"ONELINER ended: stopped by a signal\n"), "error stream: %r" % d.err)
+        # The hang-up's own waits (the modem delay around DTR) take a few seconds.
+        check(time.time() - stopped < 8, "the end took %.1f s" % (time.time() - stopped))
+        t.drain(2)
+        t.close()
+        check(b"Connection closed" in t.seen, "the caller's line stayed up: %r" % t.seen[-200:])
+        check(b.read("NODE1", "PCBSTUFF.KBD") == b"\r\n\r\nG\r\n", "the caller was not logged off")
+        check(os.stat(b.path("NODE1", "PCBOARD.SYS")).st_mtime > stale, "PCBOARD.SYS was not written back")
+        after = pcboard_sys(b.read("NODE1", "PCBOARD.SYS"))
+        check(after["password"] == b"SECRET      " and after["full"] == pcboard_sys(before)["full"],
+              "PCBOARD.SYS lost the caller: %r" % after)
+        check(not os.path.exists(b.path("NODE1", "ONELINER.DAT")), "half a line reached the wall")
+    finally:
+        b.remove()
+
+
+def stop_signal_before_the_caller_comes():
+    """The listener waits for its caller inside the port's open: a stop there ends the door
+    as one whose caller has gone."""
+    b = Board()
+    try:
+        node = b.node("NODE1", "--remote", "38400")
+        d = Door(b, node, port=free_port())
+        d.wait_listening()
+        d.proc.send_signal(signal.SIGTERM)
+        check(d.wait(10) == 0, "exit code")
+        check(b.read("NODE1", "PCBSTUFF.KBD") == b"\r\n\r\nG\r\n", "PCBSTUFF.KBD")
+    finally:
+        b.remove()
+
+
+def stop_signal_ends_the_door():
+    stop_signal_in_the_line_editor(console=False)
+
+
+def stop_signal_ends_the_door_on_the_sysop_console():
+    stop_signal_in_the_line_editor(console=True)
 
 
 def wall_text_is_shown_as_text():
@@ -361,6 +529,36 @@ def utf8_caller_writes_in_code_page_437():
         t.close()
         wall = b.read("NODE1", "ONELINER.DAT").split(b"\r\n")
         check(len(wall) == 3 and wall[1].endswith(b" JOHN DOE: caf\x82"), "wall: %r" % wall)
+    finally:
+        b.remove()
+
+
+def a_line_added_to_an_open_wall():
+    """A wall whose last line has no line end, and a caller whose name in USERS.SYS holds a
+    line end and an escape: the new line starts on a line of its own, and the name is
+    written as the wall shows it, so that it forges no line."""
+    b = Board()
+    try:
+        node = b.node("NODE1", "--remote", "38400", "--name", "jo\r\n12-31-99 sysop\x1b[2J")
+        with open(b.path("NODE1", "ONELINER.DAT"), "wb") as f:
+            f.write(b"12-22-26 EVE: first\r\n12-22-26 MALLORY: no line end")
+        port = free_port()
+        d = Door(b, node, port=port)
+        d.wait_listening()
+        t = Terminal.telnet(port)
+        t.expect(b"MALLORY: no line end")
+        t.expect(b"(Y/N)")
+        t.send(b"y\r")
+        t.expect(b"Your line")
+        t.send(b"not glued\r")
+        t.expect(b"Your line is on the wall")
+        check(d.wait() == 0, "exit code")
+        t.drain(1)
+        t.close()
+        wall = b.read("NODE1", "ONELINER.DAT").split(b"\r\n")
+        check(len(wall) == 4 and wall[-1] == b"", "wall: %r" % wall)
+        check(wall[:2] == [b"12-22-26 EVE: first", b"12-22-26 MALLORY: no line end"], "wall: %r" % wall)
+        check(wall[2][2:3] == b"-" and wall[2][8:] == b" JO^M^J12-31-99 SYSOP^[[2J: not glued", "new line: %r" % wall[2])
     finally:
         b.remove()
 
@@ -519,9 +717,34 @@ def mknode_leaves_another_boards_files_alone():
         b.remove()
 
 
-TESTS = [mknode_leaves_another_boards_files_alone, remote_caller_adds_a_line, local_caller_on_the_console, time_limit_ends_the_door,
-         inactivity_ends_the_door, carrier_lost_in_the_line_editor, wall_text_is_shown_as_text,
-         utf8_caller_writes_in_code_page_437, twenty_nodes_share_one_wall, damaged_board_files_end_the_door]
+def without_a_console_the_error_stream_says_why():
+    b = Board()
+    try:
+        # A remote caller's port with no line behind it.
+        node = b.node("NODE1", "--remote", "38400")
+        d = Door(b, node, env={"DOS_CLOCK": "virtual:600000"})
+        check(d.wait() == 0, "exit code")
+        check(d.error_stream_has(b"COM1: no line is attached (set DOS_COM1)\nONELINER ended: carrier lost\n"),
+              "error stream: %r" % d.err)
+        # Ends that cannot run: no PCBTEXT, no PCBOARD.DAT.
+        os.remove(b.path("NODE1", "PCBTEXT"))
+        d = Door(b, node, env={"DOS_CLOCK": "virtual:600000"})
+        check(d.wait() == 99, "exit code without PCBTEXT")
+        check(d.error_stream_has(b"PCBTEXT is unavailable!\nExiting to DOS!\n"), "error stream: %r" % d.err)
+        os.mkdir(b.path("EMPTY"))
+        d = Door(b, b.path("EMPTY"), env={"DOS_CLOCK": "virtual:600000"})
+        check(d.wait() == 99, "exit code without PCBOARD.DAT")
+        check(d.error_stream_has(b"Can't find pcboard.dat\n"), "error stream: %r" % d.err)
+    finally:
+        b.remove()
+
+
+TESTS = [mknode_leaves_another_boards_files_alone, remote_caller_adds_a_line, a_line_added_to_an_open_wall,
+         local_caller_on_the_console, time_limit_ends_the_door,
+         inactivity_ends_the_door, carrier_lost_in_the_line_editor, a_caller_who_never_reads,
+         stop_signal_before_the_caller_comes, stop_signal_ends_the_door, stop_signal_ends_the_door_on_the_sysop_console,
+         wall_text_is_shown_as_text, utf8_caller_writes_in_code_page_437, twenty_nodes_share_one_wall,
+         damaged_board_files_end_the_door, sysop_pastes_a_chat_line, without_a_console_the_error_stream_says_why]
 
 
 def main():

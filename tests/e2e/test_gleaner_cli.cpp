@@ -39,7 +39,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, GleanerUsage, ::testing::Values(
               {"gle*.*", "e:\\" + std::string(77, 'a')}, "Target path too long: e:\\" + std::string(77, 'a') + "\n"},
     UsageCase{"built names would not fit",
               {"gle*.*", "e:\\aaaaaaaa\\bbbbbbbb\\cccccccc\\dddddddd\\eeeeeeee\\ffffffff\\gggggggg\\hhh"},
-              "Target path too long: e:\\aaaaaaaa\\bbbbbbbb\\cccccccc\\dddddddd\\eeeeeeee\\ffffffff\\gggggggg\\hhh\n"}),
+              "Target path too long: e:\\aaaaaaaa\\bbbbbbbb\\cccccccc\\dddddddd\\eeeeeeee\\ffffffff\\gggggggg\\hhh\n"},
+    // 67 characters: a backslash and a name of 12 make 80, one more than DOS takes.
+    UsageCase{"built names one over what DOS takes",
+              {"gle*.*", "e:\\aaaaaaaa\\bbbbbbbb\\cccccccc\\dddddddd\\eeeeeeee\\ffffffff\\gggggggg\\h"},
+              "Target path too long: e:\\aaaaaaaa\\bbbbbbbb\\cccccccc\\dddddddd\\eeeeeeee\\ffffffff\\gggggggg\\h\n"}),
     case_name);
 
 TEST_F(GleanerTest, InvalidLetterFollowedByMStillMoves)

@@ -1,10 +1,13 @@
 // tests/fuzz/fuzz_macro.cpp: any bytes through macro_print and macro_find, which show the
-// board's prompts and text files. The first byte picks graphics and a name for @USER@
-// taken from the input too; nothing may read or write outside a buffer.
+// board's prompts and text files. The first byte picks graphics, a name for @USER@ taken
+// from the input too, and a place to cut the text: shown in two parts, as a long line of
+// a text file is, it must leave the screen as the whole text does. Nothing may read or
+// write outside a buffer.
 #include <stdint.h>
 #include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
+#include <string>
 #include <vector>
 #include "doorlib/doorstate.h"
 #include "doorlib/output/video.h"
@@ -17,26 +20,50 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1) return 0;
-    fresh_machine();
-    door = {};
-    video_init_state();
-    door.video_ptr = pc::far_make(0xB800, 0);
-    door.screen_rows = 25;
-    video_set_rows(25);
-    door.display_on = 1;
-    door.port_state = 1;
-    door.graphics = data[0] & 1;
-    door.ansi_ok = data[0] & 1;
-    door.network = data[0] & 2;
-    door.abort_allowed = 1;
-    door.page_length = 200;
-    // The name fills its whole field with the input's last bytes, without a terminator.
-    for (size_t i = 0; i < sizeof door.display_name; i++)
-        door.display_name[i] = (char)data[(size - 1 - i % size)];
-    memcpy(door.user.city, door.display_name, sizeof door.user.city);
+    auto start = [&] {
+        fresh_machine();
+        door = {};
+        video_init_state();
+        door.video_ptr = pc::far_make(0xB800, 0);
+        door.screen_rows = 25;
+        video_set_rows(25);
+        video_write("\033[2J\033[H");
+        door.display_on = 1;
+        door.port_state = 1;
+        door.graphics = data[0] & 1;
+        door.ansi_ok = data[0] & 1;
+        door.network = data[0] & 2;
+        door.abort_allowed = 1;
+        door.page_length = 200;
+        // The name fills its whole field with the input's last bytes, without a terminator.
+        for (size_t i = 0; i < sizeof door.display_name; i++)
+            door.display_name[i] = (char)data[(size - 1 - i % size)];
+        memcpy(door.user.city, door.display_name, sizeof door.user.city);
+    };
+    auto screen = [] {
+        std::string s;
+        for (int r = 0; r < 25; r++)
+            for (int c = 0; c < 80; c++) {
+                uint16_t cell = pc::host::video_cell(c, r);
+                s += (char)cell;
+                s += (char)(cell >> 8);
+            }
+        return s + (char)video_get_col() + (char)video_get_row() + (char)video_get_attr();
+    };
+    start();
     std::vector<char> text(data + 1, data + size);
     text.push_back('\0');
     macro_print(text.data());
+    std::string whole = screen();
+
+    size_t len = strlen(text.data());
+    size_t cut = (size_t)(data[0] >> 2) * len / 64;
+    start();
+    std::string first(text.data(), cut);
+    size_t shown = macro_print_part(first.c_str());
+    if (shown > cut || cut - shown > 32) abort();
+    macro_print((first.substr(shown) + std::string(text.data() + cut)).c_str());
+    if (screen() != whole) abort();
 
     // Every macro found lies inside the text, starts at a "@" and ends after it.
     std::vector<char> copy = text;

@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
-"""tests/keys/telnet_field.py: the netkit telnet client, on a pseudo terminal as a caller
-would use it, types into the line editor's fields of the keys program on the virtual
-PC's COM1: cursor keys, insert (Ctrl-V), DEL and Ctrl-G in a field with a default, and a
-masked field. Checks the answers and that the secret never reached the caller's screen.
+"""tests/keys/telnet_field.py: real clients in tmux type into the line editor's fields of
+the keys program on the virtual PC's COM1, with the keys a person presses: Home, End,
+Insert, Delete, Backspace and the arrows, once with the terminal's cursor keys in normal
+mode (ESC [ A) and once in application mode (ESC O A, after ESC [ ? 1 h; there Home and
+End as xterm sends them, ESC O H and ESC O F). The clients:
+the netkit telnet client (Debian's telnet-ssl), inetutils telnet, and nc on a raw line,
+whose terminal ends a line with LF. Checks the answers the program got and that the
+masked field's secret never reached the caller's screen.
 
 Usage: telnet_field.py <path of the host build's keys program>
 """
-import os, pty, re, select, socket, subprocess, sys, time
+import os, shutil, socket, subprocess, sys, time
 
 KEYS = os.path.abspath(sys.argv[1])
+TMUX = ["tmux", "-L", "keys-%d" % os.getpid(), "-f", "/dev/null"]
 failed = 0
 
 
@@ -29,70 +34,99 @@ def free_port():
     return p
 
 
-port = free_port()
-env = dict(os.environ, DOS_COM1="telnet:%d" % port)
-env.pop("DOS_CLOCK", None)
-door = subprocess.Popen([KEYS], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                        stderr=subprocess.PIPE)
-banner = b""
-t0 = time.time()
-while b"waiting" not in banner and time.time() - t0 < 10:
-    r, _, _ = select.select([door.stderr], [], [], 0.5)
-    if r:
-        banner += os.read(door.stderr.fileno(), 200)
-
-pid, fd = pty.fork()
-if pid == 0:
-    os.execvp("telnet", ["telnet", "127.0.0.1", str(port)])
+def tmux(*args):
+    return subprocess.run(TMUX + list(args), capture_output=True, text=True).stdout
 
 
-def read_until(want, timeout=10):
-    data = b""
-    t0 = time.time()
-    while want not in data and time.time() - t0 < timeout:
-        r, _, _ = select.select([fd], [], [], 0.2)
-        if not r:
-            continue
-        try:
-            chunk = os.read(fd, 4096)
-        except OSError:
-            break
-        if not chunk:
-            break
-        data += chunk
-    return data
+def screen():
+    return tmux("capture-pane", "-p", "-t", "keys")
 
 
-def type_keys(keys):
-    # One key at a time, as a person types.
-    for k in keys:
-        os.write(fd, k)
+def wait_screen(text, timeout=10):
+    end = time.time() + timeout
+    while time.time() < end:
+        shown = screen()
+        if text in shown:
+            return shown
         time.sleep(0.05)
+    return screen()
 
 
-RIGHT, LEFT, END = b"\x1b[C", b"\x1b[D", b"\x1b[K"
-screen = read_until(b"abcd")
-check("the field shows its default", b"Name? (" in screen and b"abcd" in screen, repr(screen))
-# Right, Left, End and Ctrl-W only move; then Right twice, insert on, X, DEL deletes at the
-# cursor, Left, Ctrl-G deletes the X again, Z goes in (insert is still on).
-type_keys([RIGHT, LEFT, END, b"\x17", RIGHT, RIGHT, b"\x16", b"X", b"\x7f", LEFT, b"\x07", b"Z", b"\r"])
-screen += read_until(b"Password? (")
-check("the second field comes", b"Password? (" in screen, repr(screen[-200:]))
-type_keys([bytes([c]) for c in b"s3cret"] + [LEFT, LEFT, b"\x07", b"\r"])
-screen += read_until(b"closed by foreign host")
-want = b"Answers: [abZd] [s3crt]"
-check("the answers reach the caller", want in screen, repr(screen[-300:]))
-field = re.sub(rb"\x1b\[[0-9;]*[A-Za-z]", b"", screen.split(b"Password? (")[-1].split(b"Answers")[0])
-check("the masked field echoed dots only", b"......" in field and not any(c in field for c in b"s3cret"),
-      repr(field))
-os.waitpid(pid, 0)
-os.close(fd)
-try:
-    out, err = door.communicate(timeout=10)
-    rc = door.returncode
-except subprocess.TimeoutExpired:
-    door.kill()
-    out, rc = b"", "still running"
-check("the program's own answers", out == want + b"\n", repr(out))
-check("the program ends with code 0 after the hang-up", rc == 0, "exit %s" % rc)
+# tmux sends Home and End as ESC [ 1 ~ and ESC [ 4 ~ in both modes; in application
+# mode the keys are pressed as xterm sends them there, ESC O H and ESC O F.
+XTERM_APPLICATION = {"Home": "=\x1bOH", "End": "=\x1bOF"}
+
+
+def press(keys, application):
+    # One key at a time, as a person types: tmux sends each as its terminal would.
+    for k in keys:
+        if application:
+            k = XTERM_APPLICATION.get(k, k)
+        tmux("send-keys", "-t", "keys", *(["-l", k[1:]] if k.startswith("=") else [k]))
+        time.sleep(0.08)
+
+
+# The name field starts as "abcd". End, Backspace: "abc"; Home, Right, Insert on, X:
+# "aXbc"; Delete takes the b: "aXc"; Left twice and Z (insert still on): "ZaXc"; Up and
+# Down do nothing in a field.
+NAME_KEYS = ["End", "BSpace", "Home", "Right", "IC", "=X", "DC", "Left", "Left", "=Z", "Up", "Down", "Enter"]
+NAME_WANT = "ZaXc"
+# The masked field: s3cret, Left twice, Delete: "s3crt"; End, Backspace: "s3cr".
+SECRET_KEYS = ["=s3cret", "Left", "Left", "DC", "End", "BSpace", "Enter"]
+SECRET_WANT = "s3cr"
+
+CLIENTS = [
+    ("netkit telnet", "telnet", "telnet-ssl 127.0.0.1 %d"),
+    ("inetutils telnet", "telnet", "inetutils-telnet 127.0.0.1 %d"),
+    # A raw line: the terminal sends each key at once and ends a line with LF.
+    ("nc", "tcp", "stty -icanon -echo; exec nc 127.0.0.1 %d"),
+]
+
+
+def run(client, line, command, application):
+    name = "%s, %s cursor keys" % (client, "application" if application else "normal")
+    port = free_port()
+    env = dict(os.environ, DOS_COM1="%s:%d" % (line, port))
+    env.pop("DOS_CLOCK", None)
+    door = subprocess.Popen([KEYS], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+    try:
+        time.sleep(0.3)
+        mode = "printf '\\033[?1h'; " if application else "printf '\\033[?1l'; "
+        tmux("new-session", "-d", "-s", "keys", "-x", "100", "-y", "30", mode + command % port)
+        shown = wait_screen("abcd")
+        check(name + ": the field shows its default", "Name? (" in shown and "abcd" in shown, shown)
+        flag = tmux("display-message", "-p", "-t", "keys", "#{keypad_cursor_flag}").strip()
+        check(name + ": the terminal's cursor mode", flag == ("1" if application else "0"), flag)
+        press(NAME_KEYS, application)
+        shown = wait_screen("Password? (")
+        press(SECRET_KEYS, application)
+        shown = wait_screen("Answers:")
+        want = "Answers: [%s] [%s]" % (NAME_WANT, SECRET_WANT)
+        check(name + ": the caller sees the answers", want in shown, shown)
+        field = shown.split("Password? (")[-1].split("Answers")[0]
+        check(name + ": the masked field showed dots only",
+              "...." in field and not any(c in field for c in "s3cret"), field)
+        try:
+            out, err = door.communicate(timeout=10)
+            rc = door.returncode
+        except subprocess.TimeoutExpired:
+            door.kill()
+            out, err, rc = b"", b"", "still running"
+        check(name + ": the program's answers", out.decode() == want + "\n", repr(out))
+        check(name + ": the program ends with code 0", rc == 0, "exit %s %r" % (rc, err[-300:]))
+    finally:
+        if door.poll() is None:
+            door.kill()
+            door.wait()
+        tmux("kill-server")
+
+
+for tool in ("tmux", "telnet-ssl", "inetutils-telnet", "nc"):
+    if not shutil.which(tool):
+        print("FAIL keys: %s is not installed (tests/keys/packages)" % tool)
+        sys.exit(1)
+for client, line, command in CLIENTS:
+    for application in (False, True):
+        run(client, line, command, application)
 sys.exit(1 if failed else 0)

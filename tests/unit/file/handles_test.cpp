@@ -269,15 +269,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, AppendTest, ::testing::Values(
     AppendCase{"empty", "", true, "+"},
     AppendCase{"no_mark", "abc", true, "abc+"},
     AppendCase{"one_mark", "text\x1a", true, "text+"},
-    AppendCase{"first_mark_of_last_block", "ab\x1a" "cd\x1a", true, "ab+"},
+    // Only the trailing run of marks goes: a mark inside the text is text.
+    AppendCase{"mark_inside_the_last_block", "ab\x1a" "cd\x1a", true, "ab\x1a" "cd+"},
     AppendCase{"mark_only_before_last_block", "ab\x1a" + rep('x', 256), true, "ab\x1a" + rep('x', 256) + "+"},
-    AppendCase{"mark_inside_long_last_block", rep('x', 290) + "\x1a" + rep('y', 9), true, rep('x', 290) + "+"},
+    AppendCase{"mark_inside_long_last_block", rep('x', 290) + "\x1a" + rep('y', 9), true,
+               rep('x', 290) + "\x1a" + rep('y', 9) + "+"},
+    AppendCase{"block_starting_with_mark_is_text", rep('x', 10) + "\x1a" + rep('z', 255), true,
+               rep('x', 10) + "\x1a" + rep('z', 255) + "+"},
     AppendCase{"whole_block_of_marks", "hi" + rep('\x1a', 256), true, "hi+"},
     AppendCase{"two_blocks_of_marks", "hi" + rep('\x1a', 512), true, "hi+"},
+    AppendCase{"run_across_a_block_edge", "a\x1a" "b" + rep('\x1a', 300), true, "a\x1a" "b+"},
     AppendCase{"all_marks", rep('\x1a', 256), true, "+"},
+    AppendCase{"all_marks_over_blocks", rep('\x1a', 700), true, "+"},
     AppendCase{"short_first_block", rep('x', 44) + rep('\x1a', 256), true, rep('x', 44) + "+"},
-    AppendCase{"mark_ends_short_first_block", rep('x', 43) + rep('\x1a', 257), true, rep('x', 43) + "+"},
-    AppendCase{"block_starting_with_mark_is_dropped", rep('x', 10) + "\x1a" + rep('z', 255), true, rep('x', 10) + "+"}),
+    AppendCase{"mark_ends_short_first_block", rep('x', 43) + rep('\x1a', 257), true, rep('x', 43) + "+"}),
     [](const ::testing::TestParamInfo<AppendCase>& i) { return std::string(i.param.label); });
 
 // Create New is the step that keeps two appenders from cutting each other's lines: it

@@ -121,8 +121,8 @@ TEST_P(Editor, EditingKeys)
         {"abc def", "\x10\x01\x01Y", 10, "Ybc def", 1},   // Ctrl-P to the end, Ctrl-A twice
         {"hello", "\x04\x04\x04\x04\x04\x17J", 10, "Jello", 1},   // Ctrl-W from 5 to 0
         {"abcdef", "\x04\x04\x07", 8, "abdef", 2},        // Ctrl-G deletes at the cursor
-        {"abcdef", "\x04\x04\x7f", 8, "abdef", 2},        // so does DEL
         {"abcdef", "\x04\x04\b", 8, "acdef", 1},          // backspace inside the text
+        {"abcdef", "\x04\x04\x7f", 8, "acdef", 1},        // 127, today's Backspace key, too
         {"abcdef", "\x04\x04\x0b", 8, "ab", 2},           // Ctrl-K to the end
         {"abcdef", "\x09x", 12, "abcdef  x", 9},          // Tab to column 8
         {"abcdef", "\x09\x09x", 12, "abcdef  x", 9},      // no Tab stop beyond 8 in 12
@@ -313,7 +313,7 @@ TEST(EditTable, SetsRangesAndFlags)
     EXPECT_EQ(t[4], 0);
     door.ansi_ok = 1;
     edit_table_build(t, EF_FIELD | EF_HIGH, 0, set_letters);
-    EXPECT_EQ(t[127], 7);
+    EXPECT_EQ(t[127], 8) << "127 is the Backspace key of today's terminals";
     EXPECT_EQ(t[4], 4);
     EXPECT_EQ(t['z'], 'z');
     EXPECT_EQ(t['?'], 0);

@@ -45,16 +45,30 @@ struct SequenceCase {
 
 TEST_F(KeyRemote, SequencesGiveKeyCodes)
 {
+    const std::string overlong = "\x1b[" + std::string(40, '1');
     const SequenceCase cases[] = {
         {"up", "\x1b[A", {5}},
         {"down, right, left, home, end", "\x1b[B\x1b[C\x1b[D\x1b[H\x1b[K", {24, 4, 19, 23, 16}},
         {"with parameters", "\x1b[2;5A", {5}},
+        {"application cursor keys", "\x1bOA\x1bOB\x1bOC\x1bOD\x1bOH\x1bOF", {5, 24, 4, 19, 23, 1079}},
+        {"VT220 editing keys", "\x1b[1~\x1b[2~\x1b[3~\x1b[4~\x1b[5~\x1b[6~", {1071, 1082, 1083, 1079, 1073, 1081}},
+        {"xterm Home and End", "\x1b[7~\x1b[8~\x1b[F", {1071, 1079, 1079}},
+        {"a modifier keeps the editing key", "\x1b[3;5~", {1083}},
+        {"function keys are ignored", "\x1bOP\x1bOR\x1b[11~\x1b[15~\x1b[24~\x1b[1;2P\x1b[[A\x1b[[E", {}},
         {"ESC and a letter", "\x1bx", {27, 'x'}},
+        {"ESC and O with nothing after them", "\x1bO", {27, 'O'}},
+        {"ESC twice, then a key", "\x1b\x1b[B", {27, 24}},
         {"NUL and a scan code", std::string("\0\x48", 2), {1072}},
         {"NUL, E0h, scan code", std::string("\0\xe0\x48", 3), {1072}},
         {"a second E0h ends it", std::string("\0\xe0\xe0\x48", 4), {'H'}},
-        {"unknown final drops the sequence", "\x1b[5~z", {'z'}},
+        {"unknown final drops the sequence", "\x1b[2Jz", {'z'}},
+        {"private and intermediate bytes", "\x1b[?1h\x1b[ q\x1b[>0cz", {'z'}},
+        {"overlong, dropped to its final byte", overlong + "~z" + overlong + "Ay", {'z', 'y'}},
+        {"a control byte ends a sequence and is a key", "\x1b[1\x08", {8}},
+        {"ESC inside a sequence starts the next", "\x1b[1\x1b[D", {19}},
         {"plain text", "ok\r", {'o', 'k', 13}},
+        {"LF alone is Enter", "a\nb\n\n", {'a', 13, 'b', 13, 13}},
+        {"CR LF and CR NUL are one Enter", std::string("a\r\nb\r\0c\r", 8), {'a', 13, 'b', 13, 'c', 13}},
         {"high bytes", "\xe9\xff", {0xE9, 0xFF}},
     };
     for (const SequenceCase& c : cases) {
@@ -63,6 +77,22 @@ TEST_F(KeyRemote, SequencesGiveKeyCodes)
         EXPECT_EQ(keys_within(100), c.keys);
         EXPECT_EQ(door.last_key_local, 0);
     }
+    EXPECT_EQ(door.ansi_ok, 0) << "ESC O R is F3, not a position report";
+}
+
+// The caller's bytes that wait in the ring are read at once: dropped sequences do not
+// each cost a clock tick before the next key.
+TEST_F(KeyRemote, DroppedSequencesCostNoTime)
+{
+    door.ansi_ok = 1;
+    std::string junk;
+    for (int i = 0; i < 1024; i++) junk += "\x1b[2J";
+    caller_now(junk + "ok\r");
+    char answer[12] = "";
+    uint32_t start = now();
+    EXPECT_EQ(edit_field(answer, 8, EF_FIELD, 0, set_printable), EDIT_DONE);
+    EXPECT_STREQ(answer, "ok");
+    EXPECT_LE(now() - start, 3u) << "4 KB of ESC [ 2 J held the answer back";
 }
 
 TEST_F(KeyRemote, LoneEscAndCutSequencesTimeOut)
@@ -100,6 +130,21 @@ TEST_F(KeyRemote, AnEndlessSequenceIsCutShort)
     start = now();
     EXPECT_EQ(key_poll_remote(), 0);
     EXPECT_LE(now() - start, 2u * 36);
+}
+
+// The rest of an overlong sequence is dropped as it comes, but an abort empties the ring
+// with it: what the caller types after the abort is read.
+TEST_F(KeyRemote, AnAbortEndsTheDropOfALongSequence)
+{
+    caller_now("\x1b[" + std::string(20, '1'));
+    EXPECT_EQ(keys_within(20), std::vector<int>{});
+    caller_now("\x0b");
+    pc::idle();
+    key_check();
+    EXPECT_EQ(door.abort_flag, 1);
+    door.abort_flag = 0;
+    caller_now("12 x");
+    EXPECT_EQ(keys_within(20), (std::vector<int>{'1', '2', ' ', 'x'}));
 }
 
 TEST_F(KeyRemote, PositionReportSetsAnsi)
@@ -209,9 +254,9 @@ TEST_F(KeyRemote, CallerTypesIntoAnAnsiField)
 {
     door.ansi_ok = 1;
     char answer[12] = "name";
-    caller_now("\x1b[C\x1b[C\x16X\x7f\r");
+    caller_now("\x1b[C\x1b[C\x16XY\x7f\x1b[3~\r");
     EXPECT_EQ(edit_field(answer, 8, EF_FIELD, 0, set_printable), EDIT_DONE);
-    EXPECT_STREQ(answer, "naXe") << "right twice, insert X, DEL";
+    EXPECT_STREQ(answer, "naXe") << "right twice, insert XY, 127 takes the Y back, Del the m";
 }
 
 } // namespace

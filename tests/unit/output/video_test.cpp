@@ -213,6 +213,29 @@ TEST_F(VideoWrite, TheScrollingAreaLeavesTheStatusRowsAlone)
     expect_cursor(79, 22);
 }
 
+// A cursor below a smaller area (the door keeps the screen and then shows the status
+// rows, or ESC[u brings back a place saved before) is put on the area's last row, not
+// left on the status rows.
+TEST_F(VideoWrite, TheCursorStaysInAnAreaMadeSmaller)
+{
+    screen_put_text(0, 23, "status one", 0x70);
+    screen_put_text(0, 24, "status two", 0x70);
+    video_goto(4, 24);
+    video_write("\x1b[s");
+    video_set_rows(23);
+    expect_cursor(4, 22);
+    video_write("a");
+    EXPECT_EQ(row(22), "    a");
+    video_write("\x1b[ub");
+    expect_cursor(5, 22);
+    EXPECT_EQ(row(22), "    b");
+    EXPECT_EQ(row(23), "status one");
+    EXPECT_EQ(row(24), "status two");
+    int col, r;
+    pc::host::video_cursor(&col, &r);
+    EXPECT_EQ(r, 22);
+}
+
 TEST_F(VideoWrite, HardwareCursorFollowsOnlyWhenTheCursorMoved)
 {
     video_write("abc");

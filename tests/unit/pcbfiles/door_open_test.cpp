@@ -13,6 +13,9 @@
 #include "doorlib/timer/time_limit.h"
 #include "pc/host/serial.h"
 #include "tools/pcbtext_writer.h"
+#include "doorlib/input/key_wait.h"
+#include <signal.h>
+#include <unistd.h>
 
 class DoorOpen : public BoardTest {
 protected:
@@ -157,6 +160,35 @@ TEST_F(DoorOpen, ADoorWithoutACallerClosesWithCodeZero)
     ASSERT_EQ(door_open("TESTDOOR", 0, 0, 0), 0);
     EXPECT_EQ(door.port_state, 0);
     EXPECT_EXIT(door_close(0), ::testing::ExitedWithCode(0), "");
+}
+
+// A stop signal (a board's service manager) before door open has read the caller's record
+// ends the program as any other, with code 1 and nothing written; once it has, the door
+// takes the stop over and ends as the sysop's hang-up key (F2) ends it.
+TEST_F(DoorOpen, AStopEndsTheDoorAsTheHangUpKeyOnceTheCallersRecordIsRead)
+{
+    PcbSysRec r = board::sys_record(sys);
+    std::string record = board::bytes_of(&r, sizeof r);
+    EXPECT_EXIT(({ raise(SIGTERM); open(0, 0, DO_USERS); _exit(7); }), ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(get("C:\\PCBOARD.SYS"), record);
+    EXPECT_FALSE(exists("C:\\PCBSTUFF.KBD"));
+    std::string ends[2];
+    for (int by_signal = 0; by_signal < 2; by_signal++) {
+        EXPECT_EXIT(({
+                        if (open(0, 0, DO_USERS) != 0) _exit(6);
+                        put("PCBOARD.SYS", "stale");    // the end must write the record again
+                        if (by_signal) raise(SIGTERM);
+                        else pc::host::key_push(0x3C << 8);
+                        key_poll_local();
+                        _exit(7);
+                    }),
+                    ::testing::ExitedWithCode(0), "");
+        ends[by_signal] = get("C:\\PCBOARD.SYS") + "|" + get("C:\\PCBSTUFF.KBD");
+        remove((root + "/PCBSTUFF.KBD").c_str());
+    }
+    EXPECT_EQ(ends[1], ends[0]);
+    EXPECT_NE(ends[1].find("SECRET"), std::string::npos) << ends[1];
+    EXPECT_NE(ends[1].find("|\r\n\r\nG\r\n"), std::string::npos) << "the caller is logged off";
 }
 
 // The file error handler, the output core and the page pause reach the board's texts,

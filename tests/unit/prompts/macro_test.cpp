@@ -175,6 +175,46 @@ TEST_F(Macro, ValuesAreShownAsText)
     EXPECT_EQ(video_get_attr(), attr);
 }
 
+// A text that goes on in a later buffer: whatever the place of the cut, the part and the
+// rest printed after it show what the whole text shows, a macro across the cut included.
+TEST_F(Macro, ATextCutAnywhereShowsAsTheWholeText)
+{
+    caller(true);
+    copy_bounded(door.first_name, "Ann", sizeof door.first_name);
+    const std::string texts[] = {
+        "Hi @FIRST@, @FIRSTU@!", "@@CLS@x", "@A@CLS@", "@X1F@X00b@XFF@X1fz", "@LASTCALLERSYSTEM@.",
+        "@FIRSTX@ @USER @", "a@@@", "@LOWMSGNUM@@", "@X1",
+        "\033[1;31mred\033[0m", "x\033[2;5H@FIRST@\033", "\033\033[2J\033[", "\033[12;@FIRST@m",
+        "l*\033\033@CLS\033\033H", std::string(100, 'x') + "\033@FIRST@\033[1;32m@FIRST@",
+    };
+    for (const std::string& whole_text : texts) {
+        const char* text = whole_text.c_str();
+        video_set_attr(0x07);
+        macro_print(text);
+        std::string whole = sent();
+        uint8_t whole_attr = video_get_attr();
+        for (size_t cut = 0; cut <= whole_text.size(); cut++) {
+            video_set_attr(0x07);
+            std::string first = whole_text.substr(0, cut);
+            size_t shown = macro_print_part(first.c_str());
+            ASSERT_LE(shown, first.size());
+            // The rest held back is at most a keyword with its "@"s, or an escape sequence.
+            EXPECT_LE(first.size() - shown, 32u) << text << " cut at " << cut;
+            macro_print((first.substr(shown) + whole_text.substr(cut)).c_str());
+            EXPECT_EQ(sent(), whole) << text << " cut at " << cut;
+            EXPECT_EQ(video_get_attr(), whole_attr) << text << " cut at " << cut;
+        }
+    }
+    // Held back only what more text could still make a macro.
+    EXPECT_EQ(macro_print_part("ab@FIR"), 2u);
+    EXPECT_EQ(macro_print_part("ab@X1"), 2u);
+    EXPECT_EQ(macro_print_part("ab@"), 2u);
+    EXPECT_EQ(macro_print_part("ab@FIX"), 6u);
+    EXPECT_EQ(macro_print_part("ab@X1G"), 6u);
+    EXPECT_EQ(macro_print_part("ab@@"), 4u);
+    EXPECT_EQ(sent(), "ababab" "ab@FIX" "ab@X1G" "ab@@");
+}
+
 TEST_F(Macro, ColourCodes)
 {
     caller(true);

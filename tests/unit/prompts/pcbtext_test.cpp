@@ -172,6 +172,44 @@ TEST_F(PcbText, PercentRecordsShowAFile)
     EXPECT_NE(sent().find("Coloured news\r\n"), std::string::npos) << "the best variant";
 }
 
+// A file name or a caller's words in optext are shown as they are, also where the record
+// around them could make a macro of them; the caller log gets the same text.
+TEST_F(PcbText, OptextIsShownAsItsText)
+{
+    PcbTextWriter w;
+    w.set(326, '0', "Can't find @OPTEXT@ here");
+    w.set(40, '0', "@US@OPTEXT@ and @OPTEXT@");
+    open_pcbtext(w);
+    copy_bounded(door.caller_log_path, "C:\\CALLER", sizeof door.caller_log_path);
+    caller_log_open();
+    caller(true);
+    door.default_color = 0x07;
+    copy_bounded(door.display_name, "Ann", sizeof door.display_name);
+    video_write("keep");
+    video_set_attr(0x07);
+    struct Case {
+        int record;
+        const char* optext;
+        const char* shown;
+    } cases[] = {
+        {326, "C:\\@X1F.TXT", "Can't find C:\\@X1F.TXT here"},
+        {326, "@CLS@@BEEP@", "Can't find @CLS@@BEEP@ here"},
+        {326, "%C:\\NEWS", "Can't find %C:\\NEWS here"},
+        {40, "ER@", "@USER@ and ER@"},
+    };
+    for (const Case& c : cases) {
+        copy_bounded(door.optext, c.optext, sizeof door.optext);
+        prompt_show(c.record, PF_LOG);
+        EXPECT_EQ(sent(), c.shown) << c.optext;
+    }
+    EXPECT_EQ(row(0).substr(0, 4), "keep") << "nothing cleared the screen";
+    EXPECT_EQ(video_get_attr(), 0x07);
+    caller_log_close();
+    std::string log = get("CALLER");
+    EXPECT_NE(log.find("Can't find C:\\@X1F.TXT here"), std::string::npos);
+    EXPECT_NE(log.find("@USER@ and @OPTEXT@"), std::string::npos) << "the first one replaced, as read";
+}
+
 TEST_F(PcbText, BlankCoversTheTextAndOneMore)
 {
     PcbTextWriter w;

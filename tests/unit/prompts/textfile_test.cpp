@@ -278,3 +278,126 @@ TEST_F(TextFile, ThePagePauseCountsAcrossIncludedFiles)
     EXPECT_EQ(shown.find("five"), std::string::npos);
     EXPECT_EQ(door.abort_flag, 0);
 }
+
+// Everything the caller has been sent since the last call, however much.
+static std::string sent_all()
+{
+    std::string all;
+    char buf[4096];
+    for (size_t n; (n = pc::host::peer_take(1, buf, sizeof buf)) > 0;) all.append(buf, n);
+    return all;
+}
+
+static std::string with_cr_lf(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// The local screen, every row and the cursor.
+static std::string screen_text()
+{
+    std::string all;
+    for (int r = 0; r < 25; r++)
+        for (int c = 0; c < 80; c++) {
+            uint16_t cell = pc::host::video_cell(c, r);
+            all += (char)cell;
+            all += (char)(cell >> 8);
+        }
+    return all + std::to_string(video_get_col()) + "," + std::to_string(video_get_row());
+}
+
+// A file with line feeds alone shows as the same file with carriage returns and line
+// feeds, on the caller's side byte for byte and on the local screen; lines longer than
+// the line buffer come out whole, with no line end of their own.
+TEST_F(TextFile, UnixLineEndsAndLongLinesShowAsTheirText)
+{
+    caller(true);
+    door.default_color = 0x07;
+    copy_bounded(door.first_name, "Ann", sizeof door.first_name);
+    std::string art;
+    for (int i = 0; i < 6000; i++) art += (char)('!' + i % 90 == '@' ? '#' : '!' + i % 90);
+    // ANSI art: colour sequences of 7 bytes and 2 characters, so that the buffer's end
+    // falls inside a sequence.
+    std::string ansi;
+    for (int i = 0; ansi.size() < 6000; i++) ansi += "\033[1;3" + std::to_string(i % 8) + "mab";
+    struct Case {
+        const char* name;
+        std::string text;        // with line feeds alone
+        std::string expected;    // what the caller receives, when not the text with CR LF
+    } cases[] = {
+        {"lines", "one\ntwo\n\nthree", ""},
+        {"a line of 2047", std::string(2047, 'a') + "\nnext\n", ""},
+        {"a line of 4095", std::string(4095, 'b') + "\nnext\n", ""},
+        {"6000-byte lines", art + "\n" + art + "\n" + art, ""},
+        {"colour codes across the buffer's end",
+         std::string(2045, 'c') + "@X1Fd@X07\n" + std::string(2046, 'c') + "@X1Fd\n", ""},
+        {"a name across the buffer's end", std::string(2044, 'n') + "@FIRST@!\n",
+         std::string(2044, 'n') + "Ann!\r\n"},
+        {"no macro across the buffer's end", std::string(2046, 'x') + "@@CLS@\n", ""},
+        {"ANSI art", ansi + "\n" + ansi + "\n", ""},
+        {"ANSI art after a macro", "@FIRST@" + ansi + "\n", with_cr_lf("Ann" + ansi + "\n")},
+    };
+    for (Case& c : cases) {
+        std::string want = c.expected.empty() ? with_cr_lf(c.text) : c.expected;
+        video_set_attr(0x07);
+        clear_screen();
+        sent_all();
+        put("CRLF.TXT", with_cr_lf(c.text));
+        EXPECT_EQ(display_file("CRLF.TXT", DF_ALL), DISPLAY_DONE) << c.name;
+        std::string crlf_sent = sent_all(), crlf_screen = screen_text();
+        video_set_attr(0x07);
+        clear_screen();
+        sent_all();
+        put("LF.TXT", c.text);
+        EXPECT_EQ(display_file("LF.TXT", DF_ALL), DISPLAY_DONE) << c.name;
+        std::string lf_sent = sent_all(), lf_screen = screen_text();
+        if (c.text.find("@X") == std::string::npos) {
+            EXPECT_EQ(crlf_sent, want) << c.name;
+            // The local screen as the interpreter shows the whole text at once.
+            video_set_attr(0x07);
+            clear_screen();
+            video_write(want.c_str());
+            EXPECT_EQ(crlf_screen, screen_text()) << c.name;
+            sent_all();
+        } else {
+            // The colour codes become sequences; the text around them is whole.
+            EXPECT_EQ(crlf_sent.find("\r\n\r\n"), std::string::npos) << c.name;
+            EXPECT_NE(crlf_sent.find("\033["), std::string::npos) << c.name;
+        }
+        EXPECT_EQ(lf_sent, crlf_sent) << c.name;
+        EXPECT_EQ(lf_screen, crlf_screen) << c.name;
+    }
+}
+
+TEST_F(TextFile, UnixLinesPauseStopAndInclude)
+{
+    caller(false);
+    door.graphics = 0;
+    // A "%" line after one that fills most of the buffer, and text after an included
+    // file in the same piece of the file.
+    std::string first(2040, 'f');
+    put("MAIN", first + "\n%C:\\PART\ntop\n%C:\\PART\nend\n");
+    put("PART", "part line\n");
+    EXPECT_EQ(display_file("MAIN", DF_ALL), DISPLAY_DONE);
+    EXPECT_EQ(sent_all(), first + "\r\npart line\r\ntop\r\npart line\r\nend\r\n");
+
+    put("LONG", "one\ntwo\nthree\n");
+    type_now("\x0b");
+    EXPECT_EQ(display_file("LONG", DF_ALL), DISPLAY_ABORTED);
+    EXPECT_EQ(sent_all(), "one\r\n");
+
+    door.page_pause = 1;
+    door.page_length = 3;
+    door.line_count = 0;
+    door_hooks.prompt_input = answer_more;
+    more_log.clear();
+    more_answer = "";
+    put("PAGED", "one\n%C:\\PART\nthree\nfour\nfive\nsix\nseven\nlast\n");
+    EXPECT_EQ(display_file("PAGED", DF_ALL), DISPLAY_DONE);
+    EXPECT_EQ(more_log, "[more 196 after 4][more 196 after 4]");
+}

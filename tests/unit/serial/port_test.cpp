@@ -104,11 +104,16 @@ TEST_F(SerialTest, WaitRoomReturnsAtOnceWhenTheByteFits)
     port_wait_room(1);
     EXPECT_EQ(ticks(), t0);
     uart_putc('x');
+    door.stay_on_carrier_loss = 1;
     t0 = ticks();
     port_wait_room(1);                    // 2047 pending: waits, and gives up after a minute
     EXPECT_NEAR((double)(ticks() - t0), 1092, 4);
     EXPECT_EQ(uart.tx_count, 0) << "the flow time-out throws the pending output away";
-    EXPECT_EQ(door.carrier_lost, 0);
+    EXPECT_EQ(door.carrier_lost, 1) << "a caller who takes nothing for a minute is gone";
+    t0 = ticks();
+    port_send("later", 5);
+    EXPECT_EQ(ticks(), t0) << "nothing more waits for the caller";
+    EXPECT_EQ(uart.tx_count, 0);
 }
 
 TEST_F(SerialTest, WaitRoomEndsOnALostCarrier)

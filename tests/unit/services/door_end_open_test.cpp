@@ -40,7 +40,7 @@ TEST_F(DoorEnd, LogoffLeavesTheStuffFileAndHangsUp)
 {
     copy_bounded(door.users_sys_path, "C:\\PCB\\USERS.SYS", sizeof door.users_sys_path);
     EXPECT_EXIT(door_exit(2), ::testing::ExitedWithCode(0),
-                "^pcbsys;port 1 log open;pcbtext log closed;$");
+                "^Door ended: the caller was logged off\npcbsys;port 1 log open;pcbtext log closed;$");
     EXPECT_EQ("\r\n\r\nG\r\n", get("C:\\PCB\\PCBSTUFF.KBD"));
 }
 

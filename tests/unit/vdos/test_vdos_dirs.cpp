@@ -267,6 +267,18 @@ TEST_F(VdosTest, NearHeapRefusesBeyondItsLimit)
     EXPECT_EQ(0u, pc::host::heap_in_use());
 }
 
+// A limit past 4 GB (DOS_HEAP=4294967296) says as much room as it gives, not the count
+// cut to 32 bits.
+TEST_F(VdosTest, NearHeapRoomOfAHugeLimitIsNotCut)
+{
+    pc::host::set_heap_limit((size_t)1 << 32);
+    EXPECT_GE(near_heap_avail(), 0xFFFFu);
+    void* a = near_alloc(100);
+    ASSERT_NE(nullptr, a);
+    EXPECT_GE(near_heap_avail(), 0xFFFFu);
+    near_free(a);
+}
+
 TEST_F(VdosTest, FarHeapGivesDosMemoryBlocksFirstFit)
 {
     uint32_t all = far_heap_avail();
