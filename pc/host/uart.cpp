@@ -370,7 +370,8 @@ void uart_out(uint16_t port, uint8_t v);
 
 // A burst into the transmitter FIFO. After a byte's write the interrupt line can only
 // change when the FIFO fills and its bytes leave (the first write clears the holding
-// register's condition): the bytes up to that point are appended in one piece.
+// register's condition, or the second when the first sent a full FIFO away): the bytes
+// up to that point are appended in one piece.
 void uart_out_block(uint16_t port, const uint8_t* p, size_t n)
 {
     Uart* up = port_uart(port);
@@ -413,6 +414,12 @@ void uart_out_block(uint16_t port, const uint8_t* p, size_t n)
         u.tx_n += (int)k;
         p += k;
         n -= k;
+        // The first byte's write may have filled the FIFO and sent it, which raises the
+        // holding register's condition again: the next byte's write clears it.
+        if (u.thre_pending) {
+            u.thre_pending = false;
+            update_irq(u);
+        }
         if (u.tx_n == FIFO_SIZE) {
             shift(u);
             update_irq(u);
