@@ -201,6 +201,12 @@ static const uint8_t* select_rendition(const uint8_t* s)
     }
 }
 
+// Parameter bytes a sequence may have before its final byte. A longer one is no sequence:
+// text shown in two prints (a long line of a text file, the macro printer's pieces) holds
+// an open sequence back for the next print only up to this length, and the sequence must
+// show the same however the text was cut.
+constexpr int SEQUENCE_PARAMS_MAX = 30;
+
 // `s` is the byte after "ESC[". Returns where display resumes.
 static const uint8_t* control_sequence(const uint8_t* s)
 {
@@ -209,6 +215,7 @@ static const uint8_t* control_sequence(const uint8_t* s)
         uint8_t b = *q;
         if (b < '0' || b >= 0x80) return s;          // no sequence: ESC and "[" dropped
         if (b >= 'A' && b <= 'u') break;
+        if (q == s + SEQUENCE_PARAMS_MAX) return s;  // too long: no sequence either
     }
     const uint8_t* literal = s - 1;                  // the ESC dropped, shown from "["
     switch (*q) {

@@ -186,15 +186,20 @@ TEST_F(Macro, ATextCutAnywhereShowsAsTheWholeText)
         "@FIRSTX@ @USER @", "a@@@", "@LOWMSGNUM@@", "@X1",
         "\033[1;31mred\033[0m", "x\033[2;5H@FIRST@\033", "\033\033[2J\033[", "\033[12;@FIRST@m",
         "l*\033\033@CLS\033\033H", std::string(100, 'x') + "\033@FIRST@\033[1;32m@FIRST@",
+        // Sequences at and beyond the longest the screen reads, cut inside too.
+        "\033[" + std::string(28, '0') + "1B!", "\033[" + std::string(31, '1') + "mx",
+        "m[\033[" + std::string(60, '\x7f') + "B@",
     };
     for (const std::string& whole_text : texts) {
         const char* text = whole_text.c_str();
         video_set_attr(0x07);
+        video_write("\033[2J");
         macro_print(text);
-        std::string whole = sent();
+        std::string whole = sent(), whole_screen = row(0) + row(1) + row(2);
         uint8_t whole_attr = video_get_attr();
         for (size_t cut = 0; cut <= whole_text.size(); cut++) {
             video_set_attr(0x07);
+            video_write("\033[2J");
             std::string first = whole_text.substr(0, cut);
             size_t shown = macro_print_part(first.c_str());
             ASSERT_LE(shown, first.size());
@@ -203,6 +208,7 @@ TEST_F(Macro, ATextCutAnywhereShowsAsTheWholeText)
             macro_print((first.substr(shown) + whole_text.substr(cut)).c_str());
             EXPECT_EQ(sent(), whole) << text << " cut at " << cut;
             EXPECT_EQ(video_get_attr(), whole_attr) << text << " cut at " << cut;
+            EXPECT_EQ(row(0) + row(1) + row(2), whole_screen) << text << " cut at " << cut;
         }
     }
     // Held back only what more text could still make a macro.
