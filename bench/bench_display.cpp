@@ -19,13 +19,14 @@
 #include <fstream>
 #include <string>
 #include <vector>
-#include "doorlib/doorstate.h"
-#include "doorlib/output/video.h"
-#include "doorlib/prompts/textfile.h"
-#include "doorlib/prompts/prompt_state.h"
-#include "doorlib/prompts/macro.h"
-#include "doorlib/output/console.h"
-#include "doorlib/file/lineread.h"
+#include "doorlib/board/runtime.h"
+#include "doorlib/core/state.h"
+#include "doorlib/platform/video/video.h"
+#include "doorlib/board/prompts/textfile.h"
+#include "doorlib/core/state.h"
+#include "doorlib/board/prompts/macro.h"
+#include "doorlib/console/output/console.h"
+#include "doorlib/platform/file/lineread.h"
 #include "pc/far.h"
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
@@ -36,20 +37,20 @@ namespace {
 void door_ready()
 {
     pc::host::machine_reset();
-    door = {};
-    video_init_state();
-    door.video_ptr = pc::far_make(0xB800, 0);
-    door.screen_rows = 25;
+    runtime_reset();
+    video_state_reset();
+    machine_state.video_ptr = pc::far_make(0xB800, 0);
+    machine_state.screen_rows = 25;
     video_set_rows(25);
-    door.display_on = 1;
-    door.port_state = 1;          // a local caller: the screen only
-    door.graphics = 1;
-    door.ansi_ok = 1;
-    door.abort_allowed = 1;
-    door.default_color = 0x07;
-    copy_bounded(door.display_name, "Ann Smith", sizeof door.display_name);
-    copy_bounded(door.board_name, "The Board", sizeof door.board_name);
-    door.user.msgs_read = 1234567;
+    console_state.display_on = 1;
+    port_state.mode = 1;          // a local caller: the screen only
+    console_state.graphics = 1;
+    console_state.ansi_ok = 1;
+    console_state.abort_allowed = 1;
+    console_state.default_color = 0x07;
+    copy_bounded(caller_state.display_name, "Ann Smith", sizeof caller_state.display_name);
+    copy_bounded(board_state.board_name, "The Board", sizeof board_state.board_name);
+    caller_state.user.msgs_read = 1234567;
 }
 
 // The same line as the file holds it and as the display shows it.
@@ -124,7 +125,7 @@ int run(const char* title, const Line* lines, size_t kinds, size_t bytes)
     double best_display = 1e9, best_video = 1e9, best_pieces = 1e9;
     for (int i = 0; i < rounds; i++) {
         door_ready();
-        prompt_init_state();
+        prompt_state_reset();
         double t = wall_seconds();
         if (show_file() != DISPLAY_DONE) {
             fprintf(stderr, "the display did not run to the end\n");
@@ -154,7 +155,7 @@ int run(const char* title, const Line* lines, size_t kinds, size_t bytes)
     double read_secs = wall_seconds() - t;
     file_close(&f);
     door_ready();
-    door.display_on = 0;
+    console_state.display_on = 0;
     t = wall_seconds();
     for (const Line* l : order) macro_print(l->file);
     double macro_secs = wall_seconds() - t;

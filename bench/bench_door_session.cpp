@@ -22,8 +22,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
-#include "doorlib/doorstate.h"
-#include "doorlib/timer/delay.h"
+#include "doorlib/core/state.h"
+#include "doorlib/platform/timer/delay.h"
 #include "pc/host/host.h"
 #include "tools/board_files.h"
 #include "tools/pcbtext_writer.h"

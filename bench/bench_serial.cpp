@@ -23,13 +23,14 @@
 #include <time.h>
 #include <unistd.h>
 #include <string>
-#include "doorlib/doorstate.h"
-#include "doorlib/output/video.h"
-#include "doorlib/serial/port.h"
-#include "doorlib/serial/uart.h"
-#include "doorlib/timer/countdown.h"
-#include "doorlib/timer/delay.h"
-#include "doorlib/timer/timeslice.h"
+#include "doorlib/board/runtime.h"
+#include "doorlib/core/state.h"
+#include "doorlib/platform/video/video.h"
+#include "doorlib/platform/serial/port.h"
+#include "doorlib/platform/serial/uart.h"
+#include "doorlib/platform/timer/countdown.h"
+#include "doorlib/platform/timer/delay.h"
+#include "doorlib/platform/timer/timeslice.h"
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
 #include "pc/host/serial.h"
@@ -119,18 +120,18 @@ int main(int argc, char** argv)
 
     pc::host::clock_set_real();
     pc::host::machine_reset();
-    door = {};
-    uart_reset_state();
+    runtime_reset();
+    uart_state_reset();
     calibrate_delay();
     detect_multitasker();
     pid_t caller;
     int s = answer(&caller, utf8 ? -1 : (long)text.size());
     if (s < 0) { perror("listen"); return 1; }
     pc::host::uart_attach_fd(1, s, false, utf8);
-    door.port_state = 2;
-    door.com_port = 1;
-    door.port_rate = door.connect_rate = 115200;
-    door.data_bits = 8;
+    port_state.mode = 2;
+    port_state.com_port = 1;
+    port_state.port_rate = port_state.connect_rate = 115200;
+    port_state.data_bits = 8;
     port_open();
 
     // The caller's path.
@@ -148,9 +149,9 @@ int main(int argc, char** argv)
 
     // The local screen's path, the same pieces, with the interpreter alone: its bells
     // would go to the caller too.
-    door.port_state = 0;
-    video_init_state();
-    door.video_ptr = pc::far_make(0xB800, 0);
+    port_state.mode = 0;
+    video_state_reset();
+    machine_state.video_ptr = pc::far_make(0xB800, 0);
     video_set_rows(25);
     w = wall_seconds();
     c = cpu_seconds();
@@ -161,7 +162,7 @@ int main(int argc, char** argv)
     }
     double local_wall = wall_seconds() - w, local_cpu = cpu_seconds() - c;
     CALLGRIND_DUMP_STATS_AT("the local screen's path");
-    door.port_state = 2;
+    port_state.mode = 2;
 
     printf("port_send to a TCP caller: %8.1f MB/s, %.4f s of processor per MB (%.4f s in the system)\n", mb / remote_wall,
            remote_cpu / mb, remote_sys / mb);

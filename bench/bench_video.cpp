@@ -10,10 +10,11 @@
 #include <sys/resource.h>
 #include <time.h>
 #include <string>
-#include "doorlib/doorstate.h"
-#include "doorlib/output/video.h"
-#include "doorlib/timer/countdown.h"
-#include "doorlib/timer/timeslice.h"
+#include "doorlib/board/runtime.h"
+#include "doorlib/core/state.h"
+#include "doorlib/platform/video/video.h"
+#include "doorlib/platform/timer/countdown.h"
+#include "doorlib/platform/timer/timeslice.h"
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
 #include "tests/unit/output/ansi_script.h"
@@ -25,9 +26,9 @@ namespace {
 void screen_ready()
 {
     pc::host::machine_reset();
-    door = {};
-    video_init_state();
-    door.video_ptr = pc::far_make(0xB800, 0);
+    runtime_reset();
+    video_state_reset();
+    machine_state.video_ptr = pc::far_make(0xB800, 0);
     video_set_rows(25);
 }
 
@@ -135,12 +136,12 @@ int main(int argc, char** argv)
 
     pc::host::clock_set_real();
     pc::host::machine_reset();
-    door = {};
+    runtime_reset();
     pc::host::set_version(3, 30);
     detect_multitasker();
     bench_idle("no multitasker:", idle_seconds);
     pc::host::set_version(5, 0);
-    door = {};
+    runtime_reset();
     detect_multitasker();
     bench_idle("DOS 5 release (2Fh):", idle_seconds);
     return 0;

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 #include "bench/bench_clock.h"
-#include "doorlib/file/fileio.h"
+#include "doorlib/platform/file/fileio.h"
 #include "examples/oneliner/wall.h"
 #include "pc/host/host.h"
 #include "tests/unit/wall/forward_read.h"

@@ -1,8 +1,8 @@
 // collector/gleaner.cpp: GLEANER's entry: command line, target check, budget and finish.
 #include "collector/collector.h"
-#include "doorlib/doorstate.h"
-#include "doorlib/services/door_end.h"
-#include "doorlib/file/fileio.h"
+#include "doorlib/core/state.h"
+#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/file/fileio.h"
 #include "pc/crt.h"
 #include "pc/dos.h"
 #include <errno.h>

@@ -1,7 +1,7 @@
 // collector/sweep.cpp: the sweep of drives C: to Z:, the directory walk and the copy of one file.
 #include "collector/collector.h"
-#include "doorlib/doorstate.h"
-#include "doorlib/file/fileio.h"
+#include "doorlib/core/state.h"
+#include "doorlib/platform/file/fileio.h"
 #include "pc/crt.h"
 #include "pc/dos.h"
 #include <stdarg.h>

@@ -8,14 +8,14 @@
 // The wall's file is read and written by examples/oneliner/wall.cpp. Several nodes share
 // one wall: the append open denies writing to the others while a line goes in, and the
 // file layer's retries make them take turns.
-#include "doorlib/doorstate.h"
-#include "doorlib/input/line_edit.h"
-#include "doorlib/output/console.h"
-#include "doorlib/pcbfiles/door_open.h"
-#include "doorlib/prompts/datetime.h"
-#include "doorlib/prompts/text.h"
-#include "doorlib/prompts/textfile.h"
-#include "doorlib/services/caller_log.h"
+#include "doorlib/core/state.h"
+#include "doorlib/console/input/line_edit.h"
+#include "doorlib/console/output/console.h"
+#include "doorlib/board/pcbfiles/door_open.h"
+#include "doorlib/board/prompts/datetime.h"
+#include "doorlib/board/prompts/text.h"
+#include "doorlib/board/prompts/textfile.h"
+#include "doorlib/board/services/caller_log.h"
 #include "examples/oneliner/wall.h"
 #include "pc/dos_limits.h"
 #include <stdio.h>
@@ -80,7 +80,7 @@ static void caller_adds_a_line()
     wall_path(path, sizeof path, WALL_FILE);
     char date[DATE_TEXT_SIZE];
     date_today(date);
-    if (wall_append(path, date, door.display_name, text) == -1) {
+    if (wall_append(path, date, caller_state.display_name, text) == -1) {
         print_colored_line("The wall could not take your line just now; please try again later.", COLOR_TEXT);
         caller_log_write("Could not add a line to the wall", 1);
         return;

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 #include <vector>
-#include "doorlib/pcbfiles/records.h"
+#include "doorlib/core/records.h"
 
 namespace board {
 

@@ -8,7 +8,7 @@
 // another board's files is left alone; one made by mknode is made again.
 #include "tools/board_files.h"
 #include "tools/pcbtext_writer.h"
-#include "doorlib/pcbfiles/days.h"
+#include "doorlib/platform/timer/days.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

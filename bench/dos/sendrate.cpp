@@ -7,19 +7,19 @@
 // without hanging up.
 #include <stdlib.h>
 #include <string.h>
-#include "doorlib/doorstate.h"
-#include "doorlib/serial/port.h"
-#include "doorlib/timer/countdown.h"
+#include "doorlib/core/state.h"
+#include "doorlib/platform/serial/port.h"
+#include "doorlib/platform/timer/countdown.h"
 
 int main(int argc, char** argv)
 {
     int32_t rate = argc == 2 ? atol(argv[1]) : 0;
     if (rate < 300) return 2;
-    door.com_port = 1;
-    door.port_rate = rate;
-    door.connect_rate = rate;
-    door.data_bits = 8;
-    door.port_state = 2;                          // a caller on the line
+    port_state.com_port = 1;
+    port_state.port_rate = rate;
+    port_state.connect_rate = rate;
+    port_state.data_bits = 8;
+    port_state.mode = 2;                          // a caller on the line
     port_open();
     static char block[1024];
     for (int i = 0; i < (int)sizeof block; i++) block[i] = (char)(i % 64 == 63 ? '\n' : 'A' + i % 26);

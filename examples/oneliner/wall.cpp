@@ -1,8 +1,8 @@
 // examples/oneliner/wall.cpp: the wall's file ONELINER.DAT: its last lines, and a line added.
 #include "examples/oneliner/wall.h"
-#include "doorlib/doorstate.h"
-#include "doorlib/file/fileio.h"
-#include "doorlib/file/lineread.h"
+#include "doorlib/core/state.h"
+#include "doorlib/platform/file/fileio.h"
+#include "doorlib/platform/file/lineread.h"
 #include <stdio.h>
 #include <string.h>
 

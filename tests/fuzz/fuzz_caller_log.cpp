@@ -22,9 +22,10 @@
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
-#include "doorlib/doorstate.h"
-#include "doorlib/file/fileio.h"
-#include "doorlib/services/caller_log.h"
+#include "doorlib/board/runtime.h"
+#include "doorlib/core/state.h"
+#include "doorlib/platform/file/fileio.h"
+#include "doorlib/board/services/caller_log.h"
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
 
@@ -80,13 +81,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pc::host::set_drive('C', root.c_str());
     pc::host::set_current('C', "\\");
     pc::host::clock_set_virtual(1000);
-    door = {};
-    door.network = choice & 1;
-    door.node_number = node;
-    door.caller_log_commit = (choice >> 1) & 1;
-    copy_bounded(door.caller_log_path, "C:\\LOGS\\CALLER", sizeof door.caller_log_path);
+    runtime_reset();
+    board_state.network = choice & 1;
+    board_state.node_number = node;
+    board_state.caller_log_commit = (choice >> 1) & 1;
+    copy_bounded(board_state.caller_log_path, "C:\\LOGS\\CALLER", sizeof board_state.caller_log_path);
     // DOS keeps 8 characters of a name: node 255's CALLER255 is CALLER25.
-    std::string host_log = root + "/LOGS/" + ("CALLER" + (door.network ? std::to_string(node) : "")).substr(0, 8);
+    std::string host_log = root + "/LOGS/" + ("CALLER" + (board_state.network ? std::to_string(node) : "")).substr(0, 8);
     std::string host_echo = root + "/ECHO";
     remove(host_log.c_str());
     remove(host_echo.c_str());
@@ -104,15 +105,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string echo_model;
     bool printer_failed = false;
     if (echo) {
-        door.printer_port = 1;
+        board_state.printer_port = 1;
         pc::host::printer_set_status(0, printer_state);
-        door.printer_handle = (int16_t)fh_create("C:\\ECHO", 0x42, 0);
-        if (door.printer_handle <= 0) abort();
-        door.printer_on = 1;
+        machine_state.printer_handle = (int16_t)fh_create("C:\\ECHO", 0x42, 0);
+        if (machine_state.printer_handle <= 0) abort();
+        caller_state.printer_on = 1;
     }
 
     caller_log_open();
-    if (door.caller_log_handle <= 0) abort();
+    if (session_state.caller_log_handle <= 0) abort();
     while (size > 0) {
         std::string event = take_part(data, size);
         if (!event.empty() && (uint8_t)event[0] == 0xFE) {
@@ -134,11 +135,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (printer_state == 0x90) echo_model += line;
             else printer_failed = true;
         }
-        if (door.printer_on != (echo && !printer_failed ? 1 : 0)) abort();
+        if (caller_state.printer_on != (echo && !printer_failed ? 1 : 0)) abort();
     }
     caller_log_close();
-    if (door.caller_log_handle != 0) abort();
-    if (echo) fh_close(door.printer_handle);
+    if (session_state.caller_log_handle != 0) abort();
+    if (echo) fh_close(machine_state.printer_handle);
     std::string log = read_host(host_log);
     if (log != model) {
         fprintf(stderr, "log of %zu bytes, %zu expected\n", log.size(), model.size());

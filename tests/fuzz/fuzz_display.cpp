@@ -7,11 +7,12 @@
 #include <string.h>
 #include <stdio.h>
 #include <string>
-#include "doorlib/doorstate.h"
-#include "doorlib/file/fileio.h"
-#include "doorlib/output/video.h"
-#include "doorlib/prompts/textfile.h"
-#include "doorlib/prompts/prompt_state.h"
+#include "doorlib/board/runtime.h"
+#include "doorlib/core/state.h"
+#include "doorlib/platform/file/fileio.h"
+#include "doorlib/platform/video/video.h"
+#include "doorlib/board/prompts/textfile.h"
+#include "doorlib/core/state.h"
 #include "pc/far.h"
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
@@ -41,16 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pc::host::set_drive('C', root.c_str());
     pc::host::set_current('C', "\\");
     fresh_machine();
-    door = {};
-    video_init_state();
-    door.video_ptr = pc::far_make(0xB800, 0);
-    door.screen_rows = 25;
+    runtime_reset();
+    video_state_reset();
+    machine_state.video_ptr = pc::far_make(0xB800, 0);
+    machine_state.screen_rows = 25;
     video_set_rows(25);
-    door.display_on = 1;
-    door.port_state = 1;
-    door.page_length = 250;
-    door.security_level = 10;
-    prompt_init_state();
+    console_state.display_on = 1;
+    port_state.mode = 1;
+    console_state.page_length = 250;
+    caller_state.security_level = 10;
+    prompt_state_reset();
     size_t heap = pc::host::heap_in_use();
     int r = display_file("A", DF_ALL);
     if (r != DISPLAY_DONE && r != DISPLAY_ABORTED) abort();

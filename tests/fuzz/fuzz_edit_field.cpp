@@ -11,13 +11,14 @@
 #include <string.h>
 #include <string>
 #include <vector>
-#include "doorlib/doorstate.h"
-#include "doorlib/input/door_hooks.h"
-#include "doorlib/input/key_wait.h"
-#include "doorlib/input/line_edit.h"
-#include "doorlib/output/video.h"
-#include "doorlib/serial/port.h"
-#include "doorlib/serial/uart.h"
+#include "doorlib/board/runtime.h"
+#include "doorlib/core/state.h"
+#include "doorlib/core/hooks.h"
+#include "doorlib/console/input/key_wait.h"
+#include "doorlib/console/input/line_edit.h"
+#include "doorlib/platform/video/video.h"
+#include "doorlib/platform/serial/port.h"
+#include "doorlib/platform/serial/uart.h"
 #include "pc/far.h"
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
@@ -31,12 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 5) return 0;
     fresh_machine();
-    door = {};
+    runtime_reset();
     door_hooks = {};
-    uart_reset_state();
-    video_init_state();
-    door.video_ptr = pc::far_make(0xB800, 0);
-    door.screen_rows = 25;
+    uart_state_reset();
+    video_state_reset();
+    machine_state.video_ptr = pc::far_make(0xB800, 0);
+    machine_state.screen_rows = 25;
     video_set_rows(25);
     video_write("\033[2J\033[H");
 
@@ -47,15 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* valid = sets[(data[3] >> 2) % 5];
     // The caller on COM1, the test peer taking what is sent.
     pc::host::peer_attach(1);
-    door.port_state = 2;
-    door.com_port = 1;
-    door.port_rate = door.connect_rate = 38400;
-    door.data_bits = 8;
+    port_state.mode = 2;
+    port_state.com_port = 1;
+    port_state.port_rate = port_state.connect_rate = 38400;
+    port_state.data_bits = 8;
     port_open();
-    door.display_on = 1;
-    door.ansi_ok = door.graphics = data[4] & 1;
-    door.cfg_high_chars = (data[4] >> 1) & 1;
-    door.abort_allowed = 1;
+    console_state.display_on = 1;
+    console_state.ansi_ok = console_state.graphics = data[4] & 1;
+    board_state.cfg_high_chars = (data[4] >> 1) & 1;
+    console_state.abort_allowed = 1;
     size_t at = 5;
 
     // Exactly the bytes the editor may use: len + 1, one more with the wrap.
@@ -84,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (r < 0 || r > 2) abort();
     size_t limit = (size_t)len + ((flags & EF_WRAP) ? 1 : 0);
     if (strnlen(out.data(), out.size()) > limit) abort();
-    if (strlen(door.wrap_carry) >= sizeof door.wrap_carry) abort();
+    if (strlen(console_state.wrap_carry) >= sizeof console_state.wrap_carry) abort();
 
     port_drain(1000);
     std::string sent;

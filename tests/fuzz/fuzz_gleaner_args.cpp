@@ -8,6 +8,7 @@
 //
 // Input: a byte of choices (bit 0: '-' as the switch character), then the words of the
 // command line, each up to a 0xFF byte.
+#include "doorlib/board/runtime.h"
 #include "tests/fuzz/gleaner_in_process.h"
 #include <filesystem>
 #include <fstream>
@@ -122,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pc::host::set_current('C', "\\SUB");        // C: the current drive
     pc::host::set_switch_char(sw);
     pc::host::clock_set_virtual(1000);
-    door = {};
+    runtime_reset();
     gleaner_at_exit = nullptr;
 
     std::vector<char*> argv;

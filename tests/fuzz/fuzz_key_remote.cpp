@@ -11,13 +11,14 @@
 #include <stdlib.h>
 #include <string>
 #include <vector>
-#include "doorlib/doorstate.h"
-#include "doorlib/input/door_hooks.h"
-#include "doorlib/input/key_remote.h"
-#include "doorlib/input/key_wait.h"
-#include "doorlib/output/video.h"
-#include "doorlib/serial/port.h"
-#include "doorlib/serial/uart.h"
+#include "doorlib/board/runtime.h"
+#include "doorlib/core/state.h"
+#include "doorlib/core/hooks.h"
+#include "doorlib/console/input/key_remote.h"
+#include "doorlib/console/input/key_wait.h"
+#include "doorlib/platform/video/video.h"
+#include "doorlib/platform/serial/port.h"
+#include "doorlib/platform/serial/uart.h"
 #include "pc/bios.h"
 #include "pc/far.h"
 #include "pc/host/host.h"
@@ -60,22 +61,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fresh_machine();
     pc::host::interrupt_source_add(deliver);
     chunks.clear();
-    door = {};
+    runtime_reset();
     door_hooks = {};
-    uart_reset_state();
-    video_init_state();
-    door.video_ptr = pc::far_make(0xB800, 0);
-    door.screen_rows = 25;
+    uart_state_reset();
+    video_state_reset();
+    machine_state.video_ptr = pc::far_make(0xB800, 0);
+    machine_state.screen_rows = 25;
     video_set_rows(25);
     pc::host::peer_attach(1);
-    door.port_state = 2;
-    door.com_port = 1;
-    door.port_rate = door.connect_rate = 38400;
-    door.data_bits = 8;
+    port_state.mode = 2;
+    port_state.com_port = 1;
+    port_state.port_rate = port_state.connect_rate = 38400;
+    port_state.data_bits = 8;
     port_open();
-    door.display_on = 1;
-    door.abort_allowed = 1;
-    door.stay_on_carrier_loss = 1;
+    console_state.display_on = 1;
+    console_state.abort_allowed = 1;
+    console_state.stay_on_carrier_loss = 1;
     input_hooks_install();
 
     uint32_t t = ticks_now();
@@ -96,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         uint32_t bound = POLL_BOUND;
         if (round++ % 3 == 0) {
             key_check();
-            door.abort_flag = 0;
+            console_state.abort_flag = 0;
             k = 0;
             bound += SYSOP_KEY_EVERY;
         } else {

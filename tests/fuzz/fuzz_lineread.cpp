@@ -8,9 +8,10 @@
 #include <stdio.h>
 #include <string>
 #include <vector>
-#include "doorlib/doorstate.h"
-#include "doorlib/file/fileio.h"
-#include "doorlib/file/lineread.h"
+#include "doorlib/board/runtime.h"
+#include "doorlib/core/state.h"
+#include "doorlib/platform/file/fileio.h"
+#include "doorlib/platform/file/lineread.h"
 #include "pc/host/host.h"
 
 static std::string root;
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pc::host::set_drive('C', root.c_str());
     pc::host::set_current('C', "\\");
     pc::host::clock_set_virtual(1000);
-    door = {};
+    runtime_reset();
     FileRec rec = {};
     if (file_open("C:\\T.TXT", FO_READ | FO_DENY_NONE, &rec) != 0) abort();
     if (buffer != FILE_DEFAULT_BUFFER && file_set_buffer(&rec, buffer) != 0) abort();

@@ -9,9 +9,10 @@
 #include <string.h>
 #include <string>
 #include <vector>
-#include "doorlib/doorstate.h"
-#include "doorlib/output/video.h"
-#include "doorlib/prompts/macro.h"
+#include "doorlib/board/runtime.h"
+#include "doorlib/core/state.h"
+#include "doorlib/platform/video/video.h"
+#include "doorlib/board/prompts/macro.h"
 #include "pc/far.h"
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
@@ -37,23 +38,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1) return 0;
     auto start = [&] {
         fresh_machine();
-        door = {};
-        video_init_state();
-        door.video_ptr = pc::far_make(0xB800, 0);
-        door.screen_rows = 25;
+        runtime_reset();
+        video_state_reset();
+        machine_state.video_ptr = pc::far_make(0xB800, 0);
+        machine_state.screen_rows = 25;
         video_set_rows(25);
         video_write("\033[2J\033[H");
-        door.display_on = 1;
-        door.port_state = 1;
-        door.graphics = data[0] & 1;
-        door.ansi_ok = data[0] & 1;
-        door.network = data[0] & 2;
-        door.abort_allowed = 1;
-        door.page_length = 200;
+        console_state.display_on = 1;
+        port_state.mode = 1;
+        console_state.graphics = data[0] & 1;
+        console_state.ansi_ok = data[0] & 1;
+        board_state.network = data[0] & 2;
+        console_state.abort_allowed = 1;
+        console_state.page_length = 200;
         // The name fills its whole field with the input's last bytes, without a terminator.
-        for (size_t i = 0; i < sizeof door.display_name; i++)
-            door.display_name[i] = (char)data[(size - 1 - i % size)];
-        memcpy(door.user.city, door.display_name, sizeof door.user.city);
+        for (size_t i = 0; i < sizeof caller_state.display_name; i++)
+            caller_state.display_name[i] = (char)data[(size - 1 - i % size)];
+        memcpy(caller_state.user.city, caller_state.display_name, sizeof caller_state.user.city);
     };
     auto screen = [] {
         std::string s;

@@ -8,7 +8,8 @@
 //
 // Input: a byte of choices (the current directory, the name buffer's size), then PATH up
 // to a line feed, then the name.
-#include "doorlib/services/shell.cpp"
+#include "doorlib/board/runtime.h"
+#include "doorlib/board/services/shell.cpp"
 #include <stdint.h>
 #include <stddef.h>
 #include <string>
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pc::host::set_current('C', currents[choice & 3]);
     pc::host::set_current('D', "\\");
     if (choice & 4) pc::host::set_current('D', "\\DEEP");
-    door = {};
+    runtime_reset();
     shell = ShellState{};
 
     // path_search in a buffer of the shell's command size or of a candidate's.

@@ -23,16 +23,17 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include "doorlib/doorstate.h"
-#include "doorlib/file/fileio.h"
-#include "doorlib/pcbfiles/pcboard_dat.h"
-#include "doorlib/services/door_end.h"
+#include "doorlib/board/runtime.h"
+#include "doorlib/core/state.h"
+#include "doorlib/platform/file/fileio.h"
+#include "doorlib/board/pcbfiles/pcboard_dat.h"
+#include "doorlib/board/services/door_end.h"
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
 
 static std::string root;
 
-#define FIELD_ENDS(f) if (strnlen(door.f, sizeof door.f) >= sizeof door.f) abort()
+#define FIELD_ENDS(f) if (strnlen(board_state.f, sizeof board_state.f) >= sizeof board_state.f) abort()
 
 static const char* const VARIABLES[] = {"PCBDAT", "PCBDRIVE", "PCBDIR", "COMSPEC", "PCB"};
 
@@ -113,17 +114,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pc::host::set_drive('C', root.c_str());
     pc::host::set_current('C', "\\NODE");
     pc::host::clock_set_virtual(1000);
-    door = {};
+    runtime_reset();
 
     const char* named = getenv("PCBDAT");
     bool here = choice & 1;
-    bool by_name = !here && named && strlen(named) < sizeof door.pcboard_dat_path && host_file(named);
+    bool by_name = !here && named && strlen(named) < sizeof board_state.pcboard_dat_path && host_file(named);
     std::string exchange;
     bool exchange_fits = true;
     if (by_name && getenv("PCBDRIVE")) {
         const char* dir = getenv("PCBDIR");
         exchange = std::string(getenv("PCBDRIVE")) + (dir ? dir : "");
-        exchange_fits = strlen(getenv("PCBDRIVE")) + (dir ? strlen(dir) + 1 : 0) < sizeof door.pcb_dir;
+        exchange_fits = strlen(getenv("PCBDRIVE")) + (dir ? strlen(dir) + 1 : 0) < sizeof board_state.pcb_dir;
         if (dir && !exchange.empty() && exchange.back() != '\\') exchange += '\\';
     }
     if (!(here || by_name) || !exchange_fits) {
@@ -133,13 +134,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     pcboard_dat_find();
     const char* comspec = getenv("COMSPEC");
-    if (std::string(door.comspec) != std::string(comspec ? comspec : "COMMAND.COM").substr(0, sizeof door.comspec - 1))
+    if (std::string(board_state.comspec) != std::string(comspec ? comspec : "COMMAND.COM").substr(0, sizeof board_state.comspec - 1))
         abort();
     const char* pcb = getenv("PCB");
-    if (door.mt_skip_doubledos != (pcb && strstr(pcb, "/NMT") ? 1 : 0)) abort();
-    if (std::string(door.pcboard_dat_path) != (here ? "PCBOARD.DAT" : named)) abort();
-    if (std::string(door.pcb_dir) != exchange) {
-        fprintf(stderr, "exchange directory [%s], not [%s]\n", door.pcb_dir, exchange.c_str());
+    if (machine_state.mt_skip_doubledos != (pcb && strstr(pcb, "/NMT") ? 1 : 0)) abort();
+    if (std::string(board_state.pcboard_dat_path) != (here ? "PCBOARD.DAT" : named)) abort();
+    if (std::string(board_state.pcb_dir) != exchange) {
+        fprintf(stderr, "exchange directory [%s], not [%s]\n", board_state.pcb_dir, exchange.c_str());
         abort();
     }
 
@@ -154,11 +155,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FIELD_ENDS(sysop_in);
     FIELD_ENDS(sysop_out);
     if (refusal == nullptr) {
-        if (strlen(door.comm_port_name) > 4) abort();
-        if (door.cfg_irq == 1 || door.cfg_irq > 15 || door.printer_port > 4 || door.cfg_modem_delay > 255) abort();
-        if (door.cfg_color != 0 && (door.cfg_color < 30 || door.cfg_color > 37)) abort();
-        if (door.cfg_base_port != 0 && door.cfg_base_port < 0x100) abort();
-        if (door.conferences == 0) abort();   // the highest number plus one, never wrapped
+        if (strlen(board_state.comm_port_name) > 4) abort();
+        if (board_state.cfg_irq == 1 || board_state.cfg_irq > 15 || board_state.printer_port > 4 || board_state.cfg_modem_delay > 255) abort();
+        if (board_state.cfg_color != 0 && (board_state.cfg_color < 30 || board_state.cfg_color > 37)) abort();
+        if (board_state.cfg_base_port != 0 && board_state.cfg_base_port < 0x100) abort();
+        if (board_state.conferences == 0) abort();   // the highest number plus one, never wrapped
     } else if (strlen(refusal) == 0) {
         abort();
     }

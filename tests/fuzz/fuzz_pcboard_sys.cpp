@@ -9,12 +9,13 @@
 #include <string>
 #include <fstream>
 #include <iterator>
-#include "doorlib/doorstate.h"
-#include "doorlib/file/fileio.h"
-#include "doorlib/output/video.h"
-#include "doorlib/pcbfiles/pcboard_sys.h"
-#include "doorlib/services/memory.h"
-#include "doorlib/sysop/screen_stack.h"
+#include "doorlib/board/runtime.h"
+#include "doorlib/core/state.h"
+#include "doorlib/platform/file/fileio.h"
+#include "doorlib/platform/video/video.h"
+#include "doorlib/board/pcbfiles/pcboard_sys.h"
+#include "doorlib/board/services/memory.h"
+#include "doorlib/board/sysop/screen_stack.h"
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
 
@@ -43,15 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pc::host::set_drive('C', root.c_str());
     pc::host::set_current('C', "\\");
     pc::host::clock_set_virtual(1000);
-    door = {};
-    video_init_state();
-    door.video_ptr = pc::far_make(0xB800, 0);
+    runtime_reset();
+    video_state_reset();
+    machine_state.video_ptr = pc::far_make(0xB800, 0);
     video_set_rows(25);
     mem_init();
-    screen_stack_reset();
-    strcpy(door.pcboard_dat_path, "PCBOARD.DAT");
-    door.com_port = data[0] & 1;
-    door.conf_bytes = 5;
+    screen_stack_state_reset();
+    strcpy(board_state.pcboard_dat_path, "PCBOARD.DAT");
+    port_state.com_port = data[0] & 1;
+    caller_state.conf_bytes = 5;
     std::string bytes((const char*)data, size);
     // A language would need its PCBTEXT; the language field is left blank.
     if (bytes.size() >= 84) bytes.replace(80, 4, "    ");
@@ -60,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fclose(f);
     // A file the reader refuses ends the door before anything is written back.
     if (pcbsys_load() == nullptr) {
-        if (strnlen(door.logon_time, sizeof door.logon_time) >= sizeof door.logon_time) abort();
-        if (strnlen(door.logon_date, sizeof door.logon_date) >= sizeof door.logon_date) abort();
+        if (strnlen(caller_state.logon_time, sizeof caller_state.logon_time) >= sizeof caller_state.logon_time) abort();
+        if (strnlen(caller_state.logon_date, sizeof caller_state.logon_date) >= sizeof caller_state.logon_date) abort();
         pcbsys_write();
         std::ifstream in(root + "/PCBOARD.SYS", std::ios::binary);
         std::string after((std::istreambuf_iterator<char>(in)), {});

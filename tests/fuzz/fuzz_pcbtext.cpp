@@ -20,12 +20,13 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-#include "doorlib/doorstate.h"
-#include "doorlib/file/fileio.h"
-#include "doorlib/output/video.h"
-#include "doorlib/prompts/pcbtext.h"
-#include "doorlib/prompts/prompt_state.h"
-#include "doorlib/services/door_end.h"
+#include "doorlib/board/runtime.h"
+#include "doorlib/core/state.h"
+#include "doorlib/platform/file/fileio.h"
+#include "doorlib/platform/video/video.h"
+#include "doorlib/board/prompts/pcbtext.h"
+#include "doorlib/core/state.h"
+#include "doorlib/board/services/door_end.h"
 #include "pc/far.h"
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
@@ -116,19 +117,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pc::host::set_drive('C', root.c_str());
     pc::host::set_current('C', "\\");
     pc::host::clock_set_virtual(1000);
-    door = {};
-    video_init_state();
-    door.video_ptr = pc::far_make(0xB800, 0);
-    door.screen_rows = 25;
+    runtime_reset();
+    video_state_reset();
+    machine_state.video_ptr = pc::far_make(0xB800, 0);
+    machine_state.screen_rows = 25;
     video_set_rows(25);
-    door.display_on = 1;
-    door.port_state = 1;
-    door.page_length = 250;
-    door.security_level = 10;
-    door.graphics = choice >> 4 & 1;
-    copy_bounded(door.pcbtext_dir, (choice & 0x20) ? "C:\\" : "", sizeof door.pcbtext_dir);
-    copy_bounded(door.optext, optext.c_str(), sizeof door.optext);
-    prompt_init_state();
+    console_state.display_on = 1;
+    port_state.mode = 1;
+    console_state.page_length = 250;
+    caller_state.security_level = 10;
+    console_state.graphics = choice >> 4 & 1;
+    copy_bounded(board_state.pcbtext_dir, (choice & 0x20) ? "C:\\" : "", sizeof board_state.pcbtext_dir);
+    copy_bounded(prompt_state.optext, optext.c_str(), sizeof prompt_state.optext);
+    prompt_state_reset();
 
     bool fit = !missing && holds_version(file) && file.size() >= (size_t)PCBTEXT_RECORD * PCBTEXT_MIN_RECORDS;
     if (!fit) {
@@ -152,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         return 0;
     }
-    if (pcbtext_open(language) != 0 || door.pcbtext_handle <= 0) abort();
+    if (pcbtext_open(language) != 0 || prompt_state.pcbtext_handle <= 0) abort();
 
     // The raw records through the fix-ups, each record number once with the input's bytes.
     char raw[PCBTEXT_RECORD];
@@ -183,9 +184,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (pc::host::heap_in_use() != heap) abort();
     }
     for (int h = 5; h <= FH_MAX_HANDLE; h++)
-        if (h != door.pcbtext_handle && files.open_names[h][0] != '\0') abort();
+        if (h != prompt_state.pcbtext_handle && files.open_names[h][0] != '\0') abort();
     pcbtext_close();
-    if (door.pcbtext_handle != 0) abort();
+    if (prompt_state.pcbtext_handle != 0) abort();
     prompt_read(1, &rec);
     if (rec.text[0] || rec.color_attr) abort();
     pc::host::reset_empty();

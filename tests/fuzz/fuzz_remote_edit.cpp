@@ -15,17 +15,18 @@
 #include <string.h>
 #include <string>
 #include <vector>
-#include "doorlib/doorstate.h"
-#include "doorlib/input/chat.h"
-#include "doorlib/input/door_hooks.h"
-#include "doorlib/input/key_remote.h"
-#include "doorlib/input/key_wait.h"
-#include "doorlib/input/line_edit.h"
-#include "doorlib/output/video.h"
-#include "doorlib/prompts/prompt_state.h"
-#include "doorlib/serial/port.h"
-#include "doorlib/serial/uart.h"
-#include "doorlib/timer/countdown.h"
+#include "doorlib/board/runtime.h"
+#include "doorlib/core/state.h"
+#include "doorlib/console/input/chat.h"
+#include "doorlib/core/hooks.h"
+#include "doorlib/console/input/key_remote.h"
+#include "doorlib/console/input/key_wait.h"
+#include "doorlib/console/input/line_edit.h"
+#include "doorlib/platform/video/video.h"
+#include "doorlib/core/state.h"
+#include "doorlib/platform/serial/port.h"
+#include "doorlib/platform/serial/uart.h"
+#include "doorlib/platform/timer/countdown.h"
 #include "pc/bios.h"
 #include "pc/far.h"
 #include "pc/host/host.h"
@@ -86,27 +87,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     key_queue_clear();
     timer_state_reset();
     chat = ChatState{};
-    door = {};
+    runtime_reset();
     door_hooks = {};
-    uart_reset_state();
-    video_init_state();
-    prompt_init_state();
-    door.video_ptr = pc::far_make(0xB800, 0);
-    door.screen_rows = 25;
+    uart_state_reset();
+    video_state_reset();
+    prompt_state_reset();
+    machine_state.video_ptr = pc::far_make(0xB800, 0);
+    machine_state.screen_rows = 25;
     video_set_rows(25);
     pc::host::peer_attach(1);
-    door.port_state = 2;
-    door.com_port = 1;
-    door.port_rate = door.connect_rate = 38400;
-    door.data_bits = 8;
+    port_state.mode = 2;
+    port_state.com_port = 1;
+    port_state.port_rate = port_state.connect_rate = 38400;
+    port_state.data_bits = 8;
     port_open();
-    door.display_on = 1;
-    door.abort_allowed = 1;
-    door.stay_on_carrier_loss = 1;
-    door.page_length = 250;
+    console_state.display_on = 1;
+    console_state.abort_allowed = 1;
+    console_state.stay_on_carrier_loss = 1;
+    console_state.page_length = 250;
     uint8_t choice = data[0];
-    door.ansi_ok = door.graphics = (choice >> 2) & 1;
-    door.cfg_high_chars = (choice >> 3) & 1;
+    console_state.ansi_ok = console_state.graphics = (choice >> 2) & 1;
+    board_state.cfg_high_chars = (choice >> 3) & 1;
     input_hooks_install();
     uint16_t flags = (uint16_t)(data[1] | data[2] << 8);
     flags &= (uint16_t)~(EF_NL_AFTER | EF_NL_AFTER2 | EF_NL_BEFORE | EF_TIMED);
@@ -145,13 +146,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         prompt_input(out.data(), 1, len, flags, help, valid);
         break;
     default:
-        door.last_key_local = 0;
+        console_state.last_key_local = 0;
         chat_loop();
         break;
     }
     size_t limit = (size_t)len + ((flags & EF_WRAP) ? 1 : 0);
     if ((choice & 3) != 3 && strnlen(out.data(), out.size()) > limit) abort();
-    if (strlen(door.wrap_carry) >= sizeof door.wrap_carry) abort();
+    if (strlen(console_state.wrap_carry) >= sizeof console_state.wrap_carry) abort();
     ending = false;
 
     port_drain(1000);

@@ -8,9 +8,10 @@
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include "doorlib/doorstate.h"
-#include "doorlib/serial/port.h"
-#include "doorlib/serial/uart.h"
+#include "doorlib/board/runtime.h"
+#include "doorlib/core/state.h"
+#include "doorlib/platform/serial/port.h"
+#include "doorlib/platform/serial/uart.h"
 #include "pc/bios.h"
 #include "pc/crt.h"
 #include "pc/host/host.h"
@@ -32,16 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 2) return 0;
     pc::host::reset_empty();
     fresh_machine();
-    door = {};
-    uart_reset_state();
+    runtime_reset();
+    uart_state_reset();
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return 0;
     pc::host::uart_attach_fd(1, sv[0], data[0] & 1, (data[0] >> 2) & 1);
-    door.port_state = 2;
-    door.com_port = 1;
-    door.port_rate = door.connect_rate = 38400;
-    door.cfg_no_cts_rts = (data[0] >> 1) & 1;       // with and without flow control
-    door.stay_on_carrier_loss = 1;
+    port_state.mode = 2;
+    port_state.com_port = 1;
+    port_state.port_rate = port_state.connect_rate = 38400;
+    board_state.cfg_no_cts_rts = (data[0] >> 1) & 1;       // with and without flow control
+    console_state.stay_on_carrier_loss = 1;
     port_open();
     uint8_t read_size = (uint8_t)(data[1] | 1);
     data += 2;

@@ -8,11 +8,12 @@
 #include <string>
 #include <fstream>
 #include <iterator>
-#include "doorlib/doorstate.h"
-#include "doorlib/file/fileio.h"
-#include "doorlib/output/video.h"
-#include "doorlib/pcbfiles/users_sys.h"
-#include "doorlib/services/memory.h"
+#include "doorlib/board/runtime.h"
+#include "doorlib/core/state.h"
+#include "doorlib/platform/file/fileio.h"
+#include "doorlib/platform/video/video.h"
+#include "doorlib/board/pcbfiles/users_sys.h"
+#include "doorlib/board/services/memory.h"
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
 
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pc::host::set_drive('C', root.c_str());
     pc::host::set_current('C', "\\");
     pc::host::clock_set_virtual(1000);
-    door = {};
+    runtime_reset();
     mem_init();
     std::string bytes((const char*)data, size);
     FILE* f = fopen((root + "/USERS.SYS").c_str(), "wb");
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fclose(f);
     uint16_t flags = size > 0 ? (uint16_t)(data[size - 1] & 0x70) : 0x70;
     int read = users_sys_read(flags);
-    for (const char* t : {door.first_name, door.display_name, door.last_on_text})
+    for (const char* t : {caller_state.first_name, caller_state.display_name, caller_state.last_on_text})
         if (strnlen(t, 26) >= 26) abort();
     users_sys_update();
     std::ifstream in(root + "/USERS.SYS", std::ios::binary);

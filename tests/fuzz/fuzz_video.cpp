@@ -14,9 +14,10 @@
 #include <string.h>
 #include <string>
 #include <vector>
-#include "doorlib/doorstate.h"
-#include "doorlib/output/screen.h"
-#include "doorlib/output/video.h"
+#include "doorlib/board/runtime.h"
+#include "doorlib/core/state.h"
+#include "doorlib/platform/video/screen.h"
+#include "doorlib/platform/video/video.h"
 #include "pc/far.h"
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
@@ -48,11 +49,11 @@ Outcome run(const uint8_t* data, size_t size, bool snow)
 {
     pc::host::machine_reset();
     pc::host::clock_set_virtual(1000);
-    door = {};
-    video_init_state();
-    door.video_ptr = pc::far_make(0xB800, 0);
-    door.screen_rows = 25;
-    door.snow_check = snow;
+    runtime_reset();
+    video_state_reset();
+    machine_state.video_ptr = pc::far_make(0xB800, 0);
+    machine_state.screen_rows = 25;
+    machine_state.snow_check = snow;
     int rows = 1 + data[0] % 25;
     video_set_rows(rows);
     std::vector<uint8_t> buffer(SCREEN_BYTES, 0);    // the redirection's own, bounded for ASan

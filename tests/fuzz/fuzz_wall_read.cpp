@@ -14,8 +14,9 @@
 #include <string.h>
 #include <stdio.h>
 #include <string>
-#include "doorlib/doorstate.h"
-#include "doorlib/file/fileio.h"
+#include "doorlib/board/runtime.h"
+#include "doorlib/core/state.h"
+#include "doorlib/platform/file/fileio.h"
 #include "examples/oneliner/wall.h"
 #include "tests/unit/wall/forward_read.h"
 #include "pc/host/host.h"
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pc::host::set_current('C', "\\");
     pc::host::clock_set_virtual(1000);
     file_state_reset();
-    door = {};
+    runtime_reset();
     static WallLines got, expected;
     put(wall_bytes);
     memset(&got, '#', sizeof got);

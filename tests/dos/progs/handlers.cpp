@@ -9,11 +9,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include "doorlib/doorstate.h"
-#include "doorlib/file/fileio.h"
-#include "doorlib/pcbfiles/break_handlers.h"
-#include "doorlib/services/caller_log.h"
-#include "doorlib/services/shell.h"
+#include "doorlib/core/state.h"
+#include "doorlib/platform/file/fileio.h"
+#include "doorlib/board/pcbfiles/break_handlers.h"
+#include "doorlib/board/services/caller_log.h"
+#include "doorlib/board/services/shell.h"
 #include "pc/dos.h"
 #include "pc/far.h"
 #include "pc/handlers.h"
@@ -78,7 +78,7 @@ int main(int argc, char** argv)
 
     // COMMAND.COM /C through the shell: only that the command ran can be seen.
     const char* comspec = getenv("COMSPEC");
-    copy_bounded(door.comspec, comspec ? comspec : "COMMAND.COM", sizeof door.comspec);
+    copy_bounded(board_state.comspec, comspec ? comspec : "COMMAND.COM", sizeof board_state.comspec);
     pc::dos_delete("A:\\SHELL.TXT");
     shell_run("echo", "ran>A:\\SHELL.TXT", SHELL_RUN_COMSPEC, 1, 0);
     printf("comspec: %s\n", fh_attributes("A:\\SHELL.TXT") != 0xFF ? "the command ran" : "nothing ran");
@@ -92,7 +92,7 @@ int main(int argc, char** argv)
     print_vectors("reinstalled");
     break_restore();
 
-    copy_bounded(door.caller_log_path, "A:\\CALLER.LOG", sizeof door.caller_log_path);
+    copy_bounded(board_state.caller_log_path, "A:\\CALLER.LOG", sizeof board_state.caller_log_path);
     pc::dos_delete("A:\\CALLER.LOG");
     caller_log_open();
     caller_log_write("Caller log line from DOS", 0);

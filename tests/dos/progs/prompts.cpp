@@ -3,14 +3,14 @@
 // directory and prints what it read and what the screen shows on the standard output.
 #include <stdio.h>
 #include <string.h>
-#include "doorlib/doorstate.h"
-#include "doorlib/file/fileio.h"
-#include "doorlib/file/lineread.h"
-#include "doorlib/output/display.h"
-#include "doorlib/output/video.h"
-#include "doorlib/prompts/datetime.h"
-#include "doorlib/prompts/macro.h"
-#include "doorlib/prompts/textfile.h"
+#include "doorlib/core/state.h"
+#include "doorlib/platform/file/fileio.h"
+#include "doorlib/platform/file/lineread.h"
+#include "doorlib/platform/video/display.h"
+#include "doorlib/platform/video/video.h"
+#include "doorlib/board/prompts/datetime.h"
+#include "doorlib/board/prompts/macro.h"
+#include "doorlib/board/prompts/textfile.h"
 #include "pc/dos.h"
 #include "pc/far.h"
 
@@ -55,7 +55,7 @@ static void screen_row(int row)
 {
     char text[VIDEO_COLS + 1];
     for (int col = 0; col < VIDEO_COLS; col++)
-        text[col] = (char)pc::far_read8(pc::far_add(door.video_ptr, (uint16_t)(row * 160 + col * 2)));
+        text[col] = (char)pc::far_read8(pc::far_add(machine_state.video_ptr, (uint16_t)(row * 160 + col * 2)));
     int n = VIDEO_COLS;
     while (n > 0 && text[n - 1] == ' ') n--;
     text[n] = '\0';
@@ -87,19 +87,19 @@ int main()
     detect_display();
     video_set_rows(25);
     video_write("\x1b[2J\x1b[H");
-    door.display_on = 1;
-    door.port_state = 1;
-    door.graphics = 1;
-    door.default_color = 0x07;
-    door.security_level = 10;
-    door.abort_allowed = 1;
-    copy_bounded(door.display_name, "@CLS@Ann", sizeof door.display_name);
+    console_state.display_on = 1;
+    port_state.mode = 1;
+    console_state.graphics = 1;
+    console_state.default_color = 0x07;
+    caller_state.security_level = 10;
+    console_state.abort_allowed = 1;
+    copy_bounded(caller_state.display_name, "@CLS@Ann", sizeof caller_state.display_name);
     int shown = display_file("SELF", DF_ALL);
     int news = display_file("NEWS", DF_ALL);
     int missing = display_file("NONE", DF_ALL);
-    door.display_on = 0;
+    console_state.display_on = 0;
     for (int row = 0; row < 10; row++) screen_row(row);
     printf("results %d %d %d attr %02X\n", shown, news, missing,
-           (unsigned)pc::far_read8(pc::far_add(door.video_ptr, 9 * 160 + 19 * 2 + 1)));
+           (unsigned)pc::far_read8(pc::far_add(machine_state.video_ptr, 9 * 160 + 19 * 2 + 1)));
     return 0;
 }

@@ -9,12 +9,12 @@
 //                   is set to answer. A second word NOFIFO keeps the UART's FIFO off.
 #include <stdio.h>
 #include <string.h>
-#include "doorlib/doorstate.h"
-#include "doorlib/serial/port.h"
-#include "doorlib/serial/uart.h"
-#include "doorlib/timer/countdown.h"
-#include "doorlib/timer/delay.h"
-#include "doorlib/timer/timeslice.h"
+#include "doorlib/core/state.h"
+#include "doorlib/platform/serial/port.h"
+#include "doorlib/platform/serial/uart.h"
+#include "doorlib/platform/timer/countdown.h"
+#include "doorlib/platform/timer/delay.h"
+#include "doorlib/platform/timer/timeslice.h"
 #include "pc/crt.h"
 #include "pc/dos.h"
 
@@ -25,8 +25,8 @@ static bool carrier() { return uart.dcd_on || uart_carrier(); }
 
 static int echo_door()
 {
-    door.port_state = 2;
-    door.stay_on_carrier_loss = 1;
+    port_state.mode = 2;
+    console_state.stay_on_carrier_loss = 1;
     port_open();
     send("Echo door\r\n> ");
     char line[80];
@@ -90,8 +90,8 @@ static bool wait_for(const char* text, int seconds)
 
 static int modem_door()
 {
-    door.port_state = 1;                  // no carrier until the modem has answered
-    door.stay_on_carrier_loss = 1;
+    port_state.mode = 1;                  // no carrier until the modem has answered
+    console_state.stay_on_carrier_loss = 1;
     port_open();
     send("ATE0 S0=1\r");
     if (!wait_for("OK", 10)) { printf("no OK from the modem\n"); port_close(1); return 2; }
@@ -107,7 +107,7 @@ static int modem_door()
         if (c == '\n') break;
         if (c < 0) release_timeslice();
     }
-    door.port_state = 2;
+    port_state.mode = 2;
     uint32_t sent = 0, echoed = 0;
     uint8_t buf[256];
     const uint32_t total = 65536;
@@ -138,10 +138,10 @@ static int modem_door()
 int main(int argc, char** argv)
 {
     calibrate_delay();
-    door.com_port = 1;
-    door.port_rate = 115200;
-    door.connect_rate = 115200;
-    door.data_bits = 8;
+    port_state.com_port = 1;
+    port_state.port_rate = 115200;
+    port_state.connect_rate = 115200;
+    port_state.data_bits = 8;
     if (argc > 1 && pc::str_icmp(argv[1], "ECHO") == 0) return echo_door();
     if (argc > 2 && pc::str_icmp(argv[2], "NOFIFO") == 0) uart.fifo_disable_opt = 1;
     if (argc > 1 && pc::str_icmp(argv[1], "MODEM") == 0) return modem_door();

@@ -2,15 +2,15 @@
 // detection, coloured ANSI text written through the driver, the text buffer read back
 // into a file (argument 1) and the findings on the standard output.
 #include <stdio.h>
-#include "doorlib/doorstate.h"
-#include "doorlib/output/console.h"
-#include "doorlib/output/display.h"
-#include "doorlib/output/screen.h"
-#include "doorlib/output/video.h"
-#include "doorlib/timer/countdown.h"
-#include "doorlib/timer/delay.h"
-#include "doorlib/timer/time_limit.h"
-#include "doorlib/timer/timeslice.h"
+#include "doorlib/core/state.h"
+#include "doorlib/console/output/console.h"
+#include "doorlib/platform/video/display.h"
+#include "doorlib/platform/video/screen.h"
+#include "doorlib/platform/video/video.h"
+#include "doorlib/platform/timer/countdown.h"
+#include "doorlib/platform/timer/delay.h"
+#include "doorlib/platform/timer/time_limit.h"
+#include "doorlib/platform/timer/timeslice.h"
 #include "pc/dos.h"
 #include "pc/far.h"
 
@@ -26,9 +26,9 @@ int main(int argc, char** argv)
     video_write("tab\there\x1b[5;10H\x1b[7mreverse\x1b[0m\x1b[s\x1b[20;1Hbottom\x1b[u!");
     video_write("\x1b[1;79Hwrap\x1b[25;1H\x1b[1;36mlast row\x1b[0m");
     // The output core for a local caller with graphics: the colour changes locally.
-    door.display_on = 1;
-    door.graphics = 1;
-    door.port_state = 1;
+    console_state.display_on = 1;
+    console_state.graphics = 1;
+    port_state.mode = 1;
     video_goto(0, 21);
     set_color(0x4F);
     print_str("console");
@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     speaker_tone(1000, 1);
     timer_set(7, 3);
     while (timer_remaining(7) > 0) release_timeslice();
-    pc::far_to_near(cells, door.video_ptr, SCREEN_BYTES);
+    pc::far_to_near(cells, machine_state.video_ptr, SCREEN_BYTES);
     int handle = pc::dos_create(out, 0);
     if (handle < 0 || pc::dos_write(handle, cells, SCREEN_BYTES) != SCREEN_BYTES) {
         printf("cannot write %s\n", out);
@@ -46,9 +46,9 @@ int main(int argc, char** argv)
     }
     pc::dos_close(handle);
     printf("adapter %u colour %u segment %04X rows %u snow %u multitasker %u calibrated %s\n",
-           (unsigned)door.adapter_type, (unsigned)door.colour_display, (unsigned)pc::far_seg(door.video_ptr),
-           (unsigned)door.screen_rows, (unsigned)door.snow_check, (unsigned)door.mt_type,
-           door.delay_calibration ? "yes" : "no");
+           (unsigned)machine_state.adapter_type, (unsigned)machine_state.colour_display, (unsigned)pc::far_seg(machine_state.video_ptr),
+           (unsigned)machine_state.screen_rows, (unsigned)machine_state.snow_check, (unsigned)machine_state.mt_type,
+           machine_state.delay_calibration ? "yes" : "no");
     printf("cursor %d %d minutes %d\n", video_get_col(), video_get_row(), (int)minutes_left());
     return 0;
 }

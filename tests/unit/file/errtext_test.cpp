@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 #include <string>
-#include "doorlib/file/fileio.h"
+#include "doorlib/platform/file/fileio.h"
 
 static const char* text_of(uint16_t code)
 {

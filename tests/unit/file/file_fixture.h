@@ -7,10 +7,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include "doorlib/doorstate.h"
-#include "doorlib/file/fileio.h"
-#include "doorlib/timer/countdown.h"
-#include "doorlib/timer/timeslice.h"
+#include "doorlib/board/runtime.h"
+#include "doorlib/core/state.h"
+#include "doorlib/platform/file/fileio.h"
+#include "doorlib/platform/timer/countdown.h"
+#include "doorlib/platform/timer/timeslice.h"
 #include "pc/bios.h"
 #include "pc/crt.h"
 #include "pc/dos.h"
@@ -32,7 +33,7 @@ protected:
         file_state_reset();
         timer_state_reset();
         timeslice_state_reset();
-        door = {};
+        runtime_reset();
     }
 
     void TearDown() override

@@ -1,6 +1,6 @@
 // tests/unit/file/lineread_test.cpp: text lines, rewinding and seeking through a file record.
 #include "tests/unit/file/file_fixture.h"
-#include "doorlib/file/lineread.h"
+#include "doorlib/platform/file/lineread.h"
 #include <vector>
 
 struct Line {

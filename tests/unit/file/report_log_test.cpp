@@ -1,7 +1,7 @@
 // The file error report with the board's texts and the caller log: each branch with its
 // exact log lines, what the caller sees, and the door end after too many open files.
 #include "tests/unit/prompts/prompts_fixture.h"
-#include "doorlib/services/door_end.h"
+#include "doorlib/board/services/door_end.h"
 
 namespace {
 
@@ -16,10 +16,10 @@ protected:
         // The log on a drive of its own, which a full C: leaves writable.
         std::filesystem::create_directory(root + "/LOG");
         pc::host::set_drive('D', (root + "/LOG").c_str());
-        copy_bounded(door.caller_log_path, "D:\\CALLER", sizeof door.caller_log_path);
+        copy_bounded(board_state.caller_log_path, "D:\\CALLER", sizeof board_state.caller_log_path);
         caller_log_open();
         caller(false);
-        door.user_record = 5;
+        caller_state.user_record = 5;
     }
     static std::string line(const std::string& text)
     {
@@ -34,9 +34,9 @@ TEST_F(ReportLog, MissingFileIsLoggedForACallerAndShownToTheSysop)
     EXPECT_EQ(-1, fh_open_retry("C:\\NOPE.DAT", 0x40));
     EXPECT_EQ(line("File not found: C:\\NOPE.DAT"), log());
     EXPECT_EQ("", sent()) << "the caller sees nothing";
-    EXPECT_EQ("C:\\NOPE.DAT", std::string(door.optext));
+    EXPECT_EQ("C:\\NOPE.DAT", std::string(prompt_state.optext));
 
-    door.user_record = 1;
+    caller_state.user_record = 1;
     EXPECT_EQ(-1, fh_open_retry("C:\\GONE.DAT", 0x40));
     EXPECT_EQ(line("File not found: C:\\NOPE.DAT") + line("File not found: C:\\GONE.DAT"), log());
     std::string s = sent();
@@ -49,7 +49,7 @@ TEST_F(ReportLog, DiskFullShowsItsPromptAndLogsTheErrorLineAtOnce)
     FileRec rec{};
     ASSERT_EQ(0, file_open("C:\\OUT.TXT", FO_CREATE | FO_WRITE | FO_DENY_NONE, &rec));
     pc::host::set_free_cap('C', 0);
-    copy_bounded(door.optext, "OUT", sizeof door.optext);
+    copy_bounded(prompt_state.optext, "OUT", sizeof prompt_state.optext);
     uint32_t before = now();
     EXPECT_EQ(-1, fh_write_retry(rec.handle, "abcd", 4));
     EXPECT_EQ(before, now()) << "not retried";
@@ -82,7 +82,7 @@ TEST_F(ReportLog, LowCodesOfACallerAreLoggedButNotShown)
         caller_log_close();
         caller_log_open();
         err_info = {c.code, 1, 9, 1};
-        door.user_record = c.user;
+        caller_state.user_record = c.user;
         file_error_report("C:\\X", "Reading", 0);
         std::string text = "(" + std::to_string(c.code) + ":1:1:9) Error Reading File C:\\X (";
         EXPECT_EQ(0u, log().find("      " + text)) << log();

@@ -1,8 +1,8 @@
 // The file error handler's report on the door's screen: the dot of the wait, the error line,
 // and nothing at all while the door's output is closed (GLEANER).
 #include "file_fixture.h"
-#include "doorlib/output/video.h"
-#include "doorlib/timer/countdown.h"
+#include "doorlib/platform/video/video.h"
+#include "doorlib/platform/timer/countdown.h"
 #include "pc/far.h"
 #include "pc/host/machine.h"
 
@@ -14,9 +14,9 @@ protected:
     {
         FileLayerTest::SetUp();
         pc::host::machine_reset();
-        video_init_state();
-        door.video_ptr = pc::far_make(0xB800, 0);
-        door.screen_rows = 25;
+        video_state_reset();
+        machine_state.video_ptr = pc::far_make(0xB800, 0);
+        machine_state.screen_rows = 25;
         video_set_rows(25);
     }
     static std::string screen()
@@ -36,8 +36,8 @@ protected:
 
 TEST_F(ReportTest, SharingViolationThatStaysIsShownWithItsErrorLine)
 {
-    door.display_on = 1;
-    door.page_length = 23;
+    console_state.display_on = 1;
+    console_state.page_length = 23;
     put("LOCKED.DAT", "x");
     pc::host::fault_share("LOCKED.DAT", -1);
     EXPECT_EQ(-1, fh_open_retry("C:\\LOCKED.DAT", 0x40));
@@ -47,8 +47,8 @@ TEST_F(ReportTest, SharingViolationThatStaysIsShownWithItsErrorLine)
 
 TEST_F(ReportTest, FinalFailuresOfTheCallerAreNotShownButOthersAre)
 {
-    door.display_on = 1;
-    door.page_length = 23;
+    console_state.display_on = 1;
+    console_state.page_length = 23;
     // A missing file is shown only through its own prompt (no PCBTEXT here); a short write
     // neither; a failure with a code above 2 is shown at once.
     EXPECT_EQ(-1, fh_open_retry("C:\\NOPE.DAT", 0x40));
@@ -69,12 +69,12 @@ TEST_F(ReportTest, NothingReachesTheScreenWhileOutputIsClosed)
 // device waits; the long retry wait must still run its whole configured time.
 TEST_F(ReportTest, AReportThatPagesKeepsTheLongRetryWait)
 {
-    door.display_on = 1;
-    door.page_pause = 1;
-    door.page_length = 1;
-    door.auto_more = 1;
-    door.abort_allowed = 1;
-    door.file_retry_seconds = 60;
+    console_state.display_on = 1;
+    console_state.page_pause = 1;
+    console_state.page_length = 1;
+    console_state.auto_more = 1;
+    console_state.abort_allowed = 1;
+    board_state.file_retry_seconds = 60;
     put("LOCKED.DAT", "x");
     pc::host::fault_share("LOCKED.DAT", -1);
     uint32_t t0 = ticks();

@@ -1,7 +1,7 @@
 // tests/unit/file/retry_test.cpp: the retry protocol and the error handler's decisions.
-#include "doorlib/services/door_end.h"
+#include "doorlib/board/services/door_end.h"
 #include "tests/unit/file/file_fixture.h"
-#include "doorlib/timer/countdown.h"
+#include "doorlib/platform/timer/countdown.h"
 #include <functional>
 
 using RetryTest = FileLayerTest;
@@ -19,7 +19,7 @@ TEST_P(RetryLongWait, SharingViolationThatNeverClears)
 {
     const LongWaitCase& c = GetParam();
     put("A.TXT", "abc");
-    door.file_retry_seconds = c.seconds;
+    board_state.file_retry_seconds = c.seconds;
     pc::host::fault_share("C:\\A.TXT", 100);
     uint32_t t0 = ticks();
     EXPECT_EQ(fh_open_retry("C:\\A.TXT", 0x40), -1);
@@ -73,8 +73,8 @@ TEST_F(RetryTest, EveryOpeningVariantRetries)
 TEST_F(RetryTest, AbortDuringTheReportEndsTheLongWait)
 {
     put("A.TXT", "abc");
-    door.file_retry_seconds = 10;
-    door.abort_flag = 1;
+    board_state.file_retry_seconds = 10;
+    console_state.abort_flag = 1;
     pc::host::fault_share("C:\\A.TXT", 100);
     uint32_t t0 = ticks();
     EXPECT_EQ(fh_open_retry("C:\\A.TXT", 0x40), -1);
@@ -201,7 +201,7 @@ TEST_F(RetryTest, FailOnCriticalErrorIsJudgedByTheCriticalError)
 // The handler's answers for a passing failure, one try count at a time.
 TEST_F(RetryTest, HandlerCountsTriesAndStartsTheLongWaitAtTheEighth)
 {
-    door.file_retry_seconds = 1;   // 18 ticks
+    board_state.file_retry_seconds = 1;   // 18 ticks
     for (int tries = 0; tries < 7; tries++) {
         err_info = {pc::DE_SHARING, 2, 2, 2};
         uint32_t t0 = ticks();

@@ -1,11 +1,11 @@
 // The sysop chat: keys from each side with their colours, ESC from each side, F10 during
 // a chat, the word wrap at column 78, the character map, the minutes credited back.
 #include "tests/unit/prompts/prompts_fixture.h"
-#include "doorlib/input/chat.h"
-#include "doorlib/input/key_remote.h"
-#include "doorlib/services/memory.h"
-#include "doorlib/sysop/screen_stack.h"
-#include "doorlib/timer/time_limit.h"
+#include "doorlib/console/input/chat.h"
+#include "doorlib/console/input/key_remote.h"
+#include "doorlib/board/services/memory.h"
+#include "doorlib/board/sysop/screen_stack.h"
+#include "doorlib/platform/timer/time_limit.h"
 #include "pc/host/serial.h"
 
 namespace {
@@ -19,15 +19,15 @@ protected:
         w.set_runtime_texts();
         open_pcbtext(w);
         mem_init();
-        screen_stack_reset();
+        screen_stack_state_reset();
         caller(true);
         input_hooks_install();
         door_hooks.sysop_chat = sysop_chat_key;
-        door.default_color = 0x07;
+        console_state.default_color = 0x07;
         timer_set(TS_LOGON, 0);
         time_limit_set(30 * 60, TL_SET);
-        door.time_limit_on = 1;
-        door.kbd_timeout_on = 1;
+        console_state.time_limit_on = 1;
+        console_state.kbd_timeout_on = 1;
         sent();
     }
     void TearDown() override
@@ -52,7 +52,7 @@ TEST_F(Chat, BothSidesTypeAndOnlyTheSysopsEscapeEndsIt)
     scan_at(now() + 8, 0x44);                            // F10 during the chat
     esc_at(now() + 10);
     sysop_chat();
-    EXPECT_EQ(0, door.chat_active);
+    EXPECT_EQ(0, console_state.chat_active);
     int r = find_row("hiok");
     ASSERT_GE(r, 0) << row(0) << "\n" << row(1) << "\n" << row(2) << "\n" << row(3);
     int c = (int)row(r).find("hiok");
@@ -60,7 +60,7 @@ TEST_F(Chat, BothSidesTypeAndOnlyTheSysopsEscapeEndsIt)
     EXPECT_EQ(0x0A, attr_at(c + 2, r)) << "the sysop's green";
     EXPECT_NE(std::string::npos, sent().find("ok")) << "the caller sees the sysop's text";
     EXPECT_EQ(0, saved_screens.depth) << "no second chat was started by F10";
-    EXPECT_EQ(1, door.time_limit_on);
+    EXPECT_EQ(1, console_state.time_limit_on);
 }
 
 TEST_F(Chat, TheChatKeySavesTheScreenAroundTheChat)
@@ -105,7 +105,7 @@ TEST_F(Chat, HighCharactersOnlyWhenTheBoardAllowsThem)
         {0, 0, 179, 0, 0, 254}, {1, 130, 179, 230, 252, 254},
     };
     for (const Case& c : cases) {
-        door.cfg_high_chars = c.high;
+        board_state.cfg_high_chars = c.high;
         esc_at(now() + 1);
         sysop_chat();
         EXPECT_EQ(c.c130, chat.map[130]);
@@ -124,22 +124,22 @@ TEST_F(Chat, FiveMinutesOfChatAreCreditedBack)
     int32_t left = timer_remaining(TS_TIME_LEFT);
     esc_at(now() + 5 * 1092);
     sysop_chat();
-    EXPECT_EQ(5, door.credit_minutes);
+    EXPECT_EQ(5, caller_state.credit_minutes);
     EXPECT_NEAR(left, timer_remaining(TS_TIME_LEFT), 20);
 }
 
 TEST_F(Chat, NoCallerNoChatAndALostCarrierAbortsIt)
 {
-    door.port_state = 0;
+    port_state.mode = 0;
     sysop_chat();
-    EXPECT_EQ(0, door.chat_active);
+    EXPECT_EQ(0, console_state.chat_active);
     EXPECT_EQ("", sent());
-    door.port_state = 2;
-    door.stay_on_carrier_loss = 1;
+    port_state.mode = 2;
+    console_state.stay_on_carrier_loss = 1;
     pc::host::peer_carrier(1, false);
     sysop_chat();
-    EXPECT_EQ(1, door.abort_flag);
-    EXPECT_EQ(0, door.chat_active);
+    EXPECT_EQ(1, console_state.abort_flag);
+    EXPECT_EQ(0, console_state.chat_active);
 }
 
 } // namespace

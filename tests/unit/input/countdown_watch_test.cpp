@@ -1,9 +1,9 @@
 // tests/unit/input/countdown_watch_test.cpp: the time-limit and inactivity watchers: the
 // minutes-left marks, the bells, the expiry with its text and the door end.
 #include "tests/unit/prompts/prompts_fixture.h"
-#include "doorlib/input/countdown_watch.h"
-#include "doorlib/input/key_remote.h"
-#include "doorlib/input/line_edit.h"
+#include "doorlib/board/services/countdown_watch.h"
+#include "doorlib/console/input/key_remote.h"
+#include "doorlib/console/input/line_edit.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ protected:
 
 TEST_F(Watch, InactivityBellsAtSixtyToTenSecondsEachOnce)
 {
-    door.kbd_timeout_ticks = 2000;
+    console_state.kbd_timeout_ticks = 2000;
     inactivity_restart();
     timer_set(TS_INACTIVITY, 1200);
     EXPECT_EQ(bells_until(TS_INACTIVITY, 5), (std::vector<int32_t>{1092, 910, 728, 546, 364, 182}));
@@ -49,7 +49,7 @@ TEST_F(Watch, InactivityBellsAtSixtyToTenSecondsEachOnce)
 
 TEST_F(Watch, TimeLimitWarnsAtThreeTwoAndOneMinutesAndBellsFromFifty)
 {
-    door.time_limit_on = 1;
+    console_state.time_limit_on = 1;
     timer_set(TS_TIME_LEFT, 3290);
     std::vector<uint8_t> warnings;
     std::vector<int32_t> bells;
@@ -58,9 +58,9 @@ TEST_F(Watch, TimeLimitWarnsAtThreeTwoAndOneMinutesAndBellsFromFifty)
         key_poll_local();
         for (char c : sent())
             if (c == '\a') bells.push_back(before);
-        if (door.minutes_warning) {
-            warnings.push_back(door.minutes_warning);
-            door.minutes_warning = 0;          // as a prompt would show it
+        if (console_state.minutes_warning) {
+            warnings.push_back(console_state.minutes_warning);
+            console_state.minutes_warning = 0;          // as a prompt would show it
         }
     }
     EXPECT_EQ(warnings, (std::vector<uint8_t>{'3', '2', '1'}));
@@ -69,10 +69,10 @@ TEST_F(Watch, TimeLimitWarnsAtThreeTwoAndOneMinutesAndBellsFromFifty)
 
 TEST_F(Watch, TheNextPromptShowsTheWarning)
 {
-    door.time_limit_on = 1;
+    console_state.time_limit_on = 1;
     timer_set(TS_TIME_LEFT, 1095);
     while (timer_remaining(TS_TIME_LEFT) > 1085) key_poll_local();
-    EXPECT_EQ(door.minutes_warning, '1');
+    EXPECT_EQ(console_state.minutes_warning, '1');
     sent();
     char answer[8] = "";
     type_now("y\r");
@@ -82,15 +82,15 @@ TEST_F(Watch, TheNextPromptShowsTheWarning)
     EXPECT_NE(s.find("Only (1) minutes left!"), std::string::npos) << s;
     EXPECT_LT(s.find("\a"), s.find("Only")) << "with a bell";
     EXPECT_LT(s.find("Only"), s.find("Go on"));
-    EXPECT_EQ(door.minutes_warning, 0);
+    EXPECT_EQ(console_state.minutes_warning, 0);
 }
 
 TEST_F(Watch, AWarningThatIsNoLongerDueIsDropped)
 {
-    door.minutes_warning = '1';
+    console_state.minutes_warning = '1';
     timer_set(TS_TIME_LEFT, 5000);        // time was added since the mark
     EXPECT_EQ(minutes_warning_show(), 0);
-    EXPECT_EQ(door.minutes_warning, 0);
+    EXPECT_EQ(console_state.minutes_warning, 0);
     EXPECT_EQ(sent(), "");
     char answer[8] = "";
     type_at(now() + 20, "n\r");
@@ -99,14 +99,14 @@ TEST_F(Watch, AWarningThatIsNoLongerDueIsDropped)
 
 TEST_F(Watch, ExpiryShowsItsTextAndEndsTheDoor)
 {
-    door.time_limit_on = 1;
+    console_state.time_limit_on = 1;
     timer_set(TS_TIME_LEFT, 3);
     EXPECT_EXIT(({
                     while (true) key_poll_local();
                 }),
                 testing::ExitedWithCode(0), "");
-    door.time_limit_on = 0;
-    door.kbd_timeout_ticks = 1092;
+    console_state.time_limit_on = 0;
+    console_state.kbd_timeout_ticks = 1092;
     inactivity_restart();
     timer_set(TS_INACTIVITY, 3);
     EXPECT_EXIT(({
@@ -118,16 +118,16 @@ TEST_F(Watch, ExpiryShowsItsTextAndEndsTheDoor)
 TEST_F(Watch, EndTextsReachTheCaller)
 {
     // The door end is not run here: the texts before it are what the caller sees.
-    door.door_ending = 1;
-    door.time_limit_on = 1;
+    session_state.door_ending = 1;
+    console_state.time_limit_on = 1;
     timer_set(TS_TIME_LEFT, 0);
     EXPECT_EQ(time_limit_check(), -1);
-    EXPECT_EQ(door.time_limit_on, 0);
-    EXPECT_EQ(door.kbd_timeout_on, 0);
+    EXPECT_EQ(console_state.time_limit_on, 0);
+    EXPECT_EQ(console_state.kbd_timeout_on, 0);
     std::string s = sent();
     ASSERT_NE(s.find("Time limit reached."), std::string::npos) << s;
     EXPECT_LT(s.find('\a'), s.find("Time limit")) << "with a bell first";
-    door.kbd_timeout_on = 1;
+    console_state.kbd_timeout_on = 1;
     timer_set(TS_INACTIVITY, -1);
     EXPECT_EQ(inactivity_check(), -1);
     s = sent();
@@ -136,7 +136,7 @@ TEST_F(Watch, EndTextsReachTheCaller)
     scan_now(0x3C);                        // F2
     EXPECT_EQ(key_poll_local(), 0);
     EXPECT_EQ(sent(), "\r\nSysop ended the door.\r\n");
-    EXPECT_EQ(door.logoff_exit, 1) << "the caller is logged off";
+    EXPECT_EQ(session_state.logoff_exit, 1) << "the caller is logged off";
 }
 
 } // namespace

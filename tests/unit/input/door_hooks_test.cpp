@@ -10,11 +10,11 @@ protected:
     void SetUp() override
     {
         PromptsTest::SetUp();
-        copy_bounded(door.caller_log_path, "C:\\CALLER", sizeof door.caller_log_path);
+        copy_bounded(board_state.caller_log_path, "C:\\CALLER", sizeof board_state.caller_log_path);
         caller_log_open();
         caller(false);
-        door.kbd_timeout_ticks = 500;
-        door.page_pause = 1;
+        console_state.kbd_timeout_ticks = 500;
+        console_state.page_pause = 1;
     }
 
     // What a prompt leaves behind: the caller's bytes, the new log lines, the line count
@@ -23,11 +23,11 @@ protected:
     Seen show(uint16_t flags, bool through_prompt_show)
     {
         door_hooks.prompt_show = through_prompt_show ? prompt_show : nullptr;
-        door.line_count = 3;
+        console_state.line_count = 3;
         timer_set(TS_INACTIVITY, 7);
         size_t logged = get("CALLER").size();
         door_prompt_show(PROMPT_FILE_MISSING, flags);
-        return Seen{sent(), get("CALLER").substr(logged), door.line_count, timer_remaining(TS_INACTIVITY)};
+        return Seen{sent(), get("CALLER").substr(logged), console_state.line_count, timer_remaining(TS_INACTIVITY)};
     }
 };
 
@@ -35,7 +35,7 @@ protected:
 // their key checks and countdown restarts, and the log lines.
 TEST_F(DoorHooksClosed, PromptWithoutPcbtextMatchesPromptShow)
 {
-    ASSERT_LE(door.pcbtext_handle, 0);
+    ASSERT_LE(prompt_state.pcbtext_handle, 0);
     const uint16_t flag_sets[] = {
         0, PF_BEEP, PF_NL_BEFORE, PF_NL_AFTER, PF_NL_AFTER | PF_NL_AFTER2, PF_LOG, PF_LOG_INDENT,
         PF_LOG | PF_LOG_INDENT, PF_BEEP | PF_NL_BEFORE | PF_NL_AFTER | PF_LOG_INDENT,

@@ -2,8 +2,9 @@
 // with ANSI and on one without, with what both screens show.
 #include "tests/unit/prompts/prompts_fixture.h"
 #include "tests/unit/input/caller_screen.h"
-#include "doorlib/input/line_edit.h"
-#include "doorlib/output/console.h"
+#include "doorlib/board/runtime.h"
+#include "doorlib/console/input/line_edit.h"
+#include "doorlib/console/output/console.h"
 #include <string.h>
 
 namespace {
@@ -19,7 +20,7 @@ protected:
     {
         PromptsTest::SetUp();
         open_door_remote(ansi());
-        door.default_color = 0x07;
+        console_state.default_color = 0x07;
         video_set_attr(0x07);
         memset(out, 0, sizeof out);
     }
@@ -149,12 +150,12 @@ TEST_P(Editor, WrapCarriesTheLastWordToTheNextLine)
     type_now("hello world");
     EXPECT_EQ(edit_field(line, 10, EF_WRAP | EF_FIELD | EF_NL_AFTER, 0, set_printable), EDIT_DONE);
     EXPECT_STREQ(line, "hello");
-    EXPECT_STREQ(door.wrap_carry, "world") << "the character that wrapped is part of the word";
+    EXPECT_STREQ(console_state.wrap_carry, "world") << "the character that wrapped is part of the word";
     char next[12] = "";
     type_now("!\r");
     edit_field(next, 10, EF_WRAP | EF_FIELD, 0, set_printable);
     EXPECT_STREQ(next, "world!");
-    EXPECT_STREQ(door.wrap_carry, "");
+    EXPECT_STREQ(console_state.wrap_carry, "");
     if (ansi()) {
         EXPECT_EQ(screens(0), "? (hello      )");
         EXPECT_EQ(screens(1), "? (world!     )");
@@ -170,11 +171,11 @@ TEST_P(Editor, WrapWithoutASpaceCarriesOneCharacter)
     type_now("abcdefghijk");
     edit_field(line, 10, EF_WRAP, 0, set_printable);
     EXPECT_STREQ(line, "abcdefghij");
-    EXPECT_STREQ(door.wrap_carry, "k");
+    EXPECT_STREQ(console_state.wrap_carry, "k");
     char other[8] = "x";
     type_now("\r");
     edit_field(other, 5, 0, 0, set_printable);
-    EXPECT_STREQ(door.wrap_carry, "") << "any next call empties the carry";
+    EXPECT_STREQ(console_state.wrap_carry, "") << "any next call empties the carry";
 }
 
 TEST_P(Editor, ACarriedWordLongerThanTheCarryIsCut)
@@ -184,7 +185,7 @@ TEST_P(Editor, ACarriedWordLongerThanTheCarryIsCut)
     type_at(now(), typed.c_str());
     edit_field(line, 100, EF_WRAP, 0, set_printable);
     EXPECT_STREQ(line, "a");
-    EXPECT_EQ(std::string(door.wrap_carry), std::string(79, 'b'));
+    EXPECT_EQ(std::string(console_state.wrap_carry), std::string(79, 'b'));
 }
 
 TEST_P(Editor, TimedFieldTakesEnterAfterTenSeconds)
@@ -250,13 +251,13 @@ TEST_P(Editor, AShownMinutesWarningAsksAgain)
 {
     static int shown;
     shown = 0;
-    door_hooks.minutes_warning_show = [] { shown++; door.minutes_warning = 0; return 1; };
-    door.minutes_warning = '2';
+    door_hooks.minutes_warning_show = [] { shown++; console_state.minutes_warning = 0; return 1; };
+    console_state.minutes_warning = '2';
     EXPECT_EQ(edit("", "", 5, 0), EDIT_AGAIN);
     EXPECT_EQ(shown, 1);
     // A warning that is not due (more time was given) does not end the input.
     door_hooks.minutes_warning_show = [] { shown++; return 0; };
-    door.minutes_warning = '2';
+    console_state.minutes_warning = '2';
     type_at(now() + 30, "a\r");
     EXPECT_EQ(edit("", "", 5, 0), EDIT_DONE);
     EXPECT_STREQ(out, "a");
@@ -276,14 +277,14 @@ TEST(FieldFrame, IsCutAtItsWidestAndMasked)
 {
     pc::host::machine_reset();
     pc::host::clock_set_virtual(1000);
-    door = {};
-    uart_reset_state();
+    runtime_reset();
+    uart_state_reset();
     pc::host::peer_attach(1);
-    door.port_state = 2;
-    door.com_port = 1;
-    door.port_rate = door.connect_rate = 38400;
+    port_state.mode = 2;
+    port_state.com_port = 1;
+    port_state.port_rate = port_state.connect_rate = 38400;
     port_open();
-    door.display_on = 1;
+    console_state.display_on = 1;
     auto taken = [] {
         char buf[512];
         size_t n = pc::host::peer_take(1, buf, sizeof buf);
@@ -301,7 +302,7 @@ TEST(FieldFrame, IsCutAtItsWidestAndMasked)
 
 TEST(EditTable, SetsRangesAndFlags)
 {
-    door = {};
+    runtime_reset();
     uint8_t t[256];
     edit_table_build(t, EF_UPPER | EF_SPACES, 1, set_yes_no);
     EXPECT_EQ(t['Y'], 'Y');
@@ -311,14 +312,14 @@ TEST(EditTable, SetsRangesAndFlags)
     EXPECT_EQ(t[' '], ' ');
     EXPECT_EQ(t[127], 8) << "without editing DEL is backspace";
     EXPECT_EQ(t[4], 0);
-    door.ansi_ok = 1;
+    console_state.ansi_ok = 1;
     edit_table_build(t, EF_FIELD | EF_HIGH, 0, set_letters);
     EXPECT_EQ(t[127], 8) << "127 is the Backspace key of today's terminals";
     EXPECT_EQ(t[4], 4);
     EXPECT_EQ(t['z'], 'z');
     EXPECT_EQ(t['?'], 0);
     EXPECT_EQ(t[0xE9], 0) << "high characters only when the board allows them";
-    door.cfg_high_chars = 1;
+    board_state.cfg_high_chars = 1;
     edit_table_build(t, EF_HIGH, 0, set_digits);
     EXPECT_EQ(t[0xE9], 0xE9);
     EXPECT_EQ(t['5'], '5');

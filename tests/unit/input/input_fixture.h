@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 #include "tests/unit/output/output_fixture.h"
-#include "doorlib/input/door_hooks.h"
-#include "doorlib/input/key_wait.h"
-#include "doorlib/timer/countdown.h"
+#include "doorlib/core/hooks.h"
+#include "doorlib/console/input/key_wait.h"
+#include "doorlib/platform/timer/countdown.h"
 #include "pc/bios.h"
 #include "pc/host/serial.h"
 

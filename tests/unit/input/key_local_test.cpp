@@ -1,8 +1,8 @@
 // tests/unit/input/key_local_test.cpp: the local side of the key wait loop: key codes,
 // the sysop keys, the queue of keys typed ahead, pause and abort.
-#include "doorlib/services/door_end.h"
+#include "doorlib/board/services/door_end.h"
 #include "tests/unit/input/input_fixture.h"
-#include "doorlib/output/console.h"
+#include "doorlib/console/output/console.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ TEST_F(KeyLocal, ExtendedKeysBySysopTable)
 
 TEST_F(KeyLocal, CharactersAndControlsAreTheirCodesAndRestartInactivity)
 {
-    door.kbd_timeout_ticks = 900;
+    console_state.kbd_timeout_ticks = 900;
     timer_set(1, 5);
     type_now("a\r\x1b\x0b");
     EXPECT_EQ(key_poll_local(), 'a');
@@ -80,7 +80,7 @@ TEST_F(KeyLocal, CharactersAndControlsAreTheirCodesAndRestartInactivity)
     EXPECT_EQ(key_poll_local(), 27);
     EXPECT_EQ(key_poll_local(), 11);
     EXPECT_EQ(key_poll_local(), 0);
-    EXPECT_EQ(door.last_key_local, 1);
+    EXPECT_EQ(console_state.last_key_local, 1);
 }
 
 TEST_F(KeyLocal, WithoutHooksTheDoorKeysDoNothing)
@@ -122,7 +122,7 @@ TEST_F(KeyLocal, HangUpKeysEndTheProgramThroughTheDoorEnd)
 TEST_F(KeyLocal, KeysTypedDuringOutputComeLaterInOrderWhileF9ActsAtOnce)
 {
     install_logging_hooks();
-    door.display_on = 1;
+    console_state.display_on = 1;
     type_at(now() + 1, "ab");
     scan_at(now() + 3, 0x43);
     type_at(now() + 4, "c");
@@ -179,21 +179,21 @@ TEST_F(KeyLocal, UngetPutsTheKeyInFront)
 
 TEST_F(KeyLocal, AbortClearsTheQueueOnlyWhenAllowed)
 {
-    door.display_on = 1;
+    console_state.display_on = 1;
     type_now("ab\x0b");
     key_check();
-    EXPECT_EQ(door.abort_flag, 0);
+    EXPECT_EQ(console_state.abort_flag, 0);
     EXPECT_EQ(key_poll_local(), 'a') << "abort not allowed: the typed keys stay";
-    door.abort_allowed = 1;
+    console_state.abort_allowed = 1;
     type_now("cd\x18");
     key_check();
-    EXPECT_EQ(door.abort_flag, 1);
+    EXPECT_EQ(console_state.abort_flag, 1);
     EXPECT_EQ(key_poll_local(), 0) << "the abort emptied the queue";
 }
 
 TEST_F(KeyLocal, PauseEndsOnAnotherKeyWhichIsConsumed)
 {
-    door.kbd_timeout_ticks = 2000;
+    console_state.kbd_timeout_ticks = 2000;
     type_now("\x13");
     uint32_t start = now();
     type_at(start + 20, "\x13");          // a second Ctrl-S keeps the pause
@@ -208,17 +208,17 @@ TEST_F(KeyLocal, PauseEndsOnAnotherKeyWhichIsConsumed)
 
 TEST_F(KeyLocal, AbortDuringPause)
 {
-    door.abort_allowed = 1;
+    console_state.abort_allowed = 1;
     type_now("\x13");
     type_at(now() + 5, "\x0b");
     key_check();
-    EXPECT_EQ(door.abort_flag, 1);
-    door.abort_flag = 0;
-    door.abort_allowed = 0;
+    EXPECT_EQ(console_state.abort_flag, 1);
+    console_state.abort_flag = 0;
+    console_state.abort_allowed = 0;
     type_now("\x13");
     type_at(now() + 5, "\x18" "y");
     key_check();
-    EXPECT_EQ(door.abort_flag, 0) << "not allowed: the abort key only ends the pause";
+    EXPECT_EQ(console_state.abort_flag, 0) << "not allowed: the abort key only ends the pause";
     while (!LocalTypist::get().idle()) pc::idle();
     EXPECT_EQ(key_poll_local(), 'y');
 }
@@ -229,9 +229,9 @@ TEST_F(KeyLocal, WatchersAreCalledFromTheirMarks)
     time_calls = idle_calls = 0;
     door_hooks.time_limit_check = []() -> int16_t { time_calls++; return 0; };
     door_hooks.inactivity_check = []() -> int16_t { idle_calls++; return -1; };
-    door.time_limit_on = 1;
+    console_state.time_limit_on = 1;
     timer_set(5, 3277);
-    door.kbd_timeout_on = 1;
+    console_state.kbd_timeout_on = 1;
     timer_set(1, 1093);
     EXPECT_EQ(key_poll_local(), 0);
     EXPECT_EQ(time_calls + idle_calls, 0);
@@ -240,7 +240,7 @@ TEST_F(KeyLocal, WatchersAreCalledFromTheirMarks)
     EXPECT_EQ(idle_calls, 1);
     key_check();
     EXPECT_EQ(time_calls, 2);
-    door.time_limit_on = door.kbd_timeout_on = 0;
+    console_state.time_limit_on = console_state.kbd_timeout_on = 0;
     EXPECT_EQ(key_poll_local(), 0);
     EXPECT_EQ(time_calls, 2);
     EXPECT_EQ(idle_calls, 1);

@@ -1,10 +1,10 @@
 // tests/unit/input/key_remote_test.cpp: the caller's side of the key wait loop through the
 // test peer: sequences, reports, the handshake, pause and abort, carrier loss.
 #include "tests/unit/input/input_fixture.h"
-#include "doorlib/input/key_remote.h"
-#include "doorlib/input/line_edit.h"
-#include "doorlib/output/console.h"
-#include "doorlib/serial/uart.h"
+#include "doorlib/console/input/key_remote.h"
+#include "doorlib/console/input/line_edit.h"
+#include "doorlib/console/output/console.h"
+#include "doorlib/platform/serial/uart.h"
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -19,7 +19,7 @@ protected:
         InputTest::SetUp();
         open_door_remote(true);
         input_hooks_install();
-        door.ansi_ok = 0;
+        console_state.ansi_ok = 0;
         sent();
     }
 
@@ -75,16 +75,16 @@ TEST_F(KeyRemote, SequencesGiveKeyCodes)
         SCOPED_TRACE(c.name);
         caller_now(c.bytes);
         EXPECT_EQ(keys_within(100), c.keys);
-        EXPECT_EQ(door.last_key_local, 0);
+        EXPECT_EQ(console_state.last_key_local, 0);
     }
-    EXPECT_EQ(door.ansi_ok, 0) << "ESC O R is F3, not a position report";
+    EXPECT_EQ(console_state.ansi_ok, 0) << "ESC O R is F3, not a position report";
 }
 
 // The caller's bytes that wait in the ring are read at once: dropped sequences do not
 // each cost a clock tick before the next key.
 TEST_F(KeyRemote, DroppedSequencesCostNoTime)
 {
-    door.ansi_ok = 1;
+    console_state.ansi_ok = 1;
     std::string junk;
     for (int i = 0; i < 1024; i++) junk += "\x1b[2J";
     caller_now(junk + "ok\r");
@@ -141,8 +141,8 @@ TEST_F(KeyRemote, AnAbortEndsTheDropOfALongSequence)
     caller_now("\x0b");
     pc::idle();
     key_check();
-    EXPECT_EQ(door.abort_flag, 1);
-    door.abort_flag = 0;
+    EXPECT_EQ(console_state.abort_flag, 1);
+    console_state.abort_flag = 0;
     caller_now("12 x");
     EXPECT_EQ(keys_within(20), (std::vector<int>{'1', '2', ' ', 'x'}));
 }
@@ -151,7 +151,7 @@ TEST_F(KeyRemote, PositionReportSetsAnsi)
 {
     caller_now("\x1b[6;1R");
     EXPECT_EQ(keys_within(50), std::vector<int>{});
-    EXPECT_EQ(door.ansi_ok, 1);
+    EXPECT_EQ(console_state.ansi_ok, 1);
 }
 
 TEST_F(KeyRemote, HandshakeAnswersOnlyAfterTheProbe)
@@ -161,7 +161,7 @@ TEST_F(KeyRemote, HandshakeAnswersOnlyAfterTheProbe)
     EXPECT_EQ(sent(), "") << "no answer before ESC [ [ FFh";
     caller_now("\x1b[[\xff");
     keys_within(50);
-    EXPECT_EQ(door.probe_seen, 1);
+    EXPECT_EQ(console_state.probe_seen, 1);
     caller_now("\x1b[3\xff");
     keys_within(50);
     EXPECT_EQ(sent(), "\xfe\x08");
@@ -169,18 +169,18 @@ TEST_F(KeyRemote, HandshakeAnswersOnlyAfterTheProbe)
 
 TEST_F(KeyRemote, CallersAbortStaysInTheRingWhenNotAllowed)
 {
-    door.abort_allowed = 0;
+    console_state.abort_allowed = 0;
     caller_now("a\x0b");
     pc::idle();
     key_check();
-    EXPECT_EQ(door.abort_flag, 0);
+    EXPECT_EQ(console_state.abort_flag, 0);
     EXPECT_EQ(key_poll(), 'a');
     EXPECT_EQ(key_poll(), 11) << "the Ctrl-K is read later as a key";
-    door.abort_allowed = 1;
+    console_state.abort_allowed = 1;
     caller_now("b\x18");
     pc::idle();
     key_check();
-    EXPECT_EQ(door.abort_flag, 1);
+    EXPECT_EQ(console_state.abort_flag, 1);
     EXPECT_EQ(uart.rx_count, 0) << "the abort flushed what the caller typed";
 }
 
@@ -214,7 +214,7 @@ TEST_F(KeyRemote, CarrierLossEndsTheDoor)
     char board[] = "/tmp/key_remote.XXXXXX";
     ASSERT_NE(mkdtemp(board), nullptr);
     pc::host::set_drive('C', board);
-    copy_bounded(door.pcb_dir, "C:\\", sizeof door.pcb_dir);
+    copy_bounded(board_state.pcb_dir, "C:\\", sizeof board_state.pcb_dir);
     std::string stuff = std::string(board) + "/PCBSTUFF.KBD";
     EXPECT_EXIT(({ peer_carrier(1, false); key_poll_remote(); _exit(7); }), testing::ExitedWithCode(0), "");
     EXPECT_EQ(0, unlink(stuff.c_str())) << "the end through key_poll_remote left no PCBSTUFF.KBD";
@@ -225,10 +225,10 @@ TEST_F(KeyRemote, CarrierLossEndsTheDoor)
 
 TEST_F(KeyRemote, CarrierLossCanBeKept)
 {
-    door.stay_on_carrier_loss = 1;
+    console_state.stay_on_carrier_loss = 1;
     peer_carrier(1, false);
     EXPECT_EQ(key_poll_remote(), -1);
-    EXPECT_EQ(door.carrier_lost, 1);
+    EXPECT_EQ(port_state.carrier_lost, 1);
     peer_carrier(1, true);
     EXPECT_EQ(key_poll_remote(), -1) << "once lost, always lost";
     EXPECT_EQ(key_poll(), -1);
@@ -244,7 +244,7 @@ TEST_F(KeyRemote, EditorAbortWhileOutputIsPendingAsksAgain)
     pc::idle();
     char answer[8] = "";
     EXPECT_EQ(edit_field(answer, 5, 0, 0, set_printable), EDIT_AGAIN);
-    EXPECT_EQ(door.abort_flag, 0);
+    EXPECT_EQ(console_state.abort_flag, 0);
     for (int i = 0; i < 200 && uart_tx_pending() > 0; i++) key_poll_local();
     std::string got = sent();
     EXPECT_LT(std::count(got.begin(), got.end(), '*'), 100) << "the output was thrown away";
@@ -252,7 +252,7 @@ TEST_F(KeyRemote, EditorAbortWhileOutputIsPendingAsksAgain)
 
 TEST_F(KeyRemote, CallerTypesIntoAnAnsiField)
 {
-    door.ansi_ok = 1;
+    console_state.ansi_ok = 1;
     char answer[12] = "name";
     caller_now("\x1b[C\x1b[C\x16XY\x7f\x1b[3~\r");
     EXPECT_EQ(edit_field(answer, 8, EF_FIELD, 0, set_printable), EDIT_DONE);

@@ -10,7 +10,7 @@
 #pragma once
 #include <stdint.h>
 #include <string>
-#include "doorlib/output/video.h"
+#include "doorlib/platform/video/video.h"
 
 class AnsiScript {
 public:

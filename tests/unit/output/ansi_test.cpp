@@ -1,7 +1,7 @@
 // tests/unit/output/ansi_test.cpp: SGR sequences from attributes, cursor control with its
 // plain fallbacks, and the ANSI probe.
 #include "tests/unit/output/output_fixture.h"
-#include "doorlib/output/ansi.h"
+#include "doorlib/console/output/ansi.h"
 
 namespace {
 
@@ -72,12 +72,12 @@ protected:
 
 TEST_F(CursorControl, BackspaceEraseWithAndWithoutAnsi)
 {
-    door.ansi_ok = 1;
+    console_state.ansi_ok = 1;
     backspace_erase(0);
     EXPECT_EQ(sent(), "\033[0D\033[K");
     backspace_erase(12);
     EXPECT_EQ(sent(), "\033[12D\033[K");
-    door.ansi_ok = 0;
+    console_state.ansi_ok = 0;
     backspace_erase(0);
     EXPECT_EQ(sent(), "");
     backspace_erase(30);
@@ -88,14 +88,14 @@ TEST_F(CursorControl, BackspaceEraseWithAndWithoutAnsi)
 
 TEST_F(CursorControl, MovesAndTheirFallbacks)
 {
-    door.ansi_ok = 1;
+    console_state.ansi_ok = 1;
     cursor_left(3);
     EXPECT_EQ(sent(), "\033[3D");
     cursor_goto(0, 0);
     EXPECT_EQ(sent(), "\033[1;1H");
     cursor_goto(79, 22);
     EXPECT_EQ(sent(), "\033[23;80H");
-    door.ansi_ok = 0;
+    console_state.ansi_ok = 0;
     cursor_left(3);
     EXPECT_EQ(sent(), "\b\b\b");
     cursor_right(5);
@@ -104,10 +104,10 @@ TEST_F(CursorControl, MovesAndTheirFallbacks)
 
 TEST_F(CursorControl, ClearToEndOfLine)
 {
-    door.ansi_ok = 1;
+    console_state.ansi_ok = 1;
     clear_to_eol();
     EXPECT_EQ(sent(), "\033[K");
-    door.ansi_ok = 0;
+    console_state.ansi_ok = 0;
     video_goto(79, 0);
     clear_to_eol();
     EXPECT_EQ(sent(), "");
@@ -119,7 +119,7 @@ TEST_F(CursorControl, ClearToEndOfLine)
 
 TEST_F(CursorControl, SequencesAlsoMoveTheLocalCursor)
 {
-    door.ansi_ok = 1;
+    console_state.ansi_ok = 1;
     video_write("0123456789");
     backspace_erase(4);
     EXPECT_EQ(video_get_col(), 6);
@@ -139,13 +139,13 @@ class Probe : public OutputTest, public ::testing::WithParamInterface<ProbeCase>
 TEST_P(Probe, SentOnlyWhenAnsiIsNotKnown)
 {
     const ProbeCase& c = GetParam();
-    door.graphics = c.graphics;
-    door.ansi_ok = c.ansi_ok;
+    console_state.graphics = c.graphics;
+    console_state.ansi_ok = c.ansi_ok;
     if (c.port_state == 2) open_port_remote();
-    door.port_state = c.port_state;
+    port_state.mode = c.port_state;
     ansi_probe();
     EXPECT_EQ(sent(), c.probe_sent ? std::string("\033 F\b \b\b \b\b \b\033[6n\b \b\b \b\b \b\b \b") : "");
-    EXPECT_EQ(door.ansi_ok, c.probe_sent ? 0 : 1);
+    EXPECT_EQ(console_state.ansi_ok, c.probe_sent ? 0 : 1);
     EXPECT_EQ(row(0), "") << "the probe goes to the caller only";
 }
 

@@ -1,9 +1,9 @@
 // tests/unit/output/console_test.cpp: the output core: gate, line ends and the page pause,
 // colours, clear screen and the bell.
 #include "tests/unit/output/output_fixture.h"
-#include "doorlib/output/console.h"
-#include "doorlib/timer/countdown.h"
-#include "doorlib/timer/delay.h"
+#include "doorlib/console/output/console.h"
+#include "doorlib/platform/timer/countdown.h"
+#include "doorlib/platform/timer/delay.h"
 #include "pc/bios.h"
 
 namespace {
@@ -17,16 +17,16 @@ protected:
     // Line ends until the page is full: the next one asks.
     static void fill_page()
     {
-        door.line_count = door.page_length;
+        console_state.line_count = console_state.page_length;
     }
 };
 
 TEST_F(Console, ClosedGateLeavesScreenPortAndLineCountAlone)
 {
-    door.port_state = 2;
-    door.graphics = door.ansi_ok = 1;
-    door.abort_allowed = 1;
-    door.line_count = 5;
+    port_state.mode = 2;
+    console_state.graphics = console_state.ansi_ok = 1;
+    console_state.abort_allowed = 1;
+    console_state.line_count = 5;
     video_set_attr(0x07);
     print_str("hello");
     print_line("line");
@@ -36,12 +36,12 @@ TEST_F(Console, ClosedGateLeavesScreenPortAndLineCountAlone)
     EXPECT_EQ(sent(), "");
     EXPECT_EQ(row(0), "");
     EXPECT_EQ(video_get_attr(), 0x07);
-    EXPECT_EQ(door.line_count, 5);
+    EXPECT_EQ(console_state.line_count, 5);
 }
 
 TEST_F(Console, ClosedGateNewLineStillPollsTheKeyboardAndRestartsTheInactivityCount)
 {
-    door.kbd_timeout_ticks = 500;
+    console_state.kbd_timeout_ticks = 500;
     timer_set(1, 3);
     key_type("ab");
     new_line();
@@ -64,12 +64,12 @@ TEST_F(Console, TextGoesToTheCallerAndTheLocalScreen)
 TEST_F(Console, LocalCallerAndLostCarrierSendNothingToThePort)
 {
     open_door_remote(true);
-    door.port_state = 1;
+    port_state.mode = 1;
     print_str("local");
     EXPECT_EQ(sent(), "");
     EXPECT_EQ(row(0), "local");
-    door.port_state = 2;
-    door.carrier_lost = 1;
+    port_state.mode = 2;
+    port_state.carrier_lost = 1;
     print_str(" gone");
     beep();
     EXPECT_EQ(sent(), "");
@@ -82,14 +82,14 @@ TEST_F(Console, TheMoreQuestionComesAtThe24thLineEnd)
     set_page_mode(PAGE_COUNT);
     for (int i = 1; i <= 23; i++) print_line("x");
     EXPECT_FALSE(contains(sent(), "?")) << "not at the 23rd";
-    EXPECT_EQ(door.line_count, 23);
+    EXPECT_EQ(console_state.line_count, 23);
     key_type("\r");
     print_line("x");
     // The question (no PCBTEXT is open: an empty record), "?" and the default colour; at
     // Enter the erased line, the old colour.
     EXPECT_EQ(sent(), "x\r\n? \x1B[30m\x1B[2D\x1B[K\x1B[0m");
-    EXPECT_EQ(door.line_count, 0);
-    EXPECT_EQ(door.page_pause, 1);
+    EXPECT_EQ(console_state.line_count, 0);
+    EXPECT_EQ(console_state.page_pause, 1);
     for (int i = 1; i <= 23; i++) print_line("y");
     EXPECT_FALSE(contains(sent(), "?")) << "counting starts again after the answer";
 }
@@ -111,9 +111,9 @@ TEST_P(MoreQuestion, AnswerDecides)
     fill_page();
     key_type(c.keys);
     new_line();
-    EXPECT_EQ(door.abort_flag, c.aborted);
-    EXPECT_EQ(door.page_pause, c.page_pause);
-    EXPECT_EQ(door.line_count, 0);
+    EXPECT_EQ(console_state.abort_flag, c.aborted);
+    EXPECT_EQ(console_state.page_pause, c.page_pause);
+    EXPECT_EQ(console_state.line_count, 0);
     sent();
     print_str("after");
     EXPECT_EQ(sent(), c.aborted ? "" : "after");
@@ -135,7 +135,7 @@ TEST_F(Console, WithoutAbortTheFullPageWaitsForEnterAndErasesThePrompt)
 {
     for (bool ansi : {true, false}) {
         open_door_remote(ansi);
-        door.abort_allowed = 0;
+        console_state.abort_allowed = 0;
         set_page_mode(PAGE_COUNT);
         video_goto(0, 5);
         fill_page();
@@ -143,7 +143,7 @@ TEST_F(Console, WithoutAbortTheFullPageWaitsForEnterAndErasesThePrompt)
         new_line();
         std::string erase = ansi ? "\033[30m\033[2D\033[K\033[0D\033[K\033[0m" : "\b \b\b \b";
         EXPECT_EQ(sent(), "\r\n? " + erase) << (ansi ? "ansi" : "plain");
-        EXPECT_EQ(door.abort_flag, 0) << "N means nothing here";
+        EXPECT_EQ(console_state.abort_flag, 0) << "N means nothing here";
         EXPECT_EQ(video_get_col(), 0);
         EXPECT_EQ(row(6), "") << "erased on the local screen too";
     }
@@ -153,36 +153,36 @@ TEST_F(Console, AutomaticMoreTakesEnterAfterTenSeconds)
 {
     open_door_remote(true);
     set_page_mode(PAGE_COUNT);
-    door.auto_more = 1;
+    console_state.auto_more = 1;
     fill_page();
     uint32_t before = pc::bios_ticks();
     new_line();
     uint32_t waited = pc::bios_ticks() - before;
     EXPECT_GE(waited, 182u);
     EXPECT_LT(waited, 200u);
-    EXPECT_EQ(door.abort_flag, 0);
-    EXPECT_EQ(door.line_count, 0);
+    EXPECT_EQ(console_state.abort_flag, 0);
+    EXPECT_EQ(console_state.line_count, 0);
 }
 
 TEST_F(Console, CtrlXDuringOutputAbortsWhenAllowed)
 {
     open_door_remote(true);
     set_page_mode(PAGE_COUNT);
-    door.default_color = 0x0E;
+    console_state.default_color = 0x0E;
     key_type("\x18");
     print_line("first");
-    EXPECT_EQ(door.abort_flag, 1);
-    EXPECT_EQ(door.line_count, 0) << "an aborted line end is not counted";
+    EXPECT_EQ(console_state.abort_flag, 1);
+    EXPECT_EQ(console_state.line_count, 0) << "an aborted line end is not counted";
     EXPECT_EQ(video_get_attr(), 0x0E) << "the default colour is set again";
     sent();
     print_line("dropped");
     clear_screen();
     set_color(0x1F);
     EXPECT_EQ(sent(), "");
-    door.auto_more = 1;
+    console_state.auto_more = 1;
     abort_reset();
-    EXPECT_EQ(door.abort_flag, 0);
-    EXPECT_EQ(door.auto_more, 0);
+    EXPECT_EQ(console_state.abort_flag, 0);
+    EXPECT_EQ(console_state.auto_more, 0);
     print_str("back");
     EXPECT_EQ(sent(), "back");
 }
@@ -190,27 +190,27 @@ TEST_F(Console, CtrlXDuringOutputAbortsWhenAllowed)
 TEST_F(Console, CtrlXIsAnOrdinaryKeyWhenAbortIsNotAllowed)
 {
     open_door_remote(true);
-    door.abort_allowed = 0;
+    console_state.abort_allowed = 0;
     key_type("\x18");
     print_line("first");
-    EXPECT_EQ(door.abort_flag, 0);
+    EXPECT_EQ(console_state.abort_flag, 0);
 }
 
 TEST_F(Console, SetColorSendsOnlyChangesAndOnlyWithGraphics)
 {
     open_door_remote(true);
-    door.graphics = 0;
+    console_state.graphics = 0;
     set_color(0x1F);
     EXPECT_EQ(video_get_attr(), 0x07) << "without graphics the local attribute stays too";
     EXPECT_EQ(sent(), "");
-    door.graphics = 1;
+    console_state.graphics = 1;
     set_color(0x1F);
     EXPECT_EQ(sent(), "\033[0;44;1;37m");
     EXPECT_EQ(video_get_attr(), 0x1F);
     EXPECT_EQ(row(0), "") << "the local screen is not sent the sequence";
     set_color(0x1F);
     EXPECT_EQ(sent(), "");
-    door.default_color = 0x07;
+    console_state.default_color = 0x07;
     set_default_color();
     EXPECT_EQ(sent(), "\033[0m");
 }
@@ -234,8 +234,8 @@ TEST_F(Console, SetColorReachesTheLocalScreenWithOrWithoutACaller)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         open_door_remote(true);
-        door.port_state = (uint8_t)c.port_state;
-        door.carrier_lost = (uint8_t)c.carrier_lost;
+        port_state.mode = (uint8_t)c.port_state;
+        port_state.carrier_lost = (uint8_t)c.carrier_lost;
         sent();
         int wrong = 0, changes = 0;
         size_t sequences = 0;
@@ -252,7 +252,7 @@ TEST_F(Console, SetColorReachesTheLocalScreenWithOrWithoutACaller)
         EXPECT_EQ(wrong, 0);
         EXPECT_EQ(sequences, c.sends ? (size_t)changes : 0u);
         EXPECT_EQ(row(0), "");
-        if (door.port_is_open) port_close(0);
+        if (port_state.port_is_open) port_close(0);
     }
 }
 
@@ -261,13 +261,13 @@ TEST_F(Console, ClearScreenFormFeedsAPlainCallerButAlwaysClearsLocally)
     for (bool ansi : {true, false}) {
         open_door_remote(ansi);
         print_str("junk");
-        door.line_count = 7;
+        console_state.line_count = 7;
         sent();
         clear_screen();
         EXPECT_EQ(sent(), ansi ? "\033[2J\033[H" : "\f");
         EXPECT_EQ(row(0), "");
         EXPECT_EQ(video_get_col(), 0);
-        EXPECT_EQ(door.line_count, 0);
+        EXPECT_EQ(console_state.line_count, 0);
     }
 }
 
@@ -283,7 +283,7 @@ TEST_F(Console, BeepReachesTheCallerWhateverTheGate)
 TEST_F(Console, BeepWithTheAlarmSoundsTheLocalTone)
 {
     calibrate_delay();
-    door.alarm_on = 1;
+    console_state.alarm_on = 1;
     beep();
     Tone tones[4];
     ASSERT_EQ(speaker_tones(tones, 4), 1);
@@ -318,21 +318,21 @@ TEST_F(Console, ColouredLineStartsAFreshLineAndRestoresTheColour)
 
 TEST_F(Console, PageModes)
 {
-    door.kbd_timeout_ticks = 100;
-    door.kbd_timeout_on = 1;
+    console_state.kbd_timeout_ticks = 100;
+    console_state.kbd_timeout_on = 1;
     set_page_mode(PAGE_NONSTOP);
-    EXPECT_EQ(door.page_pause, 0);
-    EXPECT_EQ(door.kbd_timeout_on, 0);
-    door.line_count = 4;
+    EXPECT_EQ(console_state.page_pause, 0);
+    EXPECT_EQ(console_state.kbd_timeout_on, 0);
+    console_state.line_count = 4;
     set_page_mode(PAGE_RESTART);
-    EXPECT_EQ(door.page_pause, 1);
-    EXPECT_EQ(door.line_count, 0);
-    EXPECT_EQ(door.kbd_timeout_on, 1);
+    EXPECT_EQ(console_state.page_pause, 1);
+    EXPECT_EQ(console_state.line_count, 0);
+    EXPECT_EQ(console_state.kbd_timeout_on, 1);
     EXPECT_EQ(timer_remaining(1), 100);
-    door.line_count = 4;
+    console_state.line_count = 4;
     set_page_mode(7);
-    EXPECT_EQ(door.line_count, 4);
-    EXPECT_EQ(door.page_pause, 1);
+    EXPECT_EQ(console_state.line_count, 4);
+    EXPECT_EQ(console_state.page_pause, 1);
 }
 
 } // namespace

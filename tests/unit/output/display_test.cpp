@@ -1,6 +1,7 @@
 // tests/unit/output/display_test.cpp: display adapter detection on each kind of adapter.
 #include "tests/unit/output/output_fixture.h"
-#include "doorlib/output/display.h"
+#include "doorlib/board/runtime.h"
+#include "doorlib/platform/video/display.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ protected:
     void SetUp() override
     {
         OutputTest::SetUp();
-        door = {};
+        runtime_reset();
     }
 };
 
@@ -36,15 +37,15 @@ TEST_P(Detect, FindsAdapterBufferAndRows)
     if (c.mode >= 0) video_set_mode((uint8_t)c.mode);
     video_set_dcc(c.dcc);
     detect_display();
-    EXPECT_EQ(door.adapter_type, c.type);
-    EXPECT_EQ(door.colour_display, c.colour);
-    EXPECT_TRUE(pc::far_eq(door.video_ptr, pc::far_make(c.segment, 0)));
-    EXPECT_EQ(door.colour_card, c.segment == 0xB800 ? 1 : 0);
-    EXPECT_EQ(door.snow_check, c.snow);
-    EXPECT_EQ(door.ega_or_vga, c.ega_or_vga);
-    EXPECT_EQ(door.screen_rows, c.screen_rows);
-    EXPECT_EQ(door.display_detected, 1);
-    EXPECT_GT(door.delay_calibration, 0) << "the delay loop is calibrated last";
+    EXPECT_EQ(machine_state.adapter_type, c.type);
+    EXPECT_EQ(machine_state.colour_display, c.colour);
+    EXPECT_TRUE(pc::far_eq(machine_state.video_ptr, pc::far_make(c.segment, 0)));
+    EXPECT_EQ(machine_state.colour_card, c.segment == 0xB800 ? 1 : 0);
+    EXPECT_EQ(machine_state.snow_check, c.snow);
+    EXPECT_EQ(machine_state.ega_or_vga, c.ega_or_vga);
+    EXPECT_EQ(machine_state.screen_rows, c.screen_rows);
+    EXPECT_EQ(machine_state.display_detected, 1);
+    EXPECT_GT(machine_state.delay_calibration, 0) << "the delay loop is calibrated last";
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, Detect, ::testing::Values(

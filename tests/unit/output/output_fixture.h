@@ -4,17 +4,18 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <string>
-#include "doorlib/doorstate.h"
-#include "doorlib/input/door_hooks.h"
-#include "doorlib/input/key_wait.h"
-#include "doorlib/input/line_edit.h"
-#include "doorlib/output/console.h"
-#include "doorlib/output/tokens.h"
-#include "doorlib/output/video.h"
-#include "doorlib/serial/port.h"
-#include "doorlib/serial/uart.h"
-#include "doorlib/timer/countdown.h"
-#include "doorlib/timer/timeslice.h"
+#include "doorlib/board/runtime.h"
+#include "doorlib/core/state.h"
+#include "doorlib/core/hooks.h"
+#include "doorlib/console/input/key_wait.h"
+#include "doorlib/console/input/line_edit.h"
+#include "doorlib/console/output/console.h"
+#include "doorlib/console/output/tokens.h"
+#include "doorlib/platform/video/video.h"
+#include "doorlib/platform/serial/port.h"
+#include "doorlib/platform/serial/uart.h"
+#include "doorlib/platform/timer/countdown.h"
+#include "doorlib/platform/timer/timeslice.h"
 #include "pc/far.h"
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
@@ -26,25 +27,25 @@ protected:
     {
         pc::host::machine_reset();
         pc::host::clock_set_virtual(1000);
-        door = {};
-        uart_reset_state();
+        runtime_reset();
+        uart_state_reset();
         door_hooks = {};
         // As door open installs them.
         door_hooks.prompt_input = prompt_input;
         door_hooks.more_prompt = more_prompt;
         door_hooks.abort_line_clear = abort_line_clear;
-        video_init_state();
+        video_state_reset();
         token_state_reset();
         timer_state_reset();
         timeslice_state_reset();
-        door.video_ptr = pc::far_make(0xB800, 0);
-        door.screen_rows = 25;
+        machine_state.video_ptr = pc::far_make(0xB800, 0);
+        machine_state.screen_rows = 25;
         video_set_rows(25);
     }
 
     void TearDown() override
     {
-        if (door.port_is_open) port_close(0);
+        if (port_state.port_is_open) port_close(0);
     }
 
     // The row's characters with trailing blanks removed.
@@ -71,10 +72,10 @@ protected:
     static void open_port_remote()
     {
         pc::host::peer_attach(1);
-        door.port_state = 2;
-        door.com_port = 1;
-        door.port_rate = door.connect_rate = 38400;
-        door.data_bits = 8;
+        port_state.mode = 2;
+        port_state.com_port = 1;
+        port_state.port_rate = port_state.connect_rate = 38400;
+        port_state.data_bits = 8;
         port_open();
     }
 
@@ -82,11 +83,11 @@ protected:
     static void open_door_remote(bool ansi)
     {
         open_port_remote();
-        door.display_on = 1;
-        door.port_state = 2;
-        door.ansi_ok = ansi;
-        door.graphics = ansi;
-        door.abort_allowed = 1;
-        door.page_length = 23;
+        console_state.display_on = 1;
+        port_state.mode = 2;
+        console_state.ansi_ok = ansi;
+        console_state.graphics = ansi;
+        console_state.abort_allowed = 1;
+        console_state.page_length = 23;
     }
 };

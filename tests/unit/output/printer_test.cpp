@@ -1,7 +1,7 @@
 // tests/unit/output/printer_test.cpp: the printer writer: paper, busy wait, write.
 #include "tests/unit/output/output_fixture.h"
-#include "doorlib/file/fileio.h"
-#include "doorlib/output/printer.h"
+#include "doorlib/platform/file/fileio.h"
+#include "doorlib/platform/video/printer.h"
 #include "pc/bios.h"
 #include "pc/dos.h"
 #include <filesystem>
@@ -24,10 +24,10 @@ protected:
         reset_empty();
         set_drive('C', root.c_str());
         set_current('C', "\\");
-        door.printer_port = 2;
+        board_state.printer_port = 2;
         // The printer device stands in as a plain file: the writer only needs a handle.
-        door.printer_handle = (int16_t)fh_create("C:\\LPT.OUT", 1, 0);
-        ASSERT_GT(door.printer_handle, 0);
+        machine_state.printer_handle = (int16_t)fh_create("C:\\LPT.OUT", 1, 0);
+        ASSERT_GT(machine_state.printer_handle, 0);
     }
 
     void TearDown() override
@@ -39,7 +39,7 @@ protected:
 
     std::string printed()
     {
-        fh_close(door.printer_handle);
+        fh_close(machine_state.printer_handle);
         std::ifstream in(root + "/LPT.OUT", std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
@@ -81,7 +81,7 @@ TEST_F(Printer, StillBusyAfterTenSecondsFails)
 
 TEST_F(Printer, FailedWriteFails)
 {
-    fh_close(door.printer_handle);
+    fh_close(machine_state.printer_handle);
     EXPECT_EQ(printer_write("x", 1), -1);
 }
 

@@ -1,6 +1,6 @@
 // tests/unit/output/screen_test.cpp: direct screen operations and the cursor shape.
 #include "tests/unit/output/output_fixture.h"
-#include "doorlib/output/screen.h"
+#include "doorlib/platform/video/screen.h"
 #include "pc/hw.h"
 
 namespace {
@@ -33,7 +33,7 @@ TEST_F(ScreenOps, ClearCoversTheWholeScreenAndNothingAfterIt)
 TEST_F(ScreenOps, ClearWithSnowCheckUsesTheBiosToTheScreenRows)
 {
     screen_put_text(0, 24, "bottom", 0x07);
-    door.snow_check = 1;
+    machine_state.snow_check = 1;
     screen_clear_attr(0x30);
     EXPECT_EQ(pc::host::video_calls(0x06), 1);
     EXPECT_EQ(row(24), "");
@@ -51,7 +51,7 @@ TEST_P(Rect, BlanksExactlyTheRectangle)
 {
     const auto& [c, snow] = GetParam();
     for (int r = 0; r < 25; r++) screen_put_text(0, r, std::string(80, '#').c_str(), 0x07);
-    door.snow_check = snow;
+    machine_state.snow_check = snow;
     screen_clear_rect(c.left, c.top, c.right, c.bottom, 0x5A);
     for (int r = 0; r < 25; r++)
         for (int col = 0; col < 80; col++) {
@@ -81,7 +81,7 @@ TEST_F(ScreenOps, SaveAndRestoreTheWholeScreen)
     EXPECT_EQ(buffer[1], 0x1F);
     EXPECT_EQ(buffer[SCREEN_BYTES - 2], '!');
     screen_clear();
-    door.snow_check = 1;
+    machine_state.snow_check = 1;
     int reads = pc::host::crt_status_reads();
     screen_restore(pc::FarPtr{buffer});
     EXPECT_GE(pc::host::crt_status_reads() - reads, 2000) << "one retrace wait per word";
@@ -102,8 +102,8 @@ class Shape : public OutputTest, public ::testing::WithParamInterface<ShapeCase>
 TEST_P(Shape, SetAndReadBack)
 {
     const ShapeCase& c = GetParam();
-    door.colour_card = c.colour_card;
-    door.ega_or_vga = c.ega_or_vga;
+    machine_state.colour_card = c.colour_card;
+    machine_state.ega_or_vga = c.ega_or_vga;
     for (int i = 0; i < 4; i++) {
         cursor_shape_set(i);
         EXPECT_EQ(pc::host::video_cursor_shape(), c.shapes[i]) << i;
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Shape, ::testing::Values(
 
 TEST_F(ScreenOps, AnUnknownShapeReadsAsUnderline)
 {
-    door.colour_card = 1;
+    machine_state.colour_card = 1;
     pc::Regs r{};
     r.ax = 0x0100;
     r.cx = 0x0105;

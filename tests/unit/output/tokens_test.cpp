@@ -1,6 +1,6 @@
 // tests/unit/output/tokens_test.cpp: splitting answers into tokens, with the non-stop token.
 #include "tests/unit/output/output_fixture.h"
-#include "doorlib/output/tokens.h"
+#include "doorlib/console/output/tokens.h"
 #include <vector>
 
 namespace {
@@ -19,16 +19,16 @@ class Split : public OutputTest, public ::testing::WithParamInterface<SplitCase>
 TEST_P(Split, CountsTokensAndHandsThemOut)
 {
     const SplitCase& c = GetParam();
-    door.page_pause = 1;
-    door.line_count = 9;
+    console_state.page_pause = 1;
+    console_state.line_count = 9;
     char line[64];
     strcpy(line, c.line);
     EXPECT_EQ(token_split(line), c.count);
     for (const std::string& t : c.tokens) EXPECT_EQ(std::string(token_next()), t);
     EXPECT_EQ(std::string(token_next()), c.tokens.back()) << "stays on the last";
     if (c.line[0]) {
-        EXPECT_EQ(door.page_pause, c.nonstop ? 0 : 1);
-        EXPECT_EQ(door.line_count, c.nonstop ? 9 : 0);
+        EXPECT_EQ(console_state.page_pause, c.nonstop ? 0 : 1);
+        EXPECT_EQ(console_state.line_count, c.nonstop ? 9 : 0);
     }
 }
 

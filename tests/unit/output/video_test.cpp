@@ -1,6 +1,6 @@
 // tests/unit/output/video_test.cpp: the local ANSI interpreter on the virtual text buffer.
 #include "tests/unit/output/output_fixture.h"
-#include "doorlib/output/screen.h"
+#include "doorlib/platform/video/screen.h"
 #include <vector>
 
 namespace {
@@ -280,12 +280,12 @@ TEST_F(VideoWrite, RedirectionKeepsTheScreenAndTheHardwareCursor)
     EXPECT_EQ(col, 8);
     EXPECT_EQ(r, 1);
     EXPECT_EQ(video.redirected, 0);
-    EXPECT_TRUE(pc::far_eq(door.video_ptr, pc::far_make(0xB800, 0)));
+    EXPECT_TRUE(pc::far_eq(machine_state.video_ptr, pc::far_make(0xB800, 0)));
 }
 
 TEST_F(VideoWrite, WithSnowCheckEveryStoreWaitsAndTheBiosScrollsAndClears)
 {
-    door.snow_check = 1;
+    machine_state.snow_check = 1;
     int reads = pc::host::crt_status_reads();
     video_write("abcd");
     EXPECT_GE(pc::host::crt_status_reads() - reads, 4);
@@ -311,11 +311,11 @@ TEST_F(VideoWrite, WithSnowCheckEveryStoreWaitsAndTheBiosScrollsAndClears)
 
 TEST_F(VideoWrite, NothingIsWrittenBeforeTheBufferIsKnown)
 {
-    door.video_ptr = pc::far_null();
+    machine_state.video_ptr = pc::far_null();
     video_write("abc\x1b[2J");
     screen_put_text(0, 0, "xyz", 0x07);
     screen_clear_attr(0x4F);
-    door.video_ptr = pc::far_make(0xB800, 0);
+    machine_state.video_ptr = pc::far_make(0xB800, 0);
     EXPECT_EQ(row(0), "");
     EXPECT_EQ(attr_at(0, 0), 0x07);
 }

@@ -9,8 +9,9 @@
 #include <time.h>
 #include <unistd.h>
 #include <string>
-#include "doorlib/doorstate.h"
-#include "doorlib/output/video.h"
+#include "doorlib/board/runtime.h"
+#include "doorlib/core/state.h"
+#include "doorlib/platform/video/video.h"
 #include "pc/bios.h"
 #include "pc/hw.h"
 #include "pc/host/host.h"
@@ -38,9 +39,9 @@ double now_s()
     clock_set_real();
     console_start_from_env();
     if (!console_active() || !pc::screen_seen()) _exit(3);
-    door = {};
-    video_init_state();
-    door.video_ptr = pc::far_make(0xB800, 0);
+    runtime_reset();
+    video_state_reset();
+    machine_state.video_ptr = pc::far_make(0xB800, 0);
     video_set_rows(25);
     video_write(screen);
     double until = now_s() + 5;

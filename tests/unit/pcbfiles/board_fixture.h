@@ -3,7 +3,7 @@
 #pragma once
 #include <stdlib.h>
 #include "tests/unit/file/file_fixture.h"
-#include "doorlib/output/video.h"
+#include "doorlib/platform/video/video.h"
 #include "pc/host/machine.h"
 #include "tools/board_files.h"
 
@@ -24,9 +24,9 @@ protected:
         FileLayerTest::SetUp();
         pc::host::machine_reset();
         pc::host::clock_set_date(2026, 12, 23);
-        video_init_state();
-        door.video_ptr = pc::far_make(0xB800, 0);
-        door.screen_rows = 25;
+        video_state_reset();
+        machine_state.video_ptr = pc::far_make(0xB800, 0);
+        machine_state.screen_rows = 25;
         video_set_rows(25);
         for (const char* v : {"PCB", "PCBDAT", "PCBDRIVE", "PCBDIR", "COMSPEC"}) unsetenv(v);
     }

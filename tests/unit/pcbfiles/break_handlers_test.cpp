@@ -2,7 +2,7 @@
 // after the restore; Ctrl-Break and Ctrl-C with and without them; a drive that is not
 // ready reported through the installed handler.
 #include "tests/unit/file/file_fixture.h"
-#include "doorlib/pcbfiles/break_handlers.h"
+#include "doorlib/board/pcbfiles/break_handlers.h"
 #include "pc/handlers.h"
 #include "pc/host/machine.h"
 

@@ -1,9 +1,9 @@
 // Day numbers, clock readings and the caller's names.
 #include <gtest/gtest.h>
 #include <math.h>
-#include "doorlib/doorstate.h"
-#include "doorlib/pcbfiles/days.h"
-#include "doorlib/pcbfiles/names.h"
+#include "doorlib/core/state.h"
+#include "doorlib/platform/timer/days.h"
+#include "doorlib/board/pcbfiles/names.h"
 #include "pc/bios.h"
 #include "pc/dos.h"
 #include "pc/host/host.h"

@@ -1,19 +1,19 @@
 // Door open: its limits, the status area, local and remote callers, the port names.
 #include "tests/unit/pcbfiles/board_fixture.h"
-#include "doorlib/input/door_hooks.h"
-#include "doorlib/output/console.h"
-#include "doorlib/pcbfiles/door_open.h"
-#include "doorlib/pcbfiles/pcboard_sys.h"
-#include "doorlib/serial/uart.h"
-#include "doorlib/services/caller_log.h"
-#include "doorlib/services/memory.h"
-#include "doorlib/sysop/screen_stack.h"
-#include "doorlib/sysop/status.h"
-#include "doorlib/timer/countdown.h"
-#include "doorlib/timer/time_limit.h"
+#include "doorlib/core/hooks.h"
+#include "doorlib/console/output/console.h"
+#include "doorlib/board/pcbfiles/door_open.h"
+#include "doorlib/board/pcbfiles/pcboard_sys.h"
+#include "doorlib/platform/serial/uart.h"
+#include "doorlib/board/services/caller_log.h"
+#include "doorlib/board/services/memory.h"
+#include "doorlib/board/sysop/screen_stack.h"
+#include "doorlib/board/sysop/status.h"
+#include "doorlib/platform/timer/countdown.h"
+#include "doorlib/platform/timer/time_limit.h"
 #include "pc/host/serial.h"
 #include "tools/pcbtext_writer.h"
-#include "doorlib/input/key_wait.h"
+#include "doorlib/console/input/key_wait.h"
 #include <signal.h>
 #include <unistd.h>
 
@@ -25,8 +25,8 @@ protected:
     void SetUp() override
     {
         BoardTest::SetUp();
-        uart_reset_state();
-        screen_stack_reset();
+        uart_state_reset();
+        screen_stack_state_reset();
         door_hooks = {};
         PcbTextWriter text;
         text.set_runtime_texts();
@@ -62,8 +62,8 @@ TEST_F(DoorOpen, InactivityLimits)
     for (auto& k : cases) {
         dat.kbd_minutes = k.dat_minutes;
         ASSERT_EQ(open(0, (uint16_t)k.kbd, (uint16_t)k.flags), 0);
-        EXPECT_EQ(door.kbd_timeout_ticks, k.ticks) << k.kbd;
-        EXPECT_EQ(door.kbd_timeout_on, k.on) << k.kbd;
+        EXPECT_EQ(console_state.kbd_timeout_ticks, k.ticks) << k.kbd;
+        EXPECT_EQ(console_state.kbd_timeout_on, k.on) << k.kbd;
         EXPECT_NEAR(timer_remaining(TS_INACTIVITY), k.ticks, 1);
         caller_log_close();
     }
@@ -73,9 +73,9 @@ TEST_F(DoorOpen, TheDoorsOwnTimeLimit)
 {
     sys.minutes_left = 30;
     ASSERT_EQ(open(10, 0, DO_TIME_LIMIT | DO_USERS), 0);
-    EXPECT_EQ(door.time_limit_on, 1);
+    EXPECT_EQ(console_state.time_limit_on, 1);
     EXPECT_EQ(minutes_left(), 10);
-    EXPECT_EQ(door.pcb_minutes_left, 30);
+    EXPECT_EQ(caller_state.pcb_minutes_left, 30);
     // Four minutes in the door: the board gets its own time less those four.
     time_limit_reduce(4 * 60, TL_SET);
     pcbsys_write();
@@ -86,26 +86,26 @@ TEST_F(DoorOpen, TheDoorsOwnTimeLimit)
     caller_log_close();
     ASSERT_EQ(open(60, 0, DO_TIME_LIMIT), 0);   // more than the caller has: nothing changes
     EXPECT_EQ(minutes_left(), 30);
-    EXPECT_EQ(door.pcb_minutes_left, 0);
+    EXPECT_EQ(caller_state.pcb_minutes_left, 0);
 }
 
 TEST_F(DoorOpen, StatusAreaAndScreen)
 {
     ASSERT_EQ(open(0, 0, DO_STATUS | DO_USERS), 0);
-    EXPECT_EQ(door.caller_rows, 23);
-    EXPECT_EQ(door.page_length, 21);
-    EXPECT_EQ(door.status_row1, 23);
-    EXPECT_EQ(door.status_row2, 24);
-    EXPECT_EQ(door.status_mode, STATUS_USER);
+    EXPECT_EQ(console_state.caller_rows, 23);
+    EXPECT_EQ(console_state.page_length, 21);
+    EXPECT_EQ(session_state.status_row1, 23);
+    EXPECT_EQ(session_state.status_row2, 24);
+    EXPECT_EQ(session_state.status_mode, STATUS_USER);
     EXPECT_NE(row(23), "");                // the user mode is drawn at once
     EXPECT_EQ(row(23).find("SECRET"), std::string::npos);
     caller_log_close();
     ASSERT_EQ(open(0, 0, 0), 0);
-    EXPECT_EQ(door.caller_rows, 25);
-    EXPECT_EQ(door.page_length, 23);
-    EXPECT_EQ(door.status_mode, 0);
-    EXPECT_EQ(door.display_on, 1);
-    EXPECT_STREQ(door.door_name, "TESTDOOR");
+    EXPECT_EQ(console_state.caller_rows, 25);
+    EXPECT_EQ(console_state.page_length, 23);
+    EXPECT_EQ(session_state.status_mode, 0);
+    EXPECT_EQ(console_state.display_on, 1);
+    EXPECT_STREQ(board_state.door_name, "TESTDOOR");
     EXPECT_EQ(door_hooks.pcbsys_write, pcbsys_write);
     EXPECT_NE(door_hooks.remote_poll, nullptr);
 }
@@ -118,11 +118,11 @@ TEST_F(DoorOpen, LocalCallerAndPortNames)
     for (auto& k : cases) {
         dat.port = k.port;
         sys.connect = k.connect;
-        door.ansi_ok = 0;
+        console_state.ansi_ok = 0;
         ASSERT_EQ(open(0, 0, 0), 0);
-        EXPECT_EQ(door.com_port, k.com) << k.port;
-        EXPECT_EQ(door.port_state, k.state) << k.port;
-        EXPECT_EQ(door.ansi_ok, 1) << k.port;
+        EXPECT_EQ(port_state.com_port, k.com) << k.port;
+        EXPECT_EQ(port_state.mode, k.state) << k.port;
+        EXPECT_EQ(console_state.ansi_ok, 1) << k.port;
         EXPECT_EQ(uart.uart_installed, 0) << k.port;   // no port opened for a local caller
         caller_log_close();
     }
@@ -134,9 +134,9 @@ TEST_F(DoorOpen, RemoteCallerOpensThePort)
     sys.connect = "14400";
     sys.graphics = 'N';
     ASSERT_EQ(open(0, 0, 0), 0);
-    EXPECT_EQ(door.port_state, 2);
+    EXPECT_EQ(port_state.mode, 2);
     EXPECT_EQ(uart.uart_installed, 1);
-    EXPECT_EQ(door.connect_rate, 14400);
+    EXPECT_EQ(port_state.connect_rate, 14400);
 }
 
 TEST_F(DoorOpen, UsersSysThatCannotBeReadFailsTheOpen)
@@ -145,8 +145,8 @@ TEST_F(DoorOpen, UsersSysThatCannotBeReadFailsTheOpen)
     PcbSysRec r = board::sys_record(sys);
     put("PCBOARD.SYS", board::bytes_of(&r, sizeof r));
     EXPECT_EQ(door_open("TESTDOOR", 0, 0, DO_USERS), -1);
-    EXPECT_EQ(door.port_state, 1);   // half open: PCBOARD.SYS and the caller log are set up
-    EXPECT_GT(door.caller_log_handle, 0);
+    EXPECT_EQ(port_state.mode, 1);   // half open: PCBOARD.SYS and the caller log are set up
+    EXPECT_GT(session_state.caller_log_handle, 0);
 }
 
 // A door opened on a node whose PCBOARD.SYS names no caller ends as a door, with code 0,
@@ -158,7 +158,7 @@ TEST_F(DoorOpen, ADoorWithoutACallerClosesWithCodeZero)
     r.graphics = ' ';
     put("PCBOARD.SYS", board::bytes_of(&r, sizeof r));
     ASSERT_EQ(door_open("TESTDOOR", 0, 0, 0), 0);
-    EXPECT_EQ(door.port_state, 0);
+    EXPECT_EQ(port_state.mode, 0);
     EXPECT_EXIT(door_close(0), ::testing::ExitedWithCode(0), "");
 }
 
@@ -199,14 +199,14 @@ TEST_F(DoorOpen, TheErrorReportAndThePagePauseReachTheBoardThroughTheDoor)
     sys.connect = "14400";
     sys.graphics = 'N';
     ASSERT_EQ(open(0, 0, 0), 0);
-    ASSERT_EQ(door.port_state, 2);
+    ASSERT_EQ(port_state.mode, 2);
     auto sent = [] {
         char buf[4096];
         return std::string(buf, pc::host::peer_take(1, buf, sizeof buf));
     };
     sent();
-    door.user_record = 5;
-    door.file_retry_seconds = 0;
+    caller_state.user_record = 5;
+    board_state.file_retry_seconds = 0;
     put("LOCKED.DAT", "x");
     pc::host::fault_share("LOCKED.DAT", -1);
     uint32_t t0 = ticks();
@@ -214,17 +214,17 @@ TEST_F(DoorOpen, TheErrorReportAndThePagePauseReachTheBoardThroughTheDoor)
     EXPECT_EQ(ticks() - t0, 8u * 4 + 19 + 22) << "the port's waits take the same ticks";
     std::string caller_saw = sent();
     EXPECT_NE(caller_saw.find("Retrying file access ..."), std::string::npos) << caller_saw;
-    std::string log = get((std::string(door.caller_log_path) + std::to_string(door.node_number)).c_str());
+    std::string log = get((std::string(board_state.caller_log_path) + std::to_string(board_state.node_number)).c_str());
     std::string line = std::string("      (32:10:2:2) Error Opening File C:\\LOCKED.DAT (Sharing violation)").substr(0, 62);
     ASSERT_GE(log.size(), 64u) << log;
     EXPECT_EQ(log.substr(log.size() - 64), line + "\r\n");
 
     // A full page asks the more question of the board's texts; Enter goes on.
     set_page_mode(PAGE_COUNT);
-    door.page_length = 2;
+    console_state.page_length = 2;
     pc::host::key_type("\r");
     for (int i = 0; i < 3; i++) print_line("line");
     caller_saw = sent();
     EXPECT_NE(caller_saw.find("(H)elp, More?"), std::string::npos) << caller_saw;
-    EXPECT_EQ(door.abort_flag, 0);
+    EXPECT_EQ(console_state.abort_flag, 0);
 }

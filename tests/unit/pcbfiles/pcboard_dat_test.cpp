@@ -1,7 +1,8 @@
 // PCBOARD.DAT: finding it, its version, its lines, the standard ports.
 #include "tests/unit/pcbfiles/board_fixture.h"
-#include "doorlib/pcbfiles/pcboard_dat.h"
-#include "doorlib/services/door_end.h"
+#include "doorlib/board/runtime.h"
+#include "doorlib/board/pcbfiles/pcboard_dat.h"
+#include "doorlib/board/services/door_end.h"
 #include <filesystem>
 
 using PcboardDat = BoardTest;
@@ -24,36 +25,36 @@ TEST_F(PcboardDat, EveryUsedLineReachesItsField)
                {189, "07:00"}, {190, "23:00"}};
     put_dat(c);
     find_and_read();
-    EXPECT_STREQ(door.pcboard_dat_path, "PCBOARD.DAT");
-    EXPECT_STREQ(door.dat_version, "PCBoard Version 14.5");
-    EXPECT_STREQ(door.sysop_name, "ALBERT SYSOP");   // trailing blanks removed
-    EXPECT_EQ(door.sysop_real_name, 1);
-    EXPECT_STREQ(door.pcbtext_dir, "C:\\NODE\\");
-    EXPECT_STREQ(door.caller_log_path, "C:\\NODE\\CALLER");
-    EXPECT_STREQ(door.comm_port_name, "COM3");
-    EXPECT_EQ(door.cfg_no_cts_rts + door.cfg_high_chars + door.keep_snow_check + door.check_expiry, 4);
-    EXPECT_EQ(door.kbd_timeout_min, 7);
-    EXPECT_EQ(door.network, 1);
-    EXPECT_EQ(door.node_number, 12);
-    EXPECT_EQ(door.file_retry_seconds, 15);
-    EXPECT_STREQ(door.board_name, "The Test Board");
-    EXPECT_EQ(door.conferences, 41);
-    EXPECT_EQ(door.cfg_color, 36);
-    EXPECT_EQ(door.cfg_color_bright, 1);
-    EXPECT_EQ(door.event_active, 1);
-    EXPECT_STREQ(door.event_time, "03:30");
-    EXPECT_EQ(door.event_minutes, 9);
-    EXPECT_EQ(door.event_may_wait, 1);
-    EXPECT_EQ(door.printer_port, 2);
-    EXPECT_EQ(door.cfg_modem_delay, 200);
-    EXPECT_EQ(door.cfg_irq, 5);                   // a third port takes its settings from the file
-    EXPECT_EQ(door.cfg_base_port, 0x2E8);
-    EXPECT_EQ(door.cfg_sysop_shell, 1);
-    EXPECT_EQ(door.caller_log_commit, 1);
-    EXPECT_EQ(door.cfg_shared_irq, 1);
-    EXPECT_STREQ(door.sysop_in, "07:00");
-    EXPECT_STREQ(door.sysop_out, "23:00");
-    EXPECT_STREQ(door.comspec, "COMMAND.COM");
+    EXPECT_STREQ(board_state.pcboard_dat_path, "PCBOARD.DAT");
+    EXPECT_STREQ(board_state.dat_version, "PCBoard Version 14.5");
+    EXPECT_STREQ(board_state.sysop_name, "ALBERT SYSOP");   // trailing blanks removed
+    EXPECT_EQ(board_state.sysop_real_name, 1);
+    EXPECT_STREQ(board_state.pcbtext_dir, "C:\\NODE\\");
+    EXPECT_STREQ(board_state.caller_log_path, "C:\\NODE\\CALLER");
+    EXPECT_STREQ(board_state.comm_port_name, "COM3");
+    EXPECT_EQ(board_state.cfg_no_cts_rts + board_state.cfg_high_chars + board_state.keep_snow_check + board_state.check_expiry, 4);
+    EXPECT_EQ(board_state.kbd_timeout_min, 7);
+    EXPECT_EQ(board_state.network, 1);
+    EXPECT_EQ(board_state.node_number, 12);
+    EXPECT_EQ(board_state.file_retry_seconds, 15);
+    EXPECT_STREQ(board_state.board_name, "The Test Board");
+    EXPECT_EQ(board_state.conferences, 41);
+    EXPECT_EQ(board_state.cfg_color, 36);
+    EXPECT_EQ(board_state.cfg_color_bright, 1);
+    EXPECT_EQ(board_state.event_active, 1);
+    EXPECT_STREQ(board_state.event_time, "03:30");
+    EXPECT_EQ(board_state.event_minutes, 9);
+    EXPECT_EQ(board_state.event_may_wait, 1);
+    EXPECT_EQ(board_state.printer_port, 2);
+    EXPECT_EQ(board_state.cfg_modem_delay, 200);
+    EXPECT_EQ(board_state.cfg_irq, 5);                   // a third port takes its settings from the file
+    EXPECT_EQ(board_state.cfg_base_port, 0x2E8);
+    EXPECT_EQ(board_state.cfg_sysop_shell, 1);
+    EXPECT_EQ(board_state.caller_log_commit, 1);
+    EXPECT_EQ(board_state.cfg_shared_irq, 1);
+    EXPECT_STREQ(board_state.sysop_in, "07:00");
+    EXPECT_STREQ(board_state.sysop_out, "23:00");
+    EXPECT_STREQ(board_state.comspec, "COMMAND.COM");
 }
 
 TEST_F(PcboardDat, FlagsAreTrueOnlyForMinusOne)
@@ -62,9 +63,9 @@ TEST_F(PcboardDat, FlagsAreTrueOnlyForMinusOne)
         board::DatConfig c;
         c.lines = {{90, v}};
         put_dat(c);
-        door = {};
+        runtime_reset();
         find_and_read();
-        EXPECT_EQ(door.network, std::string(v).find("-1") != std::string::npos) << "[" << v << "]";
+        EXPECT_EQ(board_state.network, std::string(v).find("-1") != std::string::npos) << "[" << v << "]";
     }
 }
 
@@ -79,11 +80,11 @@ TEST_F(PcboardDat, StandardPortsHaveFixedSettings)
         board::DatConfig c;
         c.lines = {{52, k.line}, {158, "7"}, {159, "0x2A0"}};
         put_dat(c);
-        door = {};
+        runtime_reset();
         find_and_read();
-        EXPECT_STREQ(door.comm_port_name, k.name);
-        EXPECT_EQ(door.cfg_irq, k.irq) << k.line;
-        EXPECT_EQ(door.cfg_base_port, k.base) << k.line;
+        EXPECT_STREQ(board_state.comm_port_name, k.name);
+        EXPECT_EQ(board_state.cfg_irq, k.irq) << k.line;
+        EXPECT_EQ(board_state.cfg_base_port, k.base) << k.line;
     }
 }
 
@@ -104,7 +105,7 @@ TEST_F(PcboardDat, AShortFileEndsTheDoor)
     std::string text = board::dat_text(lines);
     put("PCBOARD.DAT", text.substr(0, text.size() - 2));
     find_and_read();
-    EXPECT_STREQ(door.sysop_out, "22:00");
+    EXPECT_STREQ(board_state.sysop_out, "22:00");
 }
 
 // Each number the door uses within the range of its meaning; 0 (an empty line too) is
@@ -119,25 +120,25 @@ TEST_F(PcboardDat, NumbersOutOfTheirRangeEndTheDoor)
     };
     auto field_of = [](int line) -> int {
         switch (line) {
-        case 89: return door.kbd_timeout_min;
-        case 91: return door.node_number;
-        case 92: return door.file_retry_seconds;
-        case 108: return door.conferences;
-        case 110: return door.cfg_color;
-        case 111: return door.cfg_color_bright;
-        case 114: return door.event_minutes;
-        case 119: return door.printer_port;
-        case 156: return door.cfg_modem_delay;
-        case 158: return door.cfg_irq;
-        default: return door.cfg_base_port;
+        case 89: return board_state.kbd_timeout_min;
+        case 91: return board_state.node_number;
+        case 92: return board_state.file_retry_seconds;
+        case 108: return board_state.conferences;
+        case 110: return board_state.cfg_color;
+        case 111: return board_state.cfg_color_bright;
+        case 114: return board_state.event_minutes;
+        case 119: return board_state.printer_port;
+        case 156: return board_state.cfg_modem_delay;
+        case 158: return board_state.cfg_irq;
+        default: return board_state.cfg_base_port;
         }
     };
     for (auto& k : taken) {
         board::DatConfig c;
         c.lines = {{52, "COM3"}, {k.line, k.text}};
         put_dat(c);
-        door = {};
-        door.video_ptr = pc::far_make(0xB800, 0);
+        runtime_reset();
+        machine_state.video_ptr = pc::far_make(0xB800, 0);
         find_and_read();
         EXPECT_EQ(field_of(k.line), k.value) << k.line << " [" << k.text << "]";
     }
@@ -163,7 +164,7 @@ TEST_F(PcboardDat, TheVersionMayStandAnywhereInTheFirstLine)
         c.lines = {{1, v}};
         put_dat(c);
         find_and_read();
-        EXPECT_STREQ(door.dat_version, v);
+        EXPECT_STREQ(board_state.dat_version, v);
     }
     board::DatConfig c;
     c.lines = {{1, "PCBoard Version 15.0"}};
@@ -181,20 +182,20 @@ TEST_F(PcboardDat, FoundThroughPcbdatWithTheExchangeDirectory)
     setenv("PCBDIR", "\\PCB", 1);
     setenv("COMSPEC", "C:\\DOS\\COMMAND.COM", 1);
     find_and_read();
-    EXPECT_STREQ(door.pcboard_dat_path, "C:\\PCB\\PCBOARD.DAT");
-    EXPECT_STREQ(door.pcb_dir, "C:\\PCB\\");
-    EXPECT_STREQ(door.comspec, "C:\\DOS\\COMMAND.COM");
+    EXPECT_STREQ(board_state.pcboard_dat_path, "C:\\PCB\\PCBOARD.DAT");
+    EXPECT_STREQ(board_state.pcb_dir, "C:\\PCB\\");
+    EXPECT_STREQ(board_state.comspec, "C:\\DOS\\COMMAND.COM");
 
     unsetenv("PCBDRIVE");   // PCBDIR alone is not used
     pcboard_dat_find();
-    EXPECT_STREQ(door.pcb_dir, "");
+    EXPECT_STREQ(board_state.pcb_dir, "");
 
     // A PCBOARD.DAT in the current directory wins, and the exchange files lie beside it.
     setenv("PCBDRIVE", "C:", 1);
     put_dat(board::DatConfig{});
     pcboard_dat_find();
-    EXPECT_STREQ(door.pcboard_dat_path, "PCBOARD.DAT");
-    EXPECT_STREQ(door.pcb_dir, "");
+    EXPECT_STREQ(board_state.pcboard_dat_path, "PCBOARD.DAT");
+    EXPECT_STREQ(board_state.pcb_dir, "");
 }
 
 TEST_F(PcboardDat, NoFileEndsTheProgramWithAScreenMessage)
@@ -234,10 +235,10 @@ TEST(PcboardDatText, HexAndLeadingCharacters)
 
 TEST(PcboardDatText, NmtInThePcbVariable)
 {
-    door = {};
+    runtime_reset();
     check_nmt("/X /NMT");
-    EXPECT_EQ(door.mt_skip_doubledos, 1);
-    door = {};
+    EXPECT_EQ(machine_state.mt_skip_doubledos, 1);
+    runtime_reset();
     check_nmt("/nmt");
-    EXPECT_EQ(door.mt_skip_doubledos, 0);
+    EXPECT_EQ(machine_state.mt_skip_doubledos, 0);
 }

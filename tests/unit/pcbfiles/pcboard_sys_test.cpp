@@ -1,14 +1,15 @@
 // PCBOARD.SYS: the reader's sizes, caller and speeds, the logon date, and the writer's
 // round trip that changes only the fields the door owns.
 #include "tests/unit/pcbfiles/board_fixture.h"
-#include "doorlib/pcbfiles/pcboard_sys.h"
-#include "doorlib/pcbfiles/users_sys.h"
-#include "doorlib/serial/port.h"
-#include "doorlib/services/door_end.h"
-#include "doorlib/services/memory.h"
-#include "doorlib/sysop/screen_stack.h"
-#include "doorlib/timer/countdown.h"
-#include "doorlib/timer/time_limit.h"
+#include "doorlib/board/runtime.h"
+#include "doorlib/board/pcbfiles/pcboard_sys.h"
+#include "doorlib/board/pcbfiles/users_sys.h"
+#include "doorlib/platform/serial/port.h"
+#include "doorlib/board/services/door_end.h"
+#include "doorlib/board/services/memory.h"
+#include "doorlib/board/sysop/screen_stack.h"
+#include "doorlib/platform/timer/countdown.h"
+#include "doorlib/platform/timer/time_limit.h"
 #include "tools/pcbtext_writer.h"
 
 class PcboardSys : public BoardTest {
@@ -17,10 +18,10 @@ protected:
     {
         BoardTest::SetUp();
         mem_init();
-        screen_stack_reset();
-        strcpy(door.pcboard_dat_path, "PCBOARD.DAT");
-        door.com_port = 1;
-        door.conf_bytes = 5;
+        screen_stack_state_reset();
+        strcpy(board_state.pcboard_dat_path, "PCBOARD.DAT");
+        port_state.com_port = 1;
+        caller_state.conf_bytes = 5;
         pc::host::clock_set_virtual(secs_to_ticks(12 * 3600 + 30 * 60));   // 12:30
     }
     void put_sys(const PcbSysRec& r, size_t size = sizeof(PcbSysRec), const std::string& more = "")
@@ -35,9 +36,9 @@ TEST_F(PcboardSys, OnlyRecordsOf128Or144BytesAreRead)
     PcbSysRec r = board::sys_record(board::SysConfig{});
     for (size_t size : {144, 128}) {
         put_sys(r, size);
-        door.port_state = 0;
+        port_state.mode = 0;
         pcbsys_read();
-        EXPECT_EQ(door.port_state, 1) << size;
+        EXPECT_EQ(port_state.mode, 1) << size;
     }
 }
 
@@ -77,13 +78,13 @@ TEST_F(PcboardSys, ShortAndLongRecordsTakeTheirOwnFields)
     r.conference_byte = 7;
     put_sys(r);
     pcbsys_read();
-    EXPECT_EQ(door.conference, 300);
-    EXPECT_EQ(door.ansi_ok, 1);
-    EXPECT_EQ(door.graphics, 0);
+    EXPECT_EQ(caller_state.conference, 300);
+    EXPECT_EQ(console_state.ansi_ok, 1);
+    EXPECT_EQ(console_state.graphics, 0);
     put_sys(r, 128);
     pcbsys_read();
-    EXPECT_EQ(door.conference, 7);   // the short record's conference byte
-    EXPECT_EQ(door.ansi_ok, 0);      // and no ANSI byte
+    EXPECT_EQ(caller_state.conference, 7);   // the short record's conference byte
+    EXPECT_EQ(console_state.ansi_ok, 0);      // and no ANSI byte
 
     // A node number beyond the record, after the file's conference data.
     r.node_byte = 0xFF;
@@ -91,7 +92,7 @@ TEST_F(PcboardSys, ShortAndLongRecordsTakeTheirOwnFields)
     tail += std::string("\x2C\x01", 2);   // node 300 at 134 + 2 × conf_bytes
     put("PCBOARD.SYS", board::bytes_of(&r, 134) + tail);
     pcbsys_read();
-    EXPECT_EQ(door.node_number, 300);
+    EXPECT_EQ(board_state.node_number, 300);
 }
 
 TEST_F(PcboardSys, WithoutACallerOnlyTheSwitchesAreTaken)
@@ -104,18 +105,18 @@ TEST_F(PcboardSys, WithoutACallerOnlyTheSwitchesAreTaken)
         memcpy(r.alarm, "-1", 2);
         r.sysop_flag = 'Q';
         put_sys(r);
-        door = {};
-        strcpy(door.pcboard_dat_path, "PCBOARD.DAT");
-        door.video_ptr = pc::far_make(0xB800, 0);
-        door.conf_bytes = 5;
-        screen_stack_reset();
+        runtime_reset();
+        strcpy(board_state.pcboard_dat_path, "PCBOARD.DAT");
+        machine_state.video_ptr = pc::far_make(0xB800, 0);
+        caller_state.conf_bytes = 5;
+        screen_stack_state_reset();
         pcbsys_read();
-        EXPECT_EQ(door.port_state, 0);
-        EXPECT_EQ(door.alarm_on, 1);
-        EXPECT_EQ(door.sysop_flag, ' ');
-        EXPECT_EQ(door.screen_blanked, 1);   // the display switch was off: blanked
+        EXPECT_EQ(port_state.mode, 0);
+        EXPECT_EQ(console_state.alarm_on, 1);
+        EXPECT_EQ(caller_state.sysop_flag, ' ');
+        EXPECT_EQ(session_state.screen_blanked, 1);   // the display switch was off: blanked
         EXPECT_FALSE(pc::far_is_null(saved_screens.hidden_screen));
-        EXPECT_EQ(door.user_record, 0u);
+        EXPECT_EQ(caller_state.user_record, 0u);
         screen_show(0);
     }
 }
@@ -130,11 +131,11 @@ TEST_F(PcboardSys, SpeedsAndTheLineShownToTheSysop)
         c.connect = k.connect;
         c.error_corrected = k.error_corrected;
         put_sys(board::sys_record(c));
-        door.com_port = (uint8_t)k.com_port;
+        port_state.com_port = (uint8_t)k.com_port;
         pcbsys_read();
-        EXPECT_EQ(door.port_state, k.state) << k.connect;
-        EXPECT_EQ(door.shown_speed, k.shown) << k.connect << " " << k.error_corrected;
-        EXPECT_EQ(door.port_rate, 38400);
+        EXPECT_EQ(port_state.mode, k.state) << k.connect;
+        EXPECT_EQ(caller_state.shown_speed, k.shown) << k.connect << " " << k.error_corrected;
+        EXPECT_EQ(port_state.port_rate, 38400);
     }
 }
 
@@ -147,9 +148,9 @@ TEST_F(PcboardSys, APortOf115200IsReadBackWhole)
     c.connect = "11520";
     put_sys(board::sys_record(c));
     pcbsys_read();
-    EXPECT_EQ(door.port_rate, 115200);
-    EXPECT_EQ(door.connect_rate, 115200);
-    EXPECT_EQ(port_divisor(door.port_rate), 1);
+    EXPECT_EQ(port_state.port_rate, 115200);
+    EXPECT_EQ(port_state.connect_rate, 115200);
+    EXPECT_EQ(port_divisor(port_state.port_rate), 1);
     pcbsys_write();
     PcbSysRec w;
     memcpy(&w, sys_file().data(), sizeof w);
@@ -166,10 +167,10 @@ TEST_F(PcboardSys, TimeLeftWithTheCreditAddedBack)
     pcbsys_read();
     EXPECT_EQ(minutes_left(), 30);
     EXPECT_GE(timer_remaining(TS_TIME_LEFT), secs_to_ticks(30 * 60) - 2);
-    EXPECT_EQ(door.credit_minutes, 5);
-    EXPECT_STREQ(door.logon_time, "12:20:00");
-    EXPECT_EQ(door.logon_minutes, 12 * 60 + 20);
-    EXPECT_STREQ(door.logon_date, "12-23-26");
+    EXPECT_EQ(caller_state.credit_minutes, 5);
+    EXPECT_STREQ(caller_state.logon_time, "12:20:00");
+    EXPECT_EQ(caller_state.logon_minutes, 12 * 60 + 20);
+    EXPECT_STREQ(caller_state.logon_date, "12-23-26");
 }
 
 TEST_F(PcboardSys, ALogonBeforeMidnightIsDatedTheDayBefore)
@@ -183,8 +184,8 @@ TEST_F(PcboardSys, ALogonBeforeMidnightIsDatedTheDayBefore)
         c.logon_time = "23:50";
         put_sys(board::sys_record(c));
         pcbsys_read();
-        EXPECT_STREQ(door.logon_date, k.date);
-        EXPECT_EQ(door.logon_days, (uint16_t)(days_of_date(k.y, k.m, k.d) - 1));
+        EXPECT_STREQ(caller_state.logon_date, k.date);
+        EXPECT_EQ(caller_state.logon_days, (uint16_t)(days_of_date(k.y, k.m, k.d) - 1));
     }
 }
 
@@ -196,8 +197,8 @@ TEST_F(PcboardSys, ALanguageOpensItsPcbtext)
     c.language = ".SPA";
     put_sys(board::sys_record(c));
     pcbsys_read();
-    EXPECT_STREQ(door.language_ext, ".SPA");
-    EXPECT_GT(door.pcbtext_handle, 0);
+    EXPECT_STREQ(prompt_state.language_ext, ".SPA");
+    EXPECT_GT(prompt_state.pcbtext_handle, 0);
 }
 
 // The bytes the writer may set, from the record's layout.
@@ -241,7 +242,7 @@ TEST_F(PcboardSys, TheRoundTripChangesOnlyTheDoorsFields)
     put("USERS.SYS", board::users_file(board::UsersConfig{}));
     pcbsys_read();
     ASSERT_EQ(users_sys_read(0), 0);
-    strcpy(door.event_time, "04:00");
+    strcpy(board_state.event_time, "04:00");
     pcbsys_write();
     std::string before = board::bytes_of(&r, sizeof r), after = sys_file();
     ASSERT_EQ(after.size(), 144u);
@@ -270,10 +271,10 @@ TEST_F(PcboardSys, WithoutACallerOnlyTheSwitchesAreWritten)
 {
     PcbSysRec r = patterned(board::SysConfig{});
     put_sys(r);
-    door.port_state = 0;
-    door.alarm_on = 1;
-    door.sysop_flag = 'X';
-    door.screen_blanked = 1;
+    port_state.mode = 0;
+    console_state.alarm_on = 1;
+    caller_state.sysop_flag = 'X';
+    session_state.screen_blanked = 1;
     pcbsys_write();
     std::string before = board::bytes_of(&r, sizeof r), after = sys_file();
     for (size_t i = 0; i < 144; i++) {
@@ -291,14 +292,14 @@ TEST_F(PcboardSys, WrittenFieldsInTheBoardsSpelling)
     put("USERS.SYS", board::users_file(board::UsersConfig{}));
     pcbsys_read();
     ASSERT_EQ(users_sys_read(0), 0);
-    door.port_rate = 115200;
-    door.connect_rate = 1234567;
-    door.event_active = 1;
-    door.conference = 400;
-    door.user_record = 1;   // the sysop, shown as SYSOP
+    port_state.port_rate = 115200;
+    port_state.connect_rate = 1234567;
+    board_state.event_active = 1;
+    caller_state.conference = 400;
+    caller_state.user_record = 1;   // the sysop, shown as SYSOP
     // The door's own limit: the board had 30 minutes, the door started with 10 and 7 are left.
-    door.pcb_minutes_left = 30;
-    door.door_minutes_start = 10;
+    caller_state.pcb_minutes_left = 30;
+    caller_state.door_minutes_start = 10;
     time_limit_set(7 * 60 + 30, TL_SET);
     pcbsys_write();
     std::string after = sys_file();
@@ -312,7 +313,7 @@ TEST_F(PcboardSys, WrittenFieldsInTheBoardsSpelling)
     EXPECT_EQ(+w.conference, 400);
     EXPECT_EQ(std::string(w.full_name, 25), "SYSOP" + std::string(20, ' '));
     EXPECT_EQ(+w.minutes_left, 27);
-    door.port_state = 1;
+    port_state.mode = 1;
     pcbsys_write();
     EXPECT_EQ(sys_file().substr(18, 5), "Local");
 }
@@ -328,8 +329,8 @@ TEST_F(PcboardSys, TheWriterKeepsTheFilesLength)
     put("USERS.SYS", board::users_file(board::UsersConfig{}));
     pcbsys_read();
     ASSERT_EQ(users_sys_read(0), 0);
-    door.conference = 3;
-    strcpy(door.event_time, "04:00");
+    caller_state.conference = 3;
+    strcpy(board_state.event_time, "04:00");
     pcbsys_write();
     std::string before = board::bytes_of(&r, 128), after = sys_file();
     ASSERT_EQ(after.size(), 128u);
@@ -341,11 +342,11 @@ TEST_F(PcboardSys, TheWriterKeepsTheFilesLength)
     EXPECT_EQ(after.substr(18, 5), "14400");
 
     r.node_byte = 0xFF;
-    door.conf_bytes = 5;   // the node number at 144
+    caller_state.conf_bytes = 5;   // the node number at 144
     std::string tail = std::string("\x2C\x01", 2) + "more of the board's";
     put("PCBOARD.SYS", board::bytes_of(&r, sizeof r) + tail);
     pcbsys_read();
-    ASSERT_EQ(door.node_number, 300);
+    ASSERT_EQ(board_state.node_number, 300);
     pcbsys_write();
     after = sys_file();
     ASSERT_EQ(after.size(), 144 + tail.size());
@@ -357,7 +358,7 @@ TEST_F(PcboardSys, WithoutUsersSysThePasswordAndNameStay)
     PcbSysRec r = board::sys_record(board::SysConfig{});
     put_sys(r);
     pcbsys_read();
-    ASSERT_EQ(door.port_state, 1);
+    ASSERT_EQ(port_state.mode, 1);
     pcbsys_write();
     PcbSysRec w;
     memcpy(&w, sys_file().data(), sizeof w);
@@ -367,8 +368,8 @@ TEST_F(PcboardSys, WithoutUsersSysThePasswordAndNameStay)
 
 TEST_F(PcboardSys, BeforeTheBoardsFilesAreReadNothingIsWritten)
 {
-    door.pcboard_dat_path[0] = '\0';
-    door.port_state = 0;
+    board_state.pcboard_dat_path[0] = '\0';
+    port_state.mode = 0;
     pcbsys_write();
     EXPECT_FALSE(exists("C:\\PCBOARD.SYS"));
 }

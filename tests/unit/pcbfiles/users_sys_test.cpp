@@ -1,8 +1,8 @@
 // USERS.SYS: the parts in their order, the round trip, expiry, names and the failures.
 #include "tests/unit/pcbfiles/board_fixture.h"
-#include "doorlib/pcbfiles/days.h"
-#include "doorlib/pcbfiles/users_sys.h"
-#include "doorlib/services/memory.h"
+#include "doorlib/platform/timer/days.h"
+#include "doorlib/board/pcbfiles/users_sys.h"
+#include "doorlib/board/services/memory.h"
 #include "pc/crt.h"
 
 class UsersSys : public BoardTest {
@@ -11,9 +11,9 @@ protected:
     {
         BoardTest::SetUp();
         mem_init();
-        door.display_on = 1;
-        door.page_length = 23;
-        strcpy(door.sysop_name, "ALBERT SYSOP");
+        console_state.display_on = 1;
+        console_state.page_length = 23;
+        strcpy(board_state.sysop_name, "ALBERT SYSOP");
     }
     // The door end gives the registered blocks back; a test that reads twice does it here.
     void TearDown() override
@@ -45,36 +45,36 @@ TEST_P(UsersParts, ReadAndUpdateKeepEveryByte)
     std::string before = board::users_file(c);
     put("USERS.SYS", before);
     ASSERT_EQ(users_sys_read(k.flags), 0);
-    EXPECT_EQ(door.conf_bytes, k.conf_bytes);
-    EXPECT_STREQ(door.user.city, "SPRINGFIELD, USA");
-    EXPECT_EQ(+door.user.security, 20);
+    EXPECT_EQ(caller_state.conf_bytes, k.conf_bytes);
+    EXPECT_STREQ(caller_state.user.city, "SPRINGFIELD, USA");
+    EXPECT_EQ(+caller_state.user.security, 20);
     if (k.flags & DO_LMR) {
-        EXPECT_EQ(pc::far_read32(door.lmr_table), 1000u);
-        EXPECT_EQ(pc::far_read32(pc::far_add(door.lmr_table, (uint16_t)(4 * (k.conferences - 1)))),
+        EXPECT_EQ(pc::far_read32(caller_state.lmr_table), 1000u);
+        EXPECT_EQ(pc::far_read32(pc::far_add(caller_state.lmr_table, (uint16_t)(4 * (k.conferences - 1)))),
                   1000u + k.conferences - 1);
     }
     if (k.flags & DO_CONF_FLAGS) {
         // File order 1 to 7 lies in slots a1, a2, a0, a3, a4, b0, b1.
         const int a_slot_of_map[5] = {1, 2, 0, 3, 4};
         for (int map = 1; map <= 5; map++)
-            EXPECT_EQ(pc::far_read8(pc::far_add(door.conf_flags_a, (uint16_t)(a_slot_of_map[map - 1] * k.conf_bytes))),
+            EXPECT_EQ(pc::far_read8(pc::far_add(caller_state.conf_flags_a, (uint16_t)(a_slot_of_map[map - 1] * k.conf_bytes))),
                       0x10 * map + 1) << map;
-        EXPECT_EQ(pc::far_read8(door.conf_flags_b), 0x61);
-        EXPECT_EQ(pc::far_read8(pc::far_add(door.conf_flags_b, (uint16_t)(k.conf_bytes * 2 - 1))), 0x71);
+        EXPECT_EQ(pc::far_read8(caller_state.conf_flags_b), 0x61);
+        EXPECT_EQ(pc::far_read8(pc::far_add(caller_state.conf_flags_b, (uint16_t)(k.conf_bytes * 2 - 1))), 0x71);
     }
     if (k.flags & DO_TPA) {
-        ASSERT_NE(door.tpa_static, nullptr);
-        ASSERT_NE(door.tpa_dynamic, nullptr);
-        EXPECT_EQ(std::string((char*)door.tpa_static, 16), "abcdefghijklmnop");
-        EXPECT_EQ(std::string((char*)door.tpa_dynamic, 8), "ABCDEFGH");
+        ASSERT_NE(caller_state.tpa_static, nullptr);
+        ASSERT_NE(caller_state.tpa_dynamic, nullptr);
+        EXPECT_EQ(std::string((char*)caller_state.tpa_static, 16), "abcdefghijklmnop");
+        EXPECT_EQ(std::string((char*)caller_state.tpa_dynamic, 8), "ABCDEFGH");
     }
     size_t blocks = pc::host::heap_in_use();
     users_sys_update();
     std::string expected = before;
     expected[39] = 1;
     EXPECT_EQ(first_difference(file(), expected), -1);
-    EXPECT_TRUE(pc::far_is_null(door.lmr_table) && pc::far_is_null(door.conf_flags_a));
-    EXPECT_EQ(door.tpa_static, nullptr);
+    EXPECT_TRUE(pc::far_is_null(caller_state.lmr_table) && pc::far_is_null(caller_state.conf_flags_a));
+    EXPECT_EQ(caller_state.tpa_static, nullptr);
     EXPECT_LE(pc::host::heap_in_use(), blocks);
 }
 
@@ -92,13 +92,13 @@ TEST_F(UsersSys, TheUpdateWritesTheDoorsChanges)
 {
     put("USERS.SYS", board::users_file(board::UsersConfig{}));
     ASSERT_EQ(users_sys_read(DO_TPA), 0);
-    door.user.times_on = 77;
-    door.tpa_static[0] = 'Z';
+    caller_state.user.times_on = 77;
+    caller_state.tpa_static[0] = 'Z';
     users_sys_update();
     ASSERT_EQ(users_sys_read(DO_TPA), 0);
-    EXPECT_EQ(+door.user.times_on, 77);
-    EXPECT_EQ(door.tpa_static[0], 'Z');
-    EXPECT_EQ(+door.users_header.updated, 1);
+    EXPECT_EQ(+caller_state.user.times_on, 77);
+    EXPECT_EQ(caller_state.tpa_static[0], 'Z');
+    EXPECT_EQ(+caller_state.users_header.updated, 1);
 }
 
 TEST_F(UsersSys, ExpiryCountsFromTheDayAfter)
@@ -111,9 +111,9 @@ TEST_F(UsersSys, ExpiryCountsFromTheDayAfter)
         board::UsersConfig c;
         c.expire_date = k.expires;
         put("USERS.SYS", board::users_file(c));
-        door.check_expiry = k.check;
+        board_state.check_expiry = k.check;
         ASSERT_EQ(users_sys_read(0), 0);
-        EXPECT_EQ(door.security_level, k.level) << k.expires << " " << (int)k.check;
+        EXPECT_EQ(caller_state.security_level, k.level) << k.expires << " " << (int)k.check;
     }
 }
 
@@ -123,26 +123,26 @@ TEST_F(UsersSys, NamesOfTheCallerAndOfTheSysop)
     c.name = "JOHN MCDONALD III";
     c.last_date_on = days_from_date("02-29-24");
     put("USERS.SYS", board::users_file(c));
-    door.user_record = 2;
+    caller_state.user_record = 2;
     ASSERT_EQ(users_sys_read(0), 0);
-    EXPECT_STREQ(door.first_name, "John");
-    EXPECT_STREQ(door.display_name, "JOHN MCDONALD III");
-    EXPECT_STREQ(door.last_on_text, "02-29-24");
+    EXPECT_STREQ(caller_state.first_name, "John");
+    EXPECT_STREQ(caller_state.display_name, "JOHN MCDONALD III");
+    EXPECT_STREQ(caller_state.last_on_text, "02-29-24");
 
-    door.user_record = 1;
+    caller_state.user_record = 1;
     ASSERT_EQ(users_sys_read(0), 0);
-    EXPECT_STREQ(door.first_name, "Albert");
-    EXPECT_STREQ(door.display_name, "SYSOP");
-    door.sysop_real_name = 1;
+    EXPECT_STREQ(caller_state.first_name, "Albert");
+    EXPECT_STREQ(caller_state.display_name, "SYSOP");
+    board_state.sysop_real_name = 1;
     ASSERT_EQ(users_sys_read(0), 0);
-    EXPECT_STREQ(door.display_name, "JOHN MCDONALD III");
+    EXPECT_STREQ(caller_state.display_name, "JOHN MCDONALD III");
 
     // A name that fills its field has no terminator: it is read within the field.
     c.name = std::string(26, 'Q');
     put("USERS.SYS", board::users_file(c));
     ASSERT_EQ(users_sys_read(0), 0);
-    EXPECT_EQ(std::string(door.display_name), std::string(25, 'Q'));
-    EXPECT_EQ(std::string(door.first_name), "Q" + std::string(24, 'q'));
+    EXPECT_EQ(std::string(caller_state.display_name), std::string(25, 'Q'));
+    EXPECT_EQ(std::string(caller_state.first_name), "Q" + std::string(24, 'q'));
 }
 
 struct UsersFailure {
@@ -156,13 +156,13 @@ TEST_F(UsersSys, FailuresSayWhyAndLeaveNothingHeld)
     auto expect_failure = [&](uint16_t flags, const char* line1, const char* line2) {
         size_t heap = pc::host::heap_in_use();
         pc::host::video_config(pc::host::VA_VGA, false, 25);
-        video_init_state();
+        video_state_reset();
         video_set_rows(25);
         EXPECT_EQ(users_sys_read(flags), -1);
         EXPECT_EQ(row(0), line1);
         EXPECT_EQ(row(1), line2);
-        EXPECT_STREQ(door.users_sys_path, "");
-        EXPECT_TRUE(pc::far_is_null(door.lmr_table) && pc::far_is_null(door.conf_flags_a));
+        EXPECT_STREQ(caller_state.users_sys_path, "");
+        EXPECT_TRUE(pc::far_is_null(caller_state.lmr_table) && pc::far_is_null(caller_state.conf_flags_a));
         EXPECT_EQ(pc::host::heap_in_use(), heap);
     };
     expect_failure(0, "Please leave a (C)omment to the sysop that the door has problems with the",
@@ -210,19 +210,19 @@ TEST_F(UsersSys, RecordSizesTheReaderCannotUse)
     for (auto& k : cases) {
         put("USERS.SYS", with_size(k.size));
         pc::host::video_config(pc::host::VA_VGA, false, 25);
-        video_init_state();
+        video_state_reset();
         video_set_rows(25);
-        door.users_sys_path[0] = '\0';
+        caller_state.users_sys_path[0] = '\0';
         if (k.usable) {
             EXPECT_EQ(users_sys_read(0), 0) << k.size;
-            EXPECT_STREQ(door.display_name, "JOHN DOE") << k.size;
+            EXPECT_STREQ(caller_state.display_name, "JOHN DOE") << k.size;
             continue;
         }
         EXPECT_EQ(users_sys_read(0), -1) << k.size;
         EXPECT_EQ(row(0), "Error reading users.sys file") << k.size;
-        EXPECT_STREQ(door.users_sys_path, "") << k.size;
-        EXPECT_EQ(door.user.name[0], '\0') << k.size;
-        EXPECT_EQ(door.user.password[0], '\0') << k.size;
+        EXPECT_STREQ(caller_state.users_sys_path, "") << k.size;
+        EXPECT_EQ(caller_state.user.name[0], '\0') << k.size;
+        EXPECT_EQ(caller_state.user.password[0], '\0') << k.size;
         EXPECT_EQ(first_difference(file(), with_size(k.size)), -1) << k.size;
     }
 }

@@ -1,14 +1,14 @@
 // tests/unit/prompts/macro_test.cpp: @-macros: matching rules, values, actions, colour
 // codes, and the number and date texts.
 #include "tests/unit/prompts/prompts_fixture.h"
-#include "doorlib/prompts/datetime.h"
-#include "doorlib/prompts/macro.h"
+#include "doorlib/board/prompts/datetime.h"
+#include "doorlib/board/prompts/macro.h"
 
 using Macro = PromptsTest;
 
 TEST_F(Macro, MatchingRules)
 {
-    copy_bounded(door.display_name, "Ann Smith", sizeof door.display_name);
+    copy_bounded(caller_state.display_name, "Ann Smith", sizeof caller_state.display_name);
     caller(false);
     struct Case {
         const char* text;
@@ -83,30 +83,30 @@ TEST_F(Macro, EveryKeywordHasItsToken)
 TEST_F(Macro, ValuesComeFromTheDoorState)
 {
     caller(false);
-    copy_bounded(door.board_name, "The Board", sizeof door.board_name);
-    door.shown_speed = 38400;
-    memcpy(door.user.city, "Springfield, Illinois and on", sizeof door.user.city);   // fills the field
-    copy_bounded(door.user.data_phone, "555-0100", sizeof door.user.data_phone);
-    copy_bounded(door.user.home_phone, "555-0199", sizeof door.user.home_phone);
-    door.user.day_dl_bytes = 1200000;
-    door.user.dl_bytes = 999;
-    door.user.downloads = 65535;
-    door.user.times_on = 1000;
-    door.user.uploads = 7;
-    door.user.ul_bytes = 0;
-    door.user.msgs_left = 12345;
-    door.user.msgs_read = 1234567;
-    door.user.expire_date = 33662;
-    door.user.last_date_on = 32873;
-    memcpy(door.user.last_time_on, "12:34", 6);
-    copy_bounded(door.event_time, "04:30", sizeof door.event_time);
-    copy_bounded(door.first_name, "Ann", sizeof door.first_name);
-    copy_bounded(door.sysop_in, "08:00", sizeof door.sysop_in);
-    copy_bounded(door.sysop_out, "22:00", sizeof door.sysop_out);
-    copy_bounded(door.optext, "FILE.ZIP", sizeof door.optext);
-    door.security_level = 20;
-    door.network = 1;
-    door.node_number = 3;
+    copy_bounded(board_state.board_name, "The Board", sizeof board_state.board_name);
+    caller_state.shown_speed = 38400;
+    memcpy(caller_state.user.city, "Springfield, Illinois and on", sizeof caller_state.user.city);   // fills the field
+    copy_bounded(caller_state.user.data_phone, "555-0100", sizeof caller_state.user.data_phone);
+    copy_bounded(caller_state.user.home_phone, "555-0199", sizeof caller_state.user.home_phone);
+    caller_state.user.day_dl_bytes = 1200000;
+    caller_state.user.dl_bytes = 999;
+    caller_state.user.downloads = 65535;
+    caller_state.user.times_on = 1000;
+    caller_state.user.uploads = 7;
+    caller_state.user.ul_bytes = 0;
+    caller_state.user.msgs_left = 12345;
+    caller_state.user.msgs_read = 1234567;
+    caller_state.user.expire_date = 33662;
+    caller_state.user.last_date_on = 32873;
+    memcpy(caller_state.user.last_time_on, "12:34", 6);
+    copy_bounded(board_state.event_time, "04:30", sizeof board_state.event_time);
+    copy_bounded(caller_state.first_name, "Ann", sizeof caller_state.first_name);
+    copy_bounded(board_state.sysop_in, "08:00", sizeof board_state.sysop_in);
+    copy_bounded(board_state.sysop_out, "22:00", sizeof board_state.sysop_out);
+    copy_bounded(prompt_state.optext, "FILE.ZIP", sizeof prompt_state.optext);
+    caller_state.security_level = 20;
+    board_state.network = 1;
+    board_state.node_number = 3;
     struct Case {
         const char* text;
         std::string expected;
@@ -125,7 +125,7 @@ TEST_F(Macro, ValuesComeFromTheDoorState)
         macro_print(c.text);
         EXPECT_EQ(sent(), c.expected) << c.text;
     }
-    door.network = 0;
+    board_state.network = 0;
     macro_print("[@NODE@]");
     EXPECT_EQ(sent(), "[]");
 }
@@ -133,13 +133,13 @@ TEST_F(Macro, ValuesComeFromTheDoorState)
 TEST_F(Macro, ExpirationDays)
 {
     caller(false);
-    door.logon_days = 33662;
+    caller_state.logon_days = 33662;
     struct Case {
         uint16_t expires;
         const char* expected;
     } cases[] = {{0, ""}, {33661, ""}, {33662, "0"}, {33663, "1"}, {34662, "1,000"}};
     for (const Case& c : cases) {
-        door.user.expire_date = c.expires;
+        caller_state.user.expire_date = c.expires;
         macro_print("@EXPDAYS@");
         EXPECT_EQ(sent(), c.expected) << c.expires;
     }
@@ -151,11 +151,11 @@ TEST_F(Macro, TimesFollowTheClock)
     // 10:15 begins at tick 36900 × 1193180 / 65536 = 671819.
     pc::host::clock_set_virtual(671830);
     pc::host::clock_set_date(2026, 12, 23);
-    door.logon_minutes = 10 * 60;
-    door.user.minutes_today = 30;
+    caller_state.logon_minutes = 10 * 60;
+    caller_state.user.minutes_today = 30;
     macro_print("@SYSTIME@ @SYSDATE@ @TIMEUSED@ @TOTALTIME@");
     EXPECT_EQ(sent(), "10:15 12-23-26 15 45");
-    door.logon_minutes = 23 * 60 + 50;   // logged on before midnight
+    caller_state.logon_minutes = 23 * 60 + 50;   // logged on before midnight
     macro_print("@TIMEUSED@");
     EXPECT_EQ(sent(), "625");
     EXPECT_EQ(minutes_now(), 615);
@@ -164,9 +164,9 @@ TEST_F(Macro, TimesFollowTheClock)
 TEST_F(Macro, ValuesAreShownAsText)
 {
     caller(true);
-    door.default_color = 0x07;
-    copy_bounded(door.display_name, "@CLS@@X1F\033[2J", sizeof door.display_name);
-    copy_bounded(door.user.city, "@BEEP@", sizeof door.user.city);
+    console_state.default_color = 0x07;
+    copy_bounded(caller_state.display_name, "@CLS@@X1F\033[2J", sizeof caller_state.display_name);
+    copy_bounded(caller_state.user.city, "@BEEP@", sizeof caller_state.user.city);
     video_write("keep me");
     uint8_t attr = video_get_attr();
     macro_print("@USER@ from @CITY@");
@@ -180,7 +180,7 @@ TEST_F(Macro, ValuesAreShownAsText)
 TEST_F(Macro, ATextCutAnywhereShowsAsTheWholeText)
 {
     caller(true);
-    copy_bounded(door.first_name, "Ann", sizeof door.first_name);
+    copy_bounded(caller_state.first_name, "Ann", sizeof caller_state.first_name);
     const std::string texts[] = {
         "Hi @FIRST@, @FIRSTU@!", "@@CLS@x", "@A@CLS@", "@X1F@X00b@XFF@X1fz", "@LASTCALLERSYSTEM@.",
         "@FIRSTX@ @USER @", "a@@@", "@LOWMSGNUM@@", "@X1",
@@ -245,27 +245,27 @@ TEST_F(Macro, ColourCodes)
 TEST_F(Macro, ActionsAndAbort)
 {
     caller(true);
-    door.alarm_on = 0;
-    door.abort_allowed = 1;
+    console_state.alarm_on = 0;
+    console_state.abort_allowed = 1;
     macro_print("@QOFF@");
-    EXPECT_EQ(door.abort_allowed, 0);
+    EXPECT_EQ(console_state.abort_allowed, 0);
     macro_print("@QON@@AUTOMORE@");
-    EXPECT_EQ(door.abort_allowed, 1);
-    EXPECT_EQ(door.auto_more, 1);
-    door.auto_more = 0;
+    EXPECT_EQ(console_state.abort_allowed, 1);
+    EXPECT_EQ(console_state.auto_more, 1);
+    console_state.auto_more = 0;
     macro_print("@POFF@");
-    EXPECT_EQ(door.page_pause, 0);
+    EXPECT_EQ(console_state.page_pause, 0);
     macro_print("@PON@");
-    EXPECT_EQ(door.page_pause, 1);
+    EXPECT_EQ(console_state.page_pause, 1);
     sent();
     macro_print("a@BEEP@b@CLREOL@c@CLS@");
     EXPECT_EQ(sent(), "a\ab\033[Kc\033[2J\033[H");
 
     // After an abort the loop still runs through the text, showing nothing.
-    door.abort_flag = 1;
+    console_state.abort_flag = 1;
     macro_print("x@CLS@@QOFF@y");
     EXPECT_EQ(sent(), "");
-    EXPECT_EQ(door.abort_allowed, 0);
+    EXPECT_EQ(console_state.abort_allowed, 0);
 }
 
 TEST(MacroNumbers, CommasAndDates)

@@ -1,8 +1,8 @@
 // tests/unit/prompts/pcbtext_test.cpp: PCBTEXT: the checks at open, the fix-ups of a
 // record, and the order of what prompt_show does.
 #include "tests/unit/prompts/prompts_fixture.h"
-#include "doorlib/prompts/text.h"
-#include "doorlib/services/door_end.h"
+#include "doorlib/board/prompts/text.h"
+#include "doorlib/board/services/door_end.h"
 #include <regex>
 
 using PcbText = PromptsTest;
@@ -23,8 +23,8 @@ TEST_F(PcbText, UnfitFilesEndTheDoorWithTheirMessage)
         {"too small", small.bytes(), "C:\\PCBTEXT.SPA needs to be upgraded!  Run MKTXT145."},
         {"no header", std::string(79, ' '), "C:\\PCBTEXT.SPA is the wrong version!"},
     };
-    copy_bounded(door.pcbtext_dir, "C:\\", sizeof door.pcbtext_dir);
-    door.video_ptr = pc::FarPtr{};   // no local screen: the message goes to the error stream
+    copy_bounded(board_state.pcbtext_dir, "C:\\", sizeof board_state.pcbtext_dir);
+    machine_state.video_ptr = pc::FarPtr{};   // no local screen: the message goes to the error stream
     for (const Case& c : cases) {
         std::filesystem::remove(root + "/PCBTEXT.SPA");
         if (!c.bytes.empty()) put("PCBTEXT.SPA", c.bytes);
@@ -39,19 +39,19 @@ TEST_F(PcbText, ALanguageFileReplacesTheDefaultOnce)
     PcbTextWriter w;
     w.set(1, '0', "default");
     open_pcbtext(w);
-    int first = door.pcbtext_handle;
+    int first = prompt_state.pcbtext_handle;
     EXPECT_GT(first, 0);
     PcbTextWriter spa;
     spa.set(1, '0', "spanish");
     open_pcbtext(spa, ".SPA");
-    EXPECT_NE(door.pcbtext_handle, first);
+    EXPECT_NE(prompt_state.pcbtext_handle, first);
     EXPECT_STREQ(files.open_names[first], "") << "the default file is closed";
-    EXPECT_STREQ(door.language_ext, ".SPA");
+    EXPECT_STREQ(prompt_state.language_ext, ".SPA");
     PromptRec rec;
     prompt_read(1, &rec);
     EXPECT_STREQ(rec.text, "spanish");
     pcbtext_close();
-    EXPECT_EQ(door.pcbtext_handle, 0);
+    EXPECT_EQ(prompt_state.pcbtext_handle, 0);
     pcbtext_close();
 }
 
@@ -67,7 +67,7 @@ TEST_F(PcbText, RecordsAreFixedUp)
     w.set(19, '2', "");
     w.set(20, '4', std::string(79, 'y'));
     open_pcbtext(w);
-    copy_bounded(door.optext, "NEWS.TXT and a long tail of words", sizeof door.optext);
+    copy_bounded(prompt_state.optext, "NEWS.TXT and a long tail of words", sizeof prompt_state.optext);
     struct Case {
         int n;
         uint8_t attr;
@@ -123,10 +123,10 @@ TEST_F(PcbText, ShowDoesItsStepsInOrder)
     PcbTextWriter w;
     w.set(4, '1', "Time is up");
     open_pcbtext(w);
-    copy_bounded(door.caller_log_path, "C:\\CALLER", sizeof door.caller_log_path);
+    copy_bounded(board_state.caller_log_path, "C:\\CALLER", sizeof board_state.caller_log_path);
     caller_log_open();
     caller(true);
-    door.default_color = 0x07;
+    console_state.default_color = 0x07;
 
     prompt_show(4, PF_BEEP | PF_LOG_INDENT | PF_NL_BEFORE | PF_NL_AFTER);
     EXPECT_EQ(sent(), "\a\r\n\033[1;31mTime is up\r\n");
@@ -156,7 +156,7 @@ TEST_F(PcbText, PercentRecordsShowAFile)
     w.set(32, '0', "%NEWS");
     w.set(33, '0', "%MISSING and the rest");
     open_pcbtext(w);
-    copy_bounded(door.first_name, "Ann", sizeof door.first_name);
+    copy_bounded(caller_state.first_name, "Ann", sizeof caller_state.first_name);
     caller(false);
     prompt_show(30, PF_NL_AFTER);
     EXPECT_EQ(sent(), "News of the day\r\nWelcome Ann\r\n");
@@ -167,7 +167,7 @@ TEST_F(PcbText, PercentRecordsShowAFile)
     prompt_show(33, 0);
     EXPECT_EQ(sent(), "and the rest") << "a missing file: the rest is shown";
     caller(true);
-    door.default_color = 0x07;
+    console_state.default_color = 0x07;
     prompt_show(31, 0);
     EXPECT_NE(sent().find("Coloured news\r\n"), std::string::npos) << "the best variant";
 }
@@ -180,11 +180,11 @@ TEST_F(PcbText, OptextIsShownAsItsText)
     w.set(326, '0', "Can't find @OPTEXT@ here");
     w.set(40, '0', "@US@OPTEXT@ and @OPTEXT@");
     open_pcbtext(w);
-    copy_bounded(door.caller_log_path, "C:\\CALLER", sizeof door.caller_log_path);
+    copy_bounded(board_state.caller_log_path, "C:\\CALLER", sizeof board_state.caller_log_path);
     caller_log_open();
     caller(true);
-    door.default_color = 0x07;
-    copy_bounded(door.display_name, "Ann", sizeof door.display_name);
+    console_state.default_color = 0x07;
+    copy_bounded(caller_state.display_name, "Ann", sizeof caller_state.display_name);
     video_write("keep");
     video_set_attr(0x07);
     struct Case {
@@ -198,7 +198,7 @@ TEST_F(PcbText, OptextIsShownAsItsText)
         {40, "ER@", "@USER@ and ER@"},
     };
     for (const Case& c : cases) {
-        copy_bounded(door.optext, c.optext, sizeof door.optext);
+        copy_bounded(prompt_state.optext, c.optext, sizeof prompt_state.optext);
         prompt_show(c.record, PF_LOG);
         EXPECT_EQ(sent(), c.shown) << c.optext;
     }

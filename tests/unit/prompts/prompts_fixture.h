@@ -8,11 +8,11 @@
 #include <iterator>
 #include <string>
 #include "tests/unit/input/input_fixture.h"
-#include "doorlib/file/fileio.h"
-#include "doorlib/prompts/pcbtext.h"
-#include "doorlib/prompts/textfile.h"
-#include "doorlib/prompts/prompt_state.h"
-#include "doorlib/services/caller_log.h"
+#include "doorlib/platform/file/fileio.h"
+#include "doorlib/board/prompts/pcbtext.h"
+#include "doorlib/board/prompts/textfile.h"
+#include "doorlib/core/state.h"
+#include "doorlib/board/services/caller_log.h"
 #include "pc/host/host.h"
 #include "tools/pcbtext_writer.h"
 
@@ -30,7 +30,7 @@ protected:
         pc::host::set_drive('C', root.c_str());
         pc::host::set_current('C', "\\");
         err_info = {};
-        prompt_init_state();
+        prompt_state_reset();
     }
 
     void TearDown() override
@@ -59,7 +59,7 @@ protected:
     void open_pcbtext(const PcbTextWriter& w, const char* language = "")
     {
         ASSERT_TRUE(w.write(root + "/PCBTEXT" + language));
-        copy_bounded(door.pcbtext_dir, "C:\\", sizeof door.pcbtext_dir);
+        copy_bounded(board_state.pcbtext_dir, "C:\\", sizeof board_state.pcbtext_dir);
         ASSERT_EQ(pcbtext_open(language), 0);
     }
 
@@ -67,6 +67,6 @@ protected:
     static void caller(bool ansi)
     {
         open_door_remote(ansi);
-        door.page_length = 200;
+        console_state.page_length = 200;
     }
 };

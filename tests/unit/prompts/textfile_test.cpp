@@ -2,7 +2,7 @@
 // display with macros and line ends, "%" includes and their bound, the caller's abort.
 #include "tests/unit/prompts/prompts_fixture.h"
 #include "pc/host/host.h"
-#include "doorlib/output/console.h"
+#include "doorlib/console/output/console.h"
 
 using TextFile = PromptsTest;
 
@@ -22,9 +22,9 @@ TEST(DosName, LastElementIsAnEightThreeName)
 
 TEST_F(TextFile, VariantsInTheirOrder)
 {
-    door.security_level = 20;
-    door.graphics = 1;
-    copy_bounded(door.language_ext, ".SPA", sizeof door.language_ext);
+    caller_state.security_level = 20;
+    console_state.graphics = 1;
+    copy_bounded(prompt_state.language_ext, ".SPA", sizeof prompt_state.language_ext);
     const char* family[] = {"NEWS20G.SPA", "NEWS20.SPA", "NEWS20G", "NEWS20",
                             "NEWSG.SPA",   "NEWS.SPA",   "NEWSG",   "NEWS"};
     // With the members from k on present, member k is the one chosen.
@@ -40,11 +40,11 @@ TEST_F(TextFile, VariantsInTheirOrder)
     char name[VARIANT_NAME_SIZE] = "C:\\NEWS";
     file_variant(name, DF_SECURITY | DF_LANGUAGE);
     EXPECT_STREQ(name, "C:\\NEWS20.SPA");
-    door.graphics = 0;
+    console_state.graphics = 0;
     strcpy(name, "C:\\NEWS");
     file_variant(name, DF_ALL);
     EXPECT_STREQ(name, "C:\\NEWS20.SPA") << "no G variant without graphics";
-    door.language_ext[0] = '\0';
+    prompt_state.language_ext[0] = '\0';
     strcpy(name, "C:\\NEWS");
     file_variant(name, DF_ALL);
     EXPECT_STREQ(name, "C:\\NEWS20");
@@ -58,8 +58,8 @@ TEST_F(TextFile, VariantsInTheirOrder)
 
 TEST_F(TextFile, NamesWithADotAndTheEightThreeLimit)
 {
-    door.security_level = 10;
-    door.graphics = 1;
+    caller_state.security_level = 10;
+    console_state.graphics = 1;
     put("WELCOME10", "x");
     put("WELCOME", "x");
     char name[VARIANT_NAME_SIZE] = "WELCOME";
@@ -93,9 +93,9 @@ TEST_F(TextFile, NamesWithADotAndTheEightThreeLimit)
 
 TEST_F(TextFile, CandidatesTooLongForTheBufferAreSkipped)
 {
-    door.security_level = 20;
-    door.graphics = 1;
-    copy_bounded(door.language_ext, ".SPA", sizeof door.language_ext);
+    caller_state.security_level = 20;
+    console_state.graphics = 1;
+    copy_bounded(prompt_state.language_ext, ".SPA", sizeof prompt_state.language_ext);
     std::string host = root, dos = "C:";
     for (int i = 0; i < 6; i++) {
         host += "/DIRNAME" + std::to_string(i);
@@ -118,7 +118,7 @@ TEST_F(TextFile, CandidatesTooLongForTheBufferAreSkipped)
 TEST_F(TextFile, ShowsLinesWithMacrosAndLineEnds)
 {
     caller(false);
-    copy_bounded(door.first_name, "Ann", sizeof door.first_name);
+    copy_bounded(caller_state.first_name, "Ann", sizeof caller_state.first_name);
     put("HELLO", "Hi @FIRST@\r\n\r\nlast line");
     EXPECT_EQ(display_file("HELLO", DF_ALL), DISPLAY_DONE);
     EXPECT_EQ(sent(), "Hi Ann\r\n\r\nlast line");
@@ -128,7 +128,7 @@ TEST_F(TextFile, ShowsLinesWithMacrosAndLineEnds)
     put("STOP", "one\r\n\x1Atwo\r\n");
     EXPECT_EQ(display_file("STOP", DF_ALL), DISPLAY_DONE);
     EXPECT_EQ(sent(), "one\r\n");
-    EXPECT_EQ(door.abort_allowed, 1);
+    EXPECT_EQ(console_state.abort_allowed, 1);
     EXPECT_EQ(display_file("", DF_ALL), DISPLAY_MISSING);
     EXPECT_EQ(display_file(std::string(66, 'A').c_str(), DF_ALL), DISPLAY_MISSING);
 }
@@ -139,10 +139,10 @@ TEST_F(TextFile, AMissingFileIsReportedToTheSysopOnly)
     w.set(PROMPT_FILE_MISSING, '0', "Missing: @OPTEXT@");
     open_pcbtext(w);
     caller(false);
-    door.user_record = 5;
+    caller_state.user_record = 5;
     EXPECT_EQ(display_file("NOFILE", DF_ALL), DISPLAY_MISSING);
     EXPECT_EQ(sent(), "");
-    door.user_record = 1;
+    caller_state.user_record = 1;
     EXPECT_EQ(display_file("NOFILE", DF_ALL), DISPLAY_MISSING);
     EXPECT_EQ(sent(), "\aMissing: NOFILE\r\n");
 }
@@ -150,7 +150,7 @@ TEST_F(TextFile, AMissingFileIsReportedToTheSysopOnly)
 TEST_F(TextFile, PercentLinesIncludeFiles)
 {
     caller(false);
-    door.graphics = 0;
+    console_state.graphics = 0;
     put("MAIN", "top\r\n%C:\\PART\r\n%C:\\ONLY\r\n%C:\\NONE\r\nend\r\n");
     put("PART", "part line\r\n");
     put("ONLYG", "a variant only\r\n");
@@ -187,22 +187,22 @@ TEST_F(TextFile, CtrlKStopsAfterTheCurrentLine)
     type_now("\x0b");
     EXPECT_EQ(display_file("LONG", DF_ALL), DISPLAY_ABORTED);
     EXPECT_EQ(sent(), "one\r\n");
-    EXPECT_EQ(door.abort_flag, 0);
-    EXPECT_EQ(door.abort_allowed, 1);
+    EXPECT_EQ(console_state.abort_flag, 0);
+    EXPECT_EQ(console_state.abort_allowed, 1);
 
     // An abort inside an included file ends the whole display.
     put("OUTER", "%C:\\LONG\r\nafter\r\n");
     type_now("\x0b");
     EXPECT_EQ(display_file("OUTER", DF_ALL), DISPLAY_ABORTED);
     EXPECT_EQ(sent(), "one\r\n");
-    EXPECT_EQ(door.abort_flag, 0);
+    EXPECT_EQ(console_state.abort_flag, 0);
 
     // @QOFF@ in a file keeps the caller from stopping it, and is undone afterwards.
     put("QUIET", "@QOFF@one\r\ntwo\r\n");
     type_now("\x0b");
     EXPECT_EQ(display_file("QUIET", DF_ALL), DISPLAY_DONE);
     EXPECT_EQ(sent(), "one\r\ntwo\r\n");
-    EXPECT_EQ(door.abort_allowed, 1);
+    EXPECT_EQ(console_state.abort_allowed, 1);
 }
 
 // The line editor's prompt for @WAIT@ shows its record, which names a text file.
@@ -246,8 +246,8 @@ static std::string more_log;
 static const char* more_answer = "";
 static int answer_more(char* out, int record, int, uint16_t, uint16_t, const uint8_t*)
 {
-    more_log += "[more " + std::to_string(record) + " after " + std::to_string(door.line_count) + "]";
-    door.line_count = 0;
+    more_log += "[more " + std::to_string(record) + " after " + std::to_string(console_state.line_count) + "]";
+    console_state.line_count = 0;
     strcpy(out, more_answer);
     return 0;
 }
@@ -255,9 +255,9 @@ static int answer_more(char* out, int record, int, uint16_t, uint16_t, const uin
 TEST_F(TextFile, ThePagePauseCountsAcrossIncludedFiles)
 {
     caller(false);
-    door.page_pause = 1;
-    door.page_length = 3;
-    door.line_count = 0;
+    console_state.page_pause = 1;
+    console_state.page_length = 3;
+    console_state.line_count = 0;
     door_hooks.prompt_input = answer_more;
     more_log.clear();
     more_answer = "";
@@ -268,7 +268,7 @@ TEST_F(TextFile, ThePagePauseCountsAcrossIncludedFiles)
     EXPECT_NE(sent().find("last\r\n"), std::string::npos);
 
     // "N" at the more question stops the display.
-    door.line_count = 0;
+    console_state.line_count = 0;
     more_log.clear();
     more_answer = "N";
     EXPECT_EQ(display_file("PAGED", DF_ALL), DISPLAY_ABORTED);
@@ -276,7 +276,7 @@ TEST_F(TextFile, ThePagePauseCountsAcrossIncludedFiles)
     std::string shown = sent();
     EXPECT_NE(shown.find("four\r\n"), std::string::npos);
     EXPECT_EQ(shown.find("five"), std::string::npos);
-    EXPECT_EQ(door.abort_flag, 0);
+    EXPECT_EQ(console_state.abort_flag, 0);
 }
 
 // Everything the caller has been sent since the last call, however much.
@@ -317,8 +317,8 @@ static std::string screen_text()
 TEST_F(TextFile, UnixLineEndsAndLongLinesShowAsTheirText)
 {
     caller(true);
-    door.default_color = 0x07;
-    copy_bounded(door.first_name, "Ann", sizeof door.first_name);
+    console_state.default_color = 0x07;
+    copy_bounded(caller_state.first_name, "Ann", sizeof caller_state.first_name);
     std::string art;
     for (int i = 0; i < 6000; i++) art += (char)('!' + i % 90 == '@' ? '#' : '!' + i % 90);
     // ANSI art: colour sequences of 7 bytes and 2 characters, so that the buffer's end
@@ -377,7 +377,7 @@ TEST_F(TextFile, UnixLineEndsAndLongLinesShowAsTheirText)
 TEST_F(TextFile, UnixLinesPauseStopAndInclude)
 {
     caller(false);
-    door.graphics = 0;
+    console_state.graphics = 0;
     // A "%" line after one that fills most of the buffer, and text after an included
     // file in the same piece of the file.
     std::string first(2040, 'f');
@@ -391,9 +391,9 @@ TEST_F(TextFile, UnixLinesPauseStopAndInclude)
     EXPECT_EQ(display_file("LONG", DF_ALL), DISPLAY_ABORTED);
     EXPECT_EQ(sent_all(), "one\r\n");
 
-    door.page_pause = 1;
-    door.page_length = 3;
-    door.line_count = 0;
+    console_state.page_pause = 1;
+    console_state.page_length = 3;
+    console_state.line_count = 0;
     door_hooks.prompt_input = answer_more;
     more_log.clear();
     more_answer = "";

@@ -3,11 +3,11 @@
 // ends an open door in its key polls and waits as the sysop's hang-up key does. Each end runs
 // in a child process; the port's close reports on the error stream how it found the door.
 #include "tests/unit/serial/serial_fixture.h"
-#include "doorlib/input/door_hooks.h"
-#include "doorlib/input/key_remote.h"
-#include "doorlib/input/key_wait.h"
-#include "doorlib/services/caller_log.h"
-#include "doorlib/services/door_end.h"
+#include "doorlib/core/hooks.h"
+#include "doorlib/console/input/key_remote.h"
+#include "doorlib/console/input/key_wait.h"
+#include "doorlib/board/services/caller_log.h"
+#include "doorlib/board/services/door_end.h"
 #include "pc/process.h"
 #include <signal.h>
 #include <stdio.h>
@@ -61,10 +61,10 @@ protected:
         input_hooks_install();
         door_hooks.pcbsys_write = [] { fprintf(stderr, "pcbsys;"); };
         door_hooks.port_close = traced_close;
-        copy_bounded(door.pcb_dir, "C:\\", sizeof door.pcb_dir);
-        copy_bounded(door.caller_log_path, "C:\\CALLER", sizeof door.caller_log_path);
-        copy_bounded(door.users_sys_path, "C:\\USERS.SYS", sizeof door.users_sys_path);
-        door.door_opened = 1;
+        copy_bounded(board_state.pcb_dir, "C:\\", sizeof board_state.pcb_dir);
+        copy_bounded(board_state.caller_log_path, "C:\\CALLER", sizeof board_state.caller_log_path);
+        copy_bounded(caller_state.users_sys_path, "C:\\USERS.SYS", sizeof caller_state.users_sys_path);
+        session_state.door_opened = 1;
     }
 
     void TearDown() override
@@ -133,12 +133,12 @@ TEST_F(CallerGone, AStopEndsTheDoorInItsWaitsAsTheHangUpKeyDoes)
         {"the modem delay", SIGINT,
          [] {
              port_close(0);
-             door.cfg_modem_delay = 200;       // 1804 ticks before DTR goes up
+             board_state.cfg_modem_delay = 200;       // 1804 ticks before DTR goes up
              port_open();
          }},
         {"file retry pause, local caller", SIGTERM,
          [] {
-             door.port_state = 0;
+             port_state.mode = 0;
              door_hooks.port_wait_ticks = nullptr;
              while (now() < give_up) door_wait_ticks(18);
          }},

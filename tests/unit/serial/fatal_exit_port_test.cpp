@@ -1,8 +1,8 @@
 // tests/unit/serial/fatal_exit_port_test.cpp: an emergency end with the port open gives the
 // UART's interrupt vector back and leaves the caller's line up.
 #include "tests/unit/serial/serial_fixture.h"
-#include "doorlib/input/door_hooks.h"
-#include "doorlib/services/door_end.h"
+#include "doorlib/core/hooks.h"
+#include "doorlib/board/services/door_end.h"
 #include <stdio.h>
 #include <stdlib.h>
 

@@ -203,7 +203,7 @@ void LineTest::door_sends_to_slow_reader(const std::string& text, const std::str
     reader.join();
     EXPECT_TRUE(got == expect) << "received " << got.size() << " of " << expect.size() << " bytes";
     EXPECT_GT(uart_regs(1).cts_drops, 0u) << "CTS follows the connection";
-    EXPECT_EQ(door.carrier_lost, 0);
+    EXPECT_EQ(port_state.carrier_lost, 0);
 }
 
 // Options the door did not offer are refused both ways, compression among them.

@@ -19,9 +19,9 @@ TEST(PortDivisor, Table)
 // modem delay.
 TEST_F(SerialTest, OpenCom1ProgramsThePortAndRaisesDtrAfterTheDelay)
 {
-    door.cfg_modem_delay = 3;
-    door.cfg_irq = 7;                     // COM1 takes IRQ 4 and 3F8h whatever the file says
-    door.cfg_base_port = 0x2E8;
+    board_state.cfg_modem_delay = 3;
+    board_state.cfg_irq = 7;                     // COM1 takes IRQ 4 and 3F8h whatever the file says
+    board_state.cfg_base_port = 0x2E8;
     pc::FarPtr before = pc::dos_get_vector(0x0C);
     uint32_t t0 = ticks();
     open_port(2400, 2400);
@@ -34,29 +34,29 @@ TEST_F(SerialTest, OpenCom1ProgramsThePortAndRaisesDtrAfterTheDelay)
     EXPECT_EQ(r.divisor, 48);
     EXPECT_EQ(r.mcr, MCR_DTR | MCR_RTS | MCR_OUT2);
     EXPECT_EQ(r.trigger, 8) << "opened again with an 8-byte receive trigger";
-    EXPECT_FALSE(pc::far_is_null(door.comm_buffers));
+    EXPECT_FALSE(pc::far_is_null(port_state.comm_buffers));
     port_close(0);
     EXPECT_TRUE(pc::far_eq(pc::dos_get_vector(0x0C), before));
-    EXPECT_TRUE(pc::far_is_null(door.comm_buffers));
-    EXPECT_EQ(door.port_is_open, 0);
+    EXPECT_TRUE(pc::far_is_null(port_state.comm_buffers));
+    EXPECT_EQ(port_state.port_is_open, 0);
     EXPECT_TRUE(uart_regs(1).mcr & MCR_DTR) << "without hang-up DTR stays raised";
     // A closed port is opened again by the shell.
     open_port();
-    EXPECT_EQ(door.port_is_open, 1);
+    EXPECT_EQ(port_state.port_is_open, 1);
 }
 
 TEST_F(SerialTest, PortsWithoutSettingsAreNotOpened)
 {
-    door.com_port = 0;
+    port_state.com_port = 0;
     port_open();
-    EXPECT_EQ(door.port_is_open, 0);
-    EXPECT_TRUE(pc::far_is_null(door.comm_buffers));
+    EXPECT_EQ(port_state.port_is_open, 0);
+    EXPECT_TRUE(pc::far_is_null(port_state.comm_buffers));
     // A third port needs both its IRQ and its base address: without one the door ends.
     struct { uint8_t irq; uint16_t base; } missing[] = {{4, 0}, {0, 0x3E8}, {0, 0}};
     for (auto& m : missing) {
-        door.com_port = 3;
-        door.cfg_irq = m.irq;
-        door.cfg_base_port = m.base;
+        port_state.com_port = 3;
+        board_state.cfg_irq = m.irq;
+        board_state.cfg_base_port = m.base;
         EXPECT_EXIT(port_open(), ::testing::ExitedWithCode(99), "Invalid comm port") << +m.irq << " " << m.base;
     }
 }
@@ -104,12 +104,12 @@ TEST_F(SerialTest, WaitRoomReturnsAtOnceWhenTheByteFits)
     port_wait_room(1);
     EXPECT_EQ(ticks(), t0);
     uart_putc('x');
-    door.stay_on_carrier_loss = 1;
+    console_state.stay_on_carrier_loss = 1;
     t0 = ticks();
     port_wait_room(1);                    // 2047 pending: waits, and gives up after a minute
     EXPECT_NEAR((double)(ticks() - t0), 1092, 4);
     EXPECT_EQ(uart.tx_count, 0) << "the flow time-out throws the pending output away";
-    EXPECT_EQ(door.carrier_lost, 1) << "a caller who takes nothing for a minute is gone";
+    EXPECT_EQ(port_state.carrier_lost, 1) << "a caller who takes nothing for a minute is gone";
     t0 = ticks();
     port_send("later", 5);
     EXPECT_EQ(ticks(), t0) << "nothing more waits for the caller";
@@ -124,10 +124,10 @@ TEST_F(SerialTest, WaitRoomEndsOnALostCarrier)
     std::string fill = pattern(2047);
     uart_write(fill.data(), 2047);
     peer_carrier(1, false);
-    door.stay_on_carrier_loss = 1;
+    console_state.stay_on_carrier_loss = 1;
     port_send("more", 4);
-    EXPECT_EQ(door.carrier_lost, 1);
-    EXPECT_EXIT({ door.stay_on_carrier_loss = 0; door.carrier_lost = 0; port_wait_room(10); },
+    EXPECT_EQ(port_state.carrier_lost, 1);
+    EXPECT_EXIT({ console_state.stay_on_carrier_loss = 0; port_state.carrier_lost = 0; port_wait_room(10); },
                 ::testing::ExitedWithCode(0), "");
 }
 
@@ -168,8 +168,8 @@ TEST_F(SerialTest, DiscardOutputWaitsForTheModemByTheEstimate)
         {100, 2400, 0, 9},          // no connect rate
     };
     for (const DiscardCase& c : cases) {
-        door.port_rate = c.port_rate;
-        door.connect_rate = c.connect_rate;
+        port_state.port_rate = c.port_rate;
+        port_state.connect_rate = c.connect_rate;
         open_port(c.port_rate, c.connect_rate);
         peer_cts(1, false);
         settle();
@@ -207,7 +207,7 @@ TEST_F(SerialTest, CloseWaitsByTheFigures)
     for (const CloseCase& c : cases) {
         peer_attach(1);
         peer_hangup_on_dtr(1, c.carrier_goes);
-        door.cfg_modem_delay = 2;
+        board_state.cfg_modem_delay = 2;
         open_port(9600, 9600);
         if (c.pending) {
             peer_cts(1, false);
@@ -220,7 +220,7 @@ TEST_F(SerialTest, CloseWaitsByTheFigures)
         EXPECT_NEAR((double)(ticks() - t0), c.ticks, 3) << "hang_up " << (int)c.hang_up << " pending " << c.pending;
         EXPECT_EQ((bool)(uart_regs(1).mcr & MCR_DTR), !c.hang_up);
         EXPECT_FALSE(uart_regs(1).mcr & MCR_RTS);
-        EXPECT_EQ(door.port_is_open, 0);
+        EXPECT_EQ(port_state.port_is_open, 0);
     }
 }
 
@@ -269,7 +269,7 @@ TEST_F(SerialTest, PacedBytesLeaveAtThePortsRate)
 
 TEST_F(SerialTest, NothingIsSentThroughAClosedPort)
 {
-    door.port_state = 2;
+    port_state.mode = 2;
     uint8_t low_memory[16];
     pc::far_to_near(low_memory, pc::far_make(0, 0), sizeof low_memory);
     port_send("lost", 4);

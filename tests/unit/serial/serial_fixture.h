@@ -3,11 +3,12 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <string>
-#include "doorlib/doorstate.h"
-#include "doorlib/serial/port.h"
-#include "doorlib/serial/uart.h"
-#include "doorlib/timer/delay.h"
-#include "doorlib/timer/timeslice.h"
+#include "doorlib/board/runtime.h"
+#include "doorlib/core/state.h"
+#include "doorlib/platform/serial/port.h"
+#include "doorlib/platform/serial/uart.h"
+#include "doorlib/platform/timer/delay.h"
+#include "doorlib/platform/timer/timeslice.h"
 #include "pc/bios.h"
 #include "pc/crt.h"
 #include "pc/host/host.h"
@@ -27,16 +28,16 @@ protected:
         pc::host::reset_empty();
         pc::host::machine_reset();
         pc::host::clock_set_virtual(1000);
-        door = {};
+        runtime_reset();
         timeslice_state_reset();
-        uart_reset_state();
+        uart_state_reset();
         calibrate_delay();
         pc::host::peer_attach(1);
     }
 
     void TearDown() override
     {
-        if (door.port_is_open) port_close(0);
+        if (port_state.port_is_open) port_close(0);
         uart_remove();
     }
 
@@ -55,13 +56,13 @@ protected:
     // A remote caller on COM1 through the port layer.
     static void open_port(int32_t port_rate = 38400, int32_t connect_rate = 38400)
     {
-        door.port_state = 2;
-        door.com_port = 1;
-        door.port_rate = port_rate;
-        door.connect_rate = connect_rate;
-        door.data_bits = 8;
+        port_state.mode = 2;
+        port_state.com_port = 1;
+        port_state.port_rate = port_rate;
+        port_state.connect_rate = connect_rate;
+        port_state.data_bits = 8;
         port_open();
-        ASSERT_EQ(door.port_is_open, 1);
+        ASSERT_EQ(port_state.port_is_open, 1);
     }
 
     static std::string received()

@@ -137,7 +137,7 @@ TEST_F(SerialTest, SharedIrqPassesForeignInterruptsOn)
     for (uint8_t shared = 0; shared < 2; shared++) {
         SCOPED_TRACE(shared ? "shared" : "not shared");
         pc::host::machine_reset();
-        uart_reset_state();
+        uart_state_reset();
         uart_set_type(3, UART_16550A);
         peer_attach(1);
         peer_attach(3);

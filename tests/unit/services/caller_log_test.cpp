@@ -1,7 +1,7 @@
 // The caller log: 64-byte lines in both styles, the node-numbered name, alignment of a
 // log with a partial last line, commit through a duplicate handle, printer echo.
 #include "tests/unit/file/file_fixture.h"
-#include "doorlib/services/caller_log.h"
+#include "doorlib/board/services/caller_log.h"
 #include "pc/host/machine.h"
 
 namespace {
@@ -12,7 +12,7 @@ protected:
     {
         FileLayerTest::SetUp();
         pc::host::machine_reset();
-        copy_bounded(door.caller_log_path, "C:\\CALLER", sizeof door.caller_log_path);
+        copy_bounded(board_state.caller_log_path, "C:\\CALLER", sizeof board_state.caller_log_path);
     }
     void TearDown() override
     {
@@ -48,14 +48,14 @@ TEST_F(CallerLog, OpenCreatesAppendsAndClosesOnce)
     caller_log_write("before the open", 0);          // not open: nothing
     EXPECT_FALSE(exists("C:\\CALLER"));
     caller_log_open();
-    int handle = door.caller_log_handle;
+    int handle = session_state.caller_log_handle;
     ASSERT_GT(handle, 0);
     caller_log_open();                                // already open: the same handle
-    EXPECT_EQ(handle, door.caller_log_handle);
+    EXPECT_EQ(handle, session_state.caller_log_handle);
     caller_log_write("one", 0);
     caller_log_write("two", 1);
     caller_log_close();
-    EXPECT_EQ(0, door.caller_log_handle);
+    EXPECT_EQ(0, session_state.caller_log_handle);
     EXPECT_EQ(line("one") + line("      two"), get("C:\\CALLER"));
     caller_log_open();
     caller_log_write("three", 0);
@@ -67,11 +67,11 @@ TEST_F(CallerLog, PartialLastLineIsOverwritten)
 {
     put("CALLER", std::string(128, 'L') + "zz");      // 130 bytes
     caller_log_open();
-    EXPECT_EQ(128, fh_seek(door.caller_log_handle, 0, 1));
+    EXPECT_EQ(128, fh_seek(session_state.caller_log_handle, 0, 1));
     caller_log_write("next", 0);
     EXPECT_EQ(std::string(128, 'L') + line("next"), get("C:\\CALLER"));
     // A child writes 10 stray bytes; the realignment goes back to the line boundary.
-    fh_write(door.caller_log_handle, "0123456789", 10);
+    fh_write(session_state.caller_log_handle, "0123456789", 10);
     caller_log_align();
     caller_log_write("after", 0);
     EXPECT_EQ(std::string(128, 'L') + line("next") + line("after"), get("C:\\CALLER"));
@@ -80,9 +80,9 @@ TEST_F(CallerLog, PartialLastLineIsOverwritten)
 TEST_F(CallerLog, NodeNumberCompletesTheNameOnANetwork)
 {
     std::filesystem::create_directory(root + "/PCB");
-    copy_bounded(door.caller_log_path, "C:\\PCB\\CALLER", sizeof door.caller_log_path);
-    door.network = 1;
-    door.node_number = 3;
+    copy_bounded(board_state.caller_log_path, "C:\\PCB\\CALLER", sizeof board_state.caller_log_path);
+    board_state.network = 1;
+    board_state.node_number = 3;
     caller_log_open();
     caller_log_write("node three", 0);
     EXPECT_EQ(line("node three"), get("C:\\PCB\\CALLER3"));
@@ -91,7 +91,7 @@ TEST_F(CallerLog, NodeNumberCompletesTheNameOnANetwork)
 
 TEST_F(CallerLog, CommitWritesThroughADuplicateThatIsClosedAgain)
 {
-    door.caller_log_commit = 1;
+    board_state.caller_log_commit = 1;
     caller_log_open();
     int probe = pc::dos_dup(0);                       // the lowest free handle now
     ASSERT_GT(probe, 0);
@@ -106,16 +106,16 @@ TEST_F(CallerLog, CommitWritesThroughADuplicateThatIsClosedAgain)
 
 TEST_F(CallerLog, PrinterEchoStopsAfterTheFirstFailure)
 {
-    door.printer_port = 1;
-    door.printer_handle = (int16_t)fh_create("C:\\LPT.OUT", 1, 0);
-    ASSERT_GT(door.printer_handle, 0);
-    door.printer_on = 1;
+    board_state.printer_port = 1;
+    machine_state.printer_handle = (int16_t)fh_create("C:\\LPT.OUT", 1, 0);
+    ASSERT_GT(machine_state.printer_handle, 0);
+    caller_state.printer_on = 1;
     caller_log_open();
     caller_log_write("echoed", 0);
-    EXPECT_EQ(1, door.printer_on);
+    EXPECT_EQ(1, caller_state.printer_on);
     pc::host::printer_set_status(0, 0x90 | 0x20);     // out of paper
     caller_log_write("paper out", 0);
-    EXPECT_EQ(0, door.printer_on);
+    EXPECT_EQ(0, caller_state.printer_on);
     pc::host::printer_set_status(0, 0x90);
     caller_log_write("not echoed", 0);
     EXPECT_EQ(line("echoed"), get("C:\\LPT.OUT"));
@@ -124,7 +124,7 @@ TEST_F(CallerLog, PrinterEchoStopsAfterTheFirstFailure)
 
 TEST_F(CallerLog, ALogThatCannotBeMadeEndsTheDoorWith99)
 {
-    copy_bounded(door.caller_log_path, "C:\\NODIR\\CALLER", sizeof door.caller_log_path);
+    copy_bounded(board_state.caller_log_path, "C:\\NODIR\\CALLER", sizeof board_state.caller_log_path);
     EXPECT_EXIT(caller_log_open(), ::testing::ExitedWithCode(99), "");
 }
 

@@ -2,9 +2,9 @@
 // with USERS.SYS, a second end during the first, exit code 0. Each end runs in a child
 // process; the hooks trace on the error stream what they saw.
 #include "tests/unit/file/file_fixture.h"
-#include "doorlib/input/door_hooks.h"
-#include "doorlib/services/caller_log.h"
-#include "doorlib/services/door_end.h"
+#include "doorlib/core/hooks.h"
+#include "doorlib/board/services/caller_log.h"
+#include "doorlib/board/services/door_end.h"
 #include <stdio.h>
 
 namespace {
@@ -15,17 +15,17 @@ protected:
     {
         FileLayerTest::SetUp();
         door_hooks = {};
-        door.port_state = 2;
+        port_state.mode = 2;
         std::filesystem::create_directory(root + "/PCB");
-        copy_bounded(door.pcb_dir, "C:\\PCB\\", sizeof door.pcb_dir);
-        copy_bounded(door.caller_log_path, "C:\\PCB\\CALLER", sizeof door.caller_log_path);
+        copy_bounded(board_state.pcb_dir, "C:\\PCB\\", sizeof board_state.pcb_dir);
+        copy_bounded(board_state.caller_log_path, "C:\\PCB\\CALLER", sizeof board_state.caller_log_path);
         caller_log_open();
         door_hooks.pcbsys_write = [] { fprintf(stderr, "pcbsys;"); };
         door_hooks.port_close = [](int hang_up) {
-            fprintf(stderr, "port %d log %s;", hang_up, door.caller_log_handle ? "open" : "closed");
+            fprintf(stderr, "port %d log %s;", hang_up, session_state.caller_log_handle ? "open" : "closed");
         };
         door_hooks.pcbtext_close = [] {
-            fprintf(stderr, "pcbtext log %s;", door.caller_log_handle ? "open" : "closed");
+            fprintf(stderr, "pcbtext log %s;", session_state.caller_log_handle ? "open" : "closed");
         };
     }
     void TearDown() override
@@ -38,7 +38,7 @@ protected:
 
 TEST_F(DoorEnd, LogoffLeavesTheStuffFileAndHangsUp)
 {
-    copy_bounded(door.users_sys_path, "C:\\PCB\\USERS.SYS", sizeof door.users_sys_path);
+    copy_bounded(caller_state.users_sys_path, "C:\\PCB\\USERS.SYS", sizeof caller_state.users_sys_path);
     EXPECT_EXIT(door_exit(2), ::testing::ExitedWithCode(0),
                 "^Door ended: the caller was logged off\npcbsys;port 1 log open;pcbtext log closed;$");
     EXPECT_EQ("\r\n\r\nG\r\n", get("C:\\PCB\\PCBSTUFF.KBD"));
@@ -74,9 +74,9 @@ TEST_F(DoorEnd, BufferedBytesOfOpenRecordsAreNotWritten)
 
 TEST_F(DoorEnd, StuffFileThatCannotBeMadeFails)
 {
-    copy_bounded(door.pcb_dir, "C:\\NODIR\\", sizeof door.pcb_dir);
+    copy_bounded(board_state.pcb_dir, "C:\\NODIR\\", sizeof board_state.pcb_dir);
     EXPECT_EQ(-1, stuff_keyboard());
-    copy_bounded(door.pcb_dir, "C:\\PCB\\", sizeof door.pcb_dir);
+    copy_bounded(board_state.pcb_dir, "C:\\PCB\\", sizeof board_state.pcb_dir);
     EXPECT_EQ(0, stuff_keyboard());
     EXPECT_EQ(7, size_of("C:\\PCB\\PCBSTUFF.KBD"));
 }

@@ -1,8 +1,9 @@
 // tests/unit/services/door_end_test.cpp: the door end before door open and once a door is open.
 #include "tests/unit/vdos/vdos_fixture.h"
-#include "doorlib/doorstate.h"
-#include "doorlib/file/fileio.h"
-#include "doorlib/services/door_end.h"
+#include "doorlib/board/runtime.h"
+#include "doorlib/core/state.h"
+#include "doorlib/platform/file/fileio.h"
+#include "doorlib/board/services/door_end.h"
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -22,7 +23,7 @@ TEST_F(DoorEndTest, BeforeDoorOpenTheSysopsKeyEndsWithCodeOneAtTheStartPlace)
     mkdir_host("deep");
     std::string d_root = root + "/start";
     pc::host::set_drive('D', d_root.c_str());
-    door = {};
+    runtime_reset();
     ASSERT_EQ(0, pc::dos_chdir("C:\\START"));
     door_note_start();
     pc::dos_select_drive(3);
@@ -41,9 +42,9 @@ TEST_F(DoorEndTest, BeforeDoorOpenTheSysopsKeyEndsWithCodeOneAtTheStartPlace)
 
 TEST_F(DoorEndTest, OnceADoorIsOpenTheEndIsCodeZero)
 {
-    door = {};
-    door.port_state = 1;
+    runtime_reset();
+    port_state.mode = 1;
     err_info = {};
     EXPECT_EXIT(door_end(), ::testing::ExitedWithCode(0), "^$");
-    door = {};
+    runtime_reset();
 }

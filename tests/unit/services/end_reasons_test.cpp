@@ -2,17 +2,17 @@
 // local screen, so every end that cannot run and every forced door end says why on the
 // error stream as well. Each end runs a whole door open in a child process.
 #include "tests/unit/pcbfiles/board_fixture.h"
-#include "doorlib/file/fileio.h"
-#include "doorlib/input/countdown_watch.h"
-#include "doorlib/input/door_hooks.h"
-#include "doorlib/input/key_wait.h"
-#include "doorlib/pcbfiles/door_open.h"
-#include "doorlib/serial/port.h"
-#include "doorlib/serial/uart.h"
-#include "doorlib/services/caller_log.h"
-#include "doorlib/services/door_end.h"
-#include "doorlib/sysop/screen_stack.h"
-#include "doorlib/timer/countdown.h"
+#include "doorlib/platform/file/fileio.h"
+#include "doorlib/board/services/countdown_watch.h"
+#include "doorlib/core/hooks.h"
+#include "doorlib/console/input/key_wait.h"
+#include "doorlib/board/pcbfiles/door_open.h"
+#include "doorlib/platform/serial/port.h"
+#include "doorlib/platform/serial/uart.h"
+#include "doorlib/board/services/caller_log.h"
+#include "doorlib/board/services/door_end.h"
+#include "doorlib/board/sysop/screen_stack.h"
+#include "doorlib/platform/timer/countdown.h"
 #include "pc/crt.h"
 #include "pc/hw.h"
 #include "pc/host/serial.h"
@@ -33,8 +33,8 @@ protected:
     {
         BoardTest::SetUp();
         ASSERT_FALSE(pc::screen_seen()) << "these tests run without the sysop console";
-        uart_reset_state();
-        screen_stack_reset();
+        uart_state_reset();
+        screen_stack_state_reset();
         door_hooks = {};
         PcbTextWriter text;
         text.set_runtime_texts();

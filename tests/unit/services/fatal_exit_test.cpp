@@ -1,6 +1,7 @@
 // tests/unit/services/fatal_exit_test.cpp: the emergency end: screen, exit-time handlers, code 99.
 #include "tests/unit/output/output_fixture.h"
-#include "doorlib/services/door_end.h"
+#include "doorlib/board/runtime.h"
+#include "doorlib/board/services/door_end.h"
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -47,7 +48,7 @@ TEST_F(FatalExitTest, ALongTextGoesOnOverTheNextRow)
 
 TEST(FatalExitNoScreen, WritesToTheErrorStream)
 {
-    door = {};
+    runtime_reset();
     EXPECT_EXIT(fatal_exit("no screen"), ::testing::ExitedWithCode(EXIT_FATAL),
                 "no screen\nExiting to DOS!");
 }

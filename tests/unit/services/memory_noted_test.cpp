@@ -1,7 +1,7 @@
 // A near block that cannot be had is noted with PCBTEXT record 508 on the screen and in
 // the caller log.
 #include "tests/unit/prompts/prompts_fixture.h"
-#include "doorlib/services/memory.h"
+#include "doorlib/board/services/memory.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ TEST_F(MemoryNoted, RefusedBlockIsShownAndLogged)
     PcbTextWriter w;
     w.set(508, '0', "Out of memory: @OPTEXT@");
     open_pcbtext(w);
-    copy_bounded(door.caller_log_path, "C:\\CALLER", sizeof door.caller_log_path);
+    copy_bounded(board_state.caller_log_path, "C:\\CALLER", sizeof board_state.caller_log_path);
     caller_log_open();
     caller(false);
     mem_init();

@@ -1,8 +1,8 @@
 // The near and far block registries: the fill position, reuse of freed entries only when
 // it has reached the end, the full registry, and releasing everything.
 #include "tests/unit/file/file_fixture.h"
-#include "doorlib/services/caller_log.h"
-#include "doorlib/services/memory.h"
+#include "doorlib/board/services/caller_log.h"
+#include "doorlib/board/services/memory.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ TEST_F(Memory, NewBlocksGoToTheFillPositionUntilTheEnd)
 
 TEST_F(Memory, The201stBlockIsRefusedAndLogged)
 {
-    copy_bounded(door.caller_log_path, "C:\\CALLER", sizeof door.caller_log_path);
+    copy_bounded(board_state.caller_log_path, "C:\\CALLER", sizeof board_state.caller_log_path);
     caller_log_open();
     size_t before = pc::host::heap_in_use();
     for (int i = 0; i < NEAR_BLOCKS; i++) ASSERT_NE(nullptr, mem_alloc(8));

@@ -2,12 +2,12 @@
 // children run through Exec and the command interpreter with their exit codes, and what
 // is given up and taken back around them (port, vectors, directory, screen, time).
 #include "tests/unit/prompts/prompts_fixture.h"
-#include "doorlib/pcbfiles/break_handlers.h"
-#include "doorlib/services/door_end.h"
-#include "doorlib/services/memory.h"
-#include "doorlib/services/shell.h"
-#include "doorlib/sysop/screen_stack.h"
-#include "doorlib/timer/time_limit.h"
+#include "doorlib/board/pcbfiles/break_handlers.h"
+#include "doorlib/board/services/door_end.h"
+#include "doorlib/board/services/memory.h"
+#include "doorlib/board/services/shell.h"
+#include "doorlib/board/sysop/screen_stack.h"
+#include "doorlib/platform/timer/time_limit.h"
 #include "pc/handlers.h"
 #include "pc/crt.h"
 #include "pc/dos.h"
@@ -30,7 +30,7 @@ protected:
     {
         PromptsTest::SetUp();
         mem_init();
-        screen_stack_reset();
+        screen_stack_state_reset();
         break_state_reset();
         shell = {};
         PcbTextWriter w;
@@ -140,7 +140,7 @@ TEST_F(Shell, ChildrenRunWithTheirArgumentsAndExitCodes)
         {"exit", "3", SHELL_RUN_COMSPEC, 3, 0},                   // COMMAND.COM /c exit 3
         {"anything", "", 7, 0, 0},
     };
-    copy_bounded(door.comspec, "COMMAND.COM", sizeof door.comspec);
+    copy_bounded(board_state.comspec, "COMMAND.COM", sizeof board_state.comspec);
     for (const Case& c : cases) {
         errno = 0;
         EXPECT_EQ(c.result, shell_spawn(c.command, c.args, c.mode)) << c.command;
@@ -152,7 +152,7 @@ TEST_F(Shell, ChildrenRunWithTheirArgumentsAndExitCodes)
 
 TEST_F(Shell, AMissingComspecIsReported)
 {
-    copy_bounded(door.comspec, "C:\\DOS\\NOPE.COM", sizeof door.comspec);
+    copy_bounded(board_state.comspec, "C:\\DOS\\NOPE.COM", sizeof board_state.comspec);
     caller(false);
     sysop_shell();
     EXPECT_NE(std::string::npos, sent().find("Path or filename not found!\r\n"));
@@ -165,12 +165,12 @@ TEST_F(Shell, EverythingIsGivenUpAroundTheChildAndTakenBackOnce)
     std::filesystem::create_directories(root + "/E");
     pc::host::set_drive('E', (root + "/E").c_str());
     ASSERT_EQ(0, pc::dos_chdir("C:\\WORK"));
-    copy_bounded(door.caller_log_path, "C:\\CALLER", sizeof door.caller_log_path);
+    copy_bounded(board_state.caller_log_path, "C:\\CALLER", sizeof board_state.caller_log_path);
     caller_log_open();
     break_install();
     trace.in_child = [] {
         pc::dos_select_drive(4);                  // the child moves to E:\ and writes a stray 10 bytes
-        fh_write(door.caller_log_handle, "0123456789", 10);
+        fh_write(session_state.caller_log_handle, "0123456789", 10);
     };
     EXPECT_EQ(4, shell_exec("C:\\RUN.EXE", "", SHELL_RUN_PROGRAM));
     EXPECT_EQ(1, trace.opens);
@@ -188,13 +188,13 @@ TEST_F(Shell, ARemoteCallerIsToldAndRepaintedAndTheTimeCredited)
 {
     script("RUN.EXE", "exit 0");
     caller(false);
-    copy_bounded(door.first_name, "Ann", sizeof door.first_name);
+    copy_bounded(caller_state.first_name, "Ann", sizeof caller_state.first_name);
     time_limit_set(600, TL_SET);
     timer_set(TS_LOGON, 0);
     int32_t left_before = timer_remaining(TS_TIME_LEFT);
     trace.in_child = [] { pc::host::clock_set_virtual(pc::bios_ticks() + 182); };   // ten seconds
     video_write("screen before");
-    copy_bounded(door.comspec, "C:\\RUN.EXE", sizeof door.comspec);
+    copy_bounded(board_state.comspec, "C:\\RUN.EXE", sizeof board_state.comspec);
     sent();
     sysop_shell();
     std::string s = sent();
@@ -210,8 +210,8 @@ TEST_F(Shell, ARemoteCallerIsToldAndRepaintedAndTheTimeCredited)
 TEST_F(Shell, ALocalCallerGetsNoPromptsAndNoSavedScreen)
 {
     script("RUN.EXE", "exit 0");
-    door.display_on = 1;
-    door.port_state = 1;
+    console_state.display_on = 1;
+    port_state.mode = 1;
     EXPECT_EQ(0, shell_run("C:\\RUN.EXE", "", SHELL_RUN_PROGRAM, 0, 0));
     EXPECT_EQ(0, mem.near_blocks_end) << "nothing pushed";
     EXPECT_EQ("", sent());
@@ -220,12 +220,12 @@ TEST_F(Shell, ALocalCallerGetsNoPromptsAndNoSavedScreen)
 TEST_F(Shell, ABlankedDisplayStaysBlankedWithThePictureBehindIt)
 {
     script("RUN.EXE", "exit 0");
-    door.display_on = 1;
-    door.port_state = 1;
+    console_state.display_on = 1;
+    port_state.mode = 1;
     video_write("picture");
     screen_blank(1);
     EXPECT_EQ(0, shell_run("C:\\RUN.EXE", "", SHELL_RUN_PROGRAM, 1, 0));
-    EXPECT_EQ(1, door.screen_blanked);
+    EXPECT_EQ(1, session_state.screen_blanked);
     EXPECT_EQ("", row(0));
     screen_show(0);
     EXPECT_EQ("picture", row(0));
@@ -238,9 +238,9 @@ TEST_F(Shell, ThePortIsClosedAndOpenedOnceWithTheCallerStillThere)
     caller(false);
     door_hooks.port_close = port_close;
     door_hooks.port_open = port_open;
-    copy_bounded(door.first_name, "Ann", sizeof door.first_name);
+    copy_bounded(caller_state.first_name, "Ann", sizeof caller_state.first_name);
     EXPECT_EQ(0, shell_run("C:\\RUN.EXE", "", SHELL_RUN_PROGRAM, 0, 0));
-    EXPECT_EQ(0, door.carrier_lost);
+    EXPECT_EQ(0, port_state.carrier_lost);
     EXPECT_NE(std::string::npos, sent().find("Back from DOS.")) << "the caller is still connected";
     port_close(0);
     EXPECT_TRUE(pc::far_eq(before_door, pc::dos_get_vector(0x0C)))
@@ -252,12 +252,12 @@ TEST_F(Shell, CarrierGoneAfterTheChildEndsTheDoor)
     script("RUN.EXE", "exit 0");
     caller(false);
     pc::host::peer_carrier(1, false);              // the caller hangs up while the child runs
-    copy_bounded(door.pcb_dir, "C:\\", sizeof door.pcb_dir);
+    copy_bounded(board_state.pcb_dir, "C:\\", sizeof board_state.pcb_dir);
     EXPECT_EXIT(shell_exec("C:\\RUN.EXE", "", SHELL_RUN_PROGRAM), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(7, std::filesystem::file_size(root + "/PCBSTUFF.KBD"));
-    door.stay_on_carrier_loss = 1;
+    console_state.stay_on_carrier_loss = 1;
     EXPECT_EQ(0, shell_exec("C:\\RUN.EXE", "", SHELL_RUN_PROGRAM));
-    EXPECT_EQ(1, door.carrier_lost);
+    EXPECT_EQ(1, port_state.carrier_lost);
 }
 
 } // namespace

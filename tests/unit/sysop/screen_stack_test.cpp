@@ -2,10 +2,10 @@
 // without ANSI and by page length, pops paired with pushes that saved nothing, and the
 // hidden buffer while the display is blanked.
 #include "tests/unit/output/output_fixture.h"
-#include "doorlib/input/door_hooks.h"
-#include "doorlib/output/screen.h"
-#include "doorlib/services/memory.h"
-#include "doorlib/sysop/screen_stack.h"
+#include "doorlib/core/hooks.h"
+#include "doorlib/platform/video/screen.h"
+#include "doorlib/board/services/memory.h"
+#include "doorlib/board/sysop/screen_stack.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ protected:
         OutputTest::SetUp();
         pc::host::reset_empty();
         mem_init();
-        screen_stack_reset();
+        screen_stack_state_reset();
         door_hooks = {};
         pcbsys_writes = 0;
         door_hooks.pcbsys_write = [] { pcbsys_writes++; };
@@ -103,7 +103,7 @@ TEST_F(ScreenStack, RepaintCoversAPageUpToTheCursorRow)
         }
         local("", 2, 22);
         open_door_remote(false);
-        door.page_length = c.page_length;
+        console_state.page_length = c.page_length;
         screen_push();
         sent();
         screen_pop();
@@ -131,7 +131,7 @@ TEST_F(ScreenStack, APushWithoutMemoryIsPoppedAsNothing)
 
 TEST_F(ScreenStack, BeforeDoorOpenNothingIsSavedOrBlanked)
 {
-    door.video_ptr = pc::far_null();
+    machine_state.video_ptr = pc::far_null();
     EXPECT_EQ(0, screen_push());
     screen_pop();
     EXPECT_EQ(0, saved_screens.depth);
@@ -142,12 +142,12 @@ TEST_F(ScreenStack, BeforeDoorOpenNothingIsSavedOrBlanked)
 
 TEST_F(ScreenStack, BlankedOutputGoesToTheHiddenBufferAndComesBack)
 {
-    door.port_state = 1;
+    port_state.mode = 1;
     local("before", 6, 0);
     cursor_shape_set(CURSOR_BLOCK);
     display_toggle();                          // the sysop's key: blank
-    EXPECT_EQ(0, door.screen_visible);
-    EXPECT_EQ(1, door.screen_blanked);
+    EXPECT_EQ(0, session_state.screen_visible);
+    EXPECT_EQ(1, session_state.screen_blanked);
     EXPECT_EQ(1, pcbsys_writes);
     EXPECT_EQ("", row(0));
     EXPECT_EQ(0x2000, pc::host::video_cursor_shape() & 0x2000) << "cursor hidden";
@@ -156,8 +156,8 @@ TEST_F(ScreenStack, BlankedOutputGoesToTheHiddenBufferAndComesBack)
     screen_blank(1);                           // already blanked: nothing
     EXPECT_EQ(1, pcbsys_writes);
     display_wake();                            // any other key while blanked
-    EXPECT_EQ(1, door.screen_visible);
-    EXPECT_EQ(0, door.screen_blanked);
+    EXPECT_EQ(1, session_state.screen_visible);
+    EXPECT_EQ(0, session_state.screen_blanked);
     EXPECT_EQ(2, pcbsys_writes);
     EXPECT_EQ("before after", row(0));
     EXPECT_EQ(CURSOR_BLOCK, cursor_shape_get());
@@ -173,11 +173,11 @@ TEST_F(ScreenStack, ACursorBelowRow24OnATallScreenRepaintsTheSavedRowsOnly)
 {
     pc::host::video_config(pc::host::VA_VGA, false, 43);
     video_set_rows(43);
-    door.screen_rows = 43;
+    machine_state.screen_rows = 43;
     screen_put_text(0, 24, "last saved row", 0x07);
     local("", 4, 40);
     open_door_remote(false);
-    door.page_length = 100;
+    console_state.page_length = 100;
     screen_push();
     sent();
     screen_pop();

@@ -2,9 +2,9 @@
 // same-mode refresh that clears nothing, the mode cycle and its fall-back, the serial
 // lines and UART types, and the password shown only as asterisks.
 #include "tests/unit/prompts/prompts_fixture.h"
-#include "doorlib/output/screen.h"
-#include "doorlib/sysop/status.h"
-#include "doorlib/timer/time_limit.h"
+#include "doorlib/platform/video/screen.h"
+#include "doorlib/board/sysop/status.h"
+#include "doorlib/platform/timer/time_limit.h"
 #include "pc/crt.h"
 
 namespace {
@@ -17,25 +17,25 @@ protected:
         PcbTextWriter w;
         w.set_runtime_texts();
         open_pcbtext(w);
-        door.status_row1 = 23;
-        door.status_row2 = 24;
-        door.status_colors = status_colors_colour;
-        door.port_state = 2;
-        door.shown_speed = 2400;
-        door.error_corrected = 1;
-        door.user_record = 7;
-        copy_bounded(door.display_name, "JOHN DOE", sizeof door.display_name);
-        copy_bounded(door.user.city, "TOWN", sizeof door.user.city);
-        copy_bounded(door.door_name, "GLEANER", sizeof door.door_name);
-        copy_bounded(door.last_on_text, "12-01-93", sizeof door.last_on_text);
-        copy_bounded(door.logon_time, "10:30:00", sizeof door.logon_time);
-        door.graphics = 1;
-        door.conference = 2;
-        door.security_level = 20;
-        door.user.times_on = 7;
-        door.user.uploads = 3;
-        door.user.downloads = 4;
-        door.sysop_flag = ' ';
+        session_state.status_row1 = 23;
+        session_state.status_row2 = 24;
+        session_state.status_colors = status_colors_colour;
+        port_state.mode = 2;
+        caller_state.shown_speed = 2400;
+        caller_state.error_corrected = 1;
+        caller_state.user_record = 7;
+        copy_bounded(caller_state.display_name, "JOHN DOE", sizeof caller_state.display_name);
+        copy_bounded(caller_state.user.city, "TOWN", sizeof caller_state.user.city);
+        copy_bounded(board_state.door_name, "GLEANER", sizeof board_state.door_name);
+        copy_bounded(caller_state.last_on_text, "12-01-93", sizeof caller_state.last_on_text);
+        copy_bounded(caller_state.logon_time, "10:30:00", sizeof caller_state.logon_time);
+        console_state.graphics = 1;
+        caller_state.conference = 2;
+        caller_state.security_level = 20;
+        caller_state.user.times_on = 7;
+        caller_state.user.uploads = 3;
+        caller_state.user.downloads = 4;
+        caller_state.sysop_flag = ' ';
         files.last_handle = 5;
     }
     static std::string at(int col, int r, size_t len) { return row_full(r).substr(col, len); }
@@ -49,13 +49,13 @@ protected:
 
 TEST_F(Status, OffDrawsNothingAndLeavesTheTimer)
 {
-    door.status_mode = STATUS_OFF;
-    door.status_row1 = door.status_row2 = 0;
+    session_state.status_mode = STATUS_OFF;
+    session_state.status_row1 = session_state.status_row2 = 0;
     timer_set(TS_STATUS, 99);
     status_update();
     status_show_user();
     status_key();
-    EXPECT_EQ(STATUS_OFF, door.status_mode);
+    EXPECT_EQ(STATUS_OFF, session_state.status_mode);
     EXPECT_EQ(99, timer_remaining(TS_STATUS));
     EXPECT_EQ("", row(23));
     EXPECT_EQ("", row(24));
@@ -63,12 +63,12 @@ TEST_F(Status, OffDrawsNothingAndLeavesTheTimer)
 
 TEST_F(Status, UserModeTextsAndPlaces)
 {
-    door.printer_on = door.alarm_on = 1;
-    door.sysop_flag = 'N';
+    caller_state.printer_on = console_state.alarm_on = 1;
+    caller_state.sysop_flag = 'N';
     time_limit_set(25 * 60, TL_SET);
     timer_set(TS_LOGON, -3 * 1092);                 // on for three minutes
     status_show_user();
-    EXPECT_EQ(STATUS_USER, door.status_mode);
+    EXPECT_EQ(STATUS_USER, session_state.status_mode);
     EXPECT_EQ(0u, row_full(23).find("  (2400E) JOHN DOE - TOWN"));
     EXPECT_EQ("GLEANER", at(57, 23, 7)) << "ends in column 63";
     EXPECT_EQ(0u, row_full(24).find("G (12-01-93)  Sec(2)=20  Times On=7  Up:Dn=3:4 (PA)"));
@@ -95,10 +95,10 @@ TEST_F(Status, FirstLineVariants)
         {2, 0, 0xFFFF, "  (2400E)     "},               // no caller record
     };
     for (const Case& c : cases) {
-        door.port_state = c.port_state;
-        door.network = c.network;
-        door.node_number = 3;
-        door.user_record = c.record;
+        port_state.mode = c.port_state;
+        board_state.network = c.network;
+        board_state.node_number = 3;
+        caller_state.user_record = c.record;
         status_show_user();
         EXPECT_EQ(0u, row_full(23).find(c.start)) << row_full(23);
         if (c.network) {
@@ -109,11 +109,11 @@ TEST_F(Status, FirstLineVariants)
 
 TEST_F(Status, PrinterAndAlarmOnlyWhileTheLineStaysShort)
 {
-    door.printer_on = door.alarm_on = 1;
-    door.user.times_on = 65535;
-    door.user.uploads = door.user.downloads = 65535;
-    door.security_level = 65535;
-    door.conference = 65535;
+    caller_state.printer_on = console_state.alarm_on = 1;
+    caller_state.user.times_on = 65535;
+    caller_state.user.uploads = caller_state.user.downloads = 65535;
+    caller_state.security_level = 65535;
+    caller_state.conference = 65535;
     status_show_user();
     EXPECT_EQ(std::string::npos, row_full(24).find("(PA)")) << row_full(24);
 }
@@ -135,13 +135,13 @@ TEST_F(Status, ModeCycleAndFallBack)
         {3, 1, 2}, {2, 1, 5}, {5, 1, 4}, {4, 1, 6}, {4, 0, 3}, {6, 1, 3},
     };
     for (const Case& c : cases) {
-        door.com_port = c.com_port;
+        port_state.com_port = c.com_port;
         EXPECT_EQ(c.to, status_next_mode(c.from)) << c.from;
     }
-    door.com_port = 0;
+    port_state.com_port = 0;
     status_show_user();
     status_key();                                 // 3 to 2: the help texts
-    EXPECT_EQ(STATUS_HELP, door.status_mode);
+    EXPECT_EQ(STATUS_HELP, session_state.status_mode);
     EXPECT_EQ(0u, row_full(23).find("  Press F1 for help"));
     EXPECT_EQ(0u, row_full(24).find("  Caller:"));
     screen_put_text(40, 23, "#", 0x70);
@@ -149,27 +149,27 @@ TEST_F(Status, ModeCycleAndFallBack)
     EXPECT_EQ("#", at(40, 23, 1));
     pc::host::clock_set_virtual(pc::bios_ticks() + STATUS_REFRESH + 1);
     status_update();                              // later: back to the user mode, drawn in full
-    EXPECT_EQ(STATUS_USER, door.status_mode);
+    EXPECT_EQ(STATUS_USER, session_state.status_mode);
     EXPECT_EQ(0u, row_full(23).find("  (2400E) JOHN DOE"));
 }
 
 TEST_F(Status, CountsAndPhonesWithThePasswordHidden)
 {
-    door.user.msgs_left = 1234;
-    door.user.ul_bytes = 1234567;
-    door.user.msgs_read = 5;
-    door.user.dl_bytes = 0;
-    door.user.day_dl_bytes = 1000;
-    copy_bounded(door.user.password, "SECRET", sizeof door.user.password);
-    copy_bounded(door.user.data_phone, "555-1234", sizeof door.user.data_phone);
-    copy_bounded(door.user.home_phone, "555-9876", sizeof door.user.home_phone);
-    copy_bounded(door.user.user_comment, "likes doors", sizeof door.user.user_comment);
-    copy_bounded(door.user.sysop_comment, "ok", sizeof door.user.sysop_comment);
-    door.status_mode = STATUS_COUNTS;
+    caller_state.user.msgs_left = 1234;
+    caller_state.user.ul_bytes = 1234567;
+    caller_state.user.msgs_read = 5;
+    caller_state.user.dl_bytes = 0;
+    caller_state.user.day_dl_bytes = 1000;
+    copy_bounded(caller_state.user.password, "SECRET", sizeof caller_state.user.password);
+    copy_bounded(caller_state.user.data_phone, "555-1234", sizeof caller_state.user.data_phone);
+    copy_bounded(caller_state.user.home_phone, "555-9876", sizeof caller_state.user.home_phone);
+    copy_bounded(caller_state.user.user_comment, "likes doors", sizeof caller_state.user.user_comment);
+    copy_bounded(caller_state.user.sysop_comment, "ok", sizeof caller_state.user.sysop_comment);
+    session_state.status_mode = STATUS_COUNTS;
     status_update();
     EXPECT_EQ(0u, row_full(23).find("  Msgs Left:  1,234  Files U/L:      3  Bytes U/L:   1,234,567"));
     EXPECT_EQ(0u, row_full(24).find("  Msgs Read:      5  Files D/L:      4  Bytes D/L:           0  Today:   1,000"));
-    door.status_mode = STATUS_PHONES;
+    session_state.status_mode = STATUS_PHONES;
     status_update();
     EXPECT_EQ(0u, row_full(23).find("  555-1234      / 555-9876       E/D: 00-00-00  P/W: ******"));
     EXPECT_EQ(0u, row_full(24).find("  C1: likes doors                    C2: ok"));
@@ -178,8 +178,8 @@ TEST_F(Status, CountsAndPhonesWithThePasswordHidden)
 
 TEST_F(Status, SerialLinesAndUartTypes)
 {
-    door.port_rate = 38400;
-    door.connect_rate = 14400;
+    port_state.port_rate = 38400;
+    port_state.connect_rate = 14400;
     uart.overrun_errors = 1;
     uart.parity_errors = 2;
     uart.framing_errors = 3;
@@ -199,18 +199,18 @@ TEST_F(Status, SerialLinesAndUartTypes)
         uart.uart_16550a = c.a;
         uart.fifo_present = c.fifo;
         uart.uart_8250 = c.old;
-        door.error_corrected = c.ec;
+        caller_state.error_corrected = c.ec;
         format_port_line2(line);
         EXPECT_STREQ(c.text, line);
     }
     uart.cts_ok = 0;
-    door.com_port = 1;
-    door.status_mode = STATUS_SERIAL;
+    port_state.com_port = 1;
+    session_state.status_mode = STATUS_SERIAL;
     status_update();
     EXPECT_EQ(0u, row_full(23).find("  PC-Modem: 38400"));
     EXPECT_NE(std::string::npos, row_full(23).find("CTS:dn"));
     EXPECT_EQ(0u, row_full(24).find("  Carrier : 14400"));
-    uart_reset_state();
+    uart_state_reset();
 }
 
 } // namespace
@@ -225,9 +225,9 @@ TEST_F(Status, FlagKeysToggleShowAndRecord)
     status_show_user();
     struct Case { char key, before, after; } cases[] = {{'N', ' ', 'N'}, {'N', 'N', ' '}, {'X', 'N', 'X'}, {'X', 'X', ' '}};
     for (const Case& c : cases) {
-        door.sysop_flag = c.before;
+        caller_state.sysop_flag = c.before;
         sysop_flag_toggle(c.key);
-        EXPECT_EQ(c.after, door.sysop_flag);
+        EXPECT_EQ(c.after, caller_state.sysop_flag);
         EXPECT_EQ(std::string(1, c.after), at(73, 23, 1));
     }
     EXPECT_EQ(4, writes);

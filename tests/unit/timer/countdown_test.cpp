@@ -1,8 +1,9 @@
 // tests/unit/timer/countdown_test.cpp: countdown slots, the midnight correction and the
 // minutes left.
 #include <gtest/gtest.h>
-#include "doorlib/doorstate.h"
-#include "doorlib/timer/countdown.h"
+#include "doorlib/board/runtime.h"
+#include "doorlib/core/state.h"
+#include "doorlib/platform/timer/countdown.h"
 #include "pc/bios.h"
 #include "pc/host/host.h"
 
@@ -12,7 +13,7 @@ class Countdown : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        door = {};
+        runtime_reset();
         timer_state_reset();
         pc::host::clock_set_virtual(1000);
     }

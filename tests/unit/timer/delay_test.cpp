@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <time.h>
-#include "doorlib/doorstate.h"
-#include "doorlib/timer/countdown.h"
-#include "doorlib/timer/delay.h"
-#include "doorlib/timer/timeslice.h"
+#include "doorlib/board/runtime.h"
+#include "doorlib/core/state.h"
+#include "doorlib/platform/timer/countdown.h"
+#include "doorlib/platform/timer/delay.h"
+#include "doorlib/platform/timer/timeslice.h"
 #include "pc/bios.h"
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
@@ -21,7 +22,7 @@ protected:
     {
         machine_reset();
         clock_set_virtual(1000);
-        door = {};
+        runtime_reset();
         timeslice_state_reset();
     }
     void TearDown() override { clock_set_virtual(1000); }
@@ -37,8 +38,8 @@ protected:
 TEST_F(Delay, CalibrationMakesAUnitAboutTenMilliseconds)
 {
     calibrate_delay();
-    EXPECT_GT(door.delay_calibration, 900);
-    EXPECT_LT(door.delay_calibration, 1100);
+    EXPECT_GT(machine_state.delay_calibration, 900);
+    EXPECT_LT(machine_state.delay_calibration, 1100);
     EXPECT_NEAR(ms_of([] { delay_units(1); }), 10.0, 0.2);
     EXPECT_NEAR(ms_of([] { delay_units(100); }), 1000.0, 10.0);
 }
@@ -46,12 +47,12 @@ TEST_F(Delay, CalibrationMakesAUnitAboutTenMilliseconds)
 TEST_F(Delay, CalibrationNearMidnightWaitsForTheWrap)
 {
     calibrate_delay();
-    uint16_t normal = door.delay_calibration;
+    uint16_t normal = machine_state.delay_calibration;
     for (uint32_t start : {1573036u, 1573037u, 1573039u}) {
         clock_set_virtual(start);
-        door.delay_calibration = 0;
+        machine_state.delay_calibration = 0;
         calibrate_delay();
-        EXPECT_EQ(door.delay_calibration, normal) << start;
+        EXPECT_EQ(machine_state.delay_calibration, normal) << start;
         EXPECT_LT(pc::bios_ticks(), 10u) << "measured after midnight, from " << start;
     }
 }

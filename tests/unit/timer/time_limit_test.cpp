@@ -1,10 +1,11 @@
 // tests/unit/timer/time_limit_test.cpp: setting, granting, crediting and reducing the
 // caller's time, and the page length from the user record.
 #include <gtest/gtest.h>
-#include "doorlib/doorstate.h"
-#include "doorlib/pcbfiles/pcboard_sys.h"
-#include "doorlib/timer/countdown.h"
-#include "doorlib/timer/time_limit.h"
+#include "doorlib/board/runtime.h"
+#include "doorlib/core/state.h"
+#include "doorlib/board/pcbfiles/pcboard_sys.h"
+#include "doorlib/platform/timer/countdown.h"
+#include "doorlib/platform/timer/time_limit.h"
 #include "pc/host/host.h"
 
 namespace {
@@ -20,7 +21,7 @@ class TimeLimit : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        door = {};
+        runtime_reset();
         pc::host::clock_set_virtual(tick_at(11, 0, 0));
     }
 };
@@ -36,7 +37,7 @@ TEST_F(TimeLimit, TheDosClockGivesSecondsSinceMidnight)
 
 TEST_F(TimeLimit, SetStartsTheTimeLeftAndTheTimeOnLine)
 {
-    door.logon_minutes = 600;                  // 10:00
+    caller_state.logon_minutes = 600;                  // 10:00
     EXPECT_EQ(time_limit_set(1800, TL_SET), 1800);
     EXPECT_EQ(timer_remaining(5), 32760);
     EXPECT_EQ(timer_remaining(6), -(3600 * 182) / 10) << "an hour on line";
@@ -44,7 +45,7 @@ TEST_F(TimeLimit, SetStartsTheTimeLeftAndTheTimeOnLine)
 
 TEST_F(TimeLimit, ALogonBeforeMidnightCountsAcrossIt)
 {
-    door.logon_minutes = 1430;                 // 23:50
+    caller_state.logon_minutes = 1430;                 // 23:50
     pc::host::clock_set_virtual(tick_at(0, 10, 0));
     time_limit_set(600, TL_SET);
     EXPECT_EQ(timer_remaining(6), -(1200 * 182) / 10);
@@ -61,19 +62,19 @@ TEST_F(TimeLimit, GrantsAddOnlyWhatExceedsTheLargestEarlierGrant)
 {
     time_limit_set(1200, TL_SET);
     EXPECT_EQ(time_limit_set(600, TL_GRANT), (21840 + 10920) * 10 / 182);
-    EXPECT_EQ(door.added_minutes, 10);
+    EXPECT_EQ(caller_state.added_minutes, 10);
     EXPECT_EQ(time_limit_set(900, TL_GRANT), (21840 + 10920 + 5460) * 10 / 182);
-    EXPECT_EQ(door.added_minutes, 15);
+    EXPECT_EQ(caller_state.added_minutes, 15);
     time_limit_set(300, TL_GRANT);
     EXPECT_EQ(timer_remaining(5), 21840 + 10920 + 5460);
-    EXPECT_EQ(door.added_minutes, 15);
+    EXPECT_EQ(caller_state.added_minutes, 15);
 }
 
 // The earlier grant is taken off as a 16-bit product: beyond 546 minutes it wraps.
 TEST_F(TimeLimit, TheEarlierGrantIsASixteenBitProduct)
 {
     time_limit_set(60, TL_SET);
-    door.added_minutes = 600;
+    caller_state.added_minutes = 600;
     time_limit_set(601 * 60, TL_GRANT);
     EXPECT_EQ(timer_remaining(5), 1092 + (601 * 60 + 29536) * 182 / 10);
 }
@@ -82,10 +83,10 @@ TEST_F(TimeLimit, CreditsAddMinutesRoundedAndEverySecond)
 {
     time_limit_set(600, TL_SET);
     EXPECT_EQ(time_limit_set(89, TL_CREDIT), (10920 + 1619) * 10 / 182);
-    EXPECT_EQ(door.credit_minutes, 1);
+    EXPECT_EQ(caller_state.credit_minutes, 1);
     EXPECT_EQ(timer_remaining(5), 10920 + 1619);
     time_limit_set(29, TL_CREDIT);
-    EXPECT_EQ(door.credit_minutes, 1) << "(29 + 30) / 60 is 0";
+    EXPECT_EQ(caller_state.credit_minutes, 1) << "(29 + 30) / 60 is 0";
 }
 
 TEST_F(TimeLimit, OtherKindsChangeNothing)
@@ -98,21 +99,21 @@ TEST_F(TimeLimit, OtherKindsChangeNothing)
 TEST_F(TimeLimit, ReduceTakesTimeAndForCreditsMinutes)
 {
     time_limit_set(600, TL_SET);
-    door.credit_minutes = 5;
+    caller_state.credit_minutes = 5;
     time_limit_reduce(89, TL_CREDIT);
-    EXPECT_EQ(door.credit_minutes, 4);
+    EXPECT_EQ(caller_state.credit_minutes, 4);
     EXPECT_EQ(timer_remaining(5), 10920 - 1619);
     time_limit_reduce(60, TL_SET);
-    EXPECT_EQ(door.credit_minutes, 4);
+    EXPECT_EQ(caller_state.credit_minutes, 4);
     EXPECT_EQ(timer_remaining(5), 10920 - 1619 - 1092);
 }
 
 TEST_F(TimeLimit, ReduceDoesNothingOnceTheTimeIsUp)
 {
     time_limit_set(0, TL_SET);
-    door.credit_minutes = 5;
+    caller_state.credit_minutes = 5;
     time_limit_reduce(120, TL_CREDIT);
-    EXPECT_EQ(door.credit_minutes, 5);
+    EXPECT_EQ(caller_state.credit_minutes, 5);
     EXPECT_EQ(timer_remaining(5), 0);
 }
 
@@ -122,11 +123,11 @@ TEST(PageLength, FromTheUserRecord)
         {24, 2, 23}, {40, 2, 39}, {24, 1, 23}, {40, 1, 23}, {10, 1, 9}, {0, 2, 255},
     };
     for (const auto& row : table) {
-        door = {};
-        door.screen_rows = 25;
-        door.port_state = row.port_state;
+        runtime_reset();
+        machine_state.screen_rows = 25;
+        port_state.mode = row.port_state;
         page_length_from_user(row.user);
-        EXPECT_EQ(door.page_length, row.page_length) << (int)row.user << " " << row.port_state;
+        EXPECT_EQ(console_state.page_length, row.page_length) << (int)row.user << " " << row.port_state;
     }
 }
 

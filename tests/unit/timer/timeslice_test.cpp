@@ -2,8 +2,9 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include "doorlib/doorstate.h"
-#include "doorlib/timer/timeslice.h"
+#include "doorlib/board/runtime.h"
+#include "doorlib/core/state.h"
+#include "doorlib/platform/timer/timeslice.h"
 #include "pc/bios.h"
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
@@ -36,19 +37,19 @@ protected:
     {
         machine_reset();
         clock_set_virtual(5000);
-        door = {};
-        door.video_ptr = pc::far_make(0xB800, 0);
-        door.snow_check = 1;
+        runtime_reset();
+        machine_state.video_ptr = pc::far_make(0xB800, 0);
+        machine_state.snow_check = 1;
     }
     // Later tests release through the plain body again.
     void TearDown() override
     {
         machine_reset();
         set_version(3, 30);
-        door = {};
+        runtime_reset();
         detect_multitasker();
         set_version(5, 0);
-        door = {};
+        runtime_reset();
     }
     static int releases()
     {
@@ -63,9 +64,9 @@ TEST_P(Multitasker, DetectsAndReleasesThroughTheChosenHost)
     const DetectCase& c = GetParam();
     for (const Probe& p : c.answering) mt_answer(p.probe, p.value);
     set_version(c.dos_major, 0);
-    door.mt_skip_doubledos = c.skip_doubledos;
+    machine_state.mt_skip_doubledos = c.skip_doubledos;
     detect_multitasker();
-    EXPECT_EQ(door.mt_type, c.type);
+    EXPECT_EQ(machine_state.mt_type, c.type);
     uint32_t before = pc::bios_ticks();
     release_timeslice();
     release_timeslice();
@@ -101,25 +102,25 @@ TEST_F(Multitasker, DesqviewHandsOutItsShadowBuffer)
 {
     mt_answer(MTP_DESQVIEW, 0);
     detect_multitasker();
-    EXPECT_TRUE(pc::far_eq(door.video_ptr, mt_shadow_buffer()));
-    EXPECT_EQ(door.snow_check, 0);
-    EXPECT_TRUE(pc::far_eq(door.mt_int15_vector, pc::far_make(0xF000, 0x0150)));
+    EXPECT_TRUE(pc::far_eq(machine_state.video_ptr, mt_shadow_buffer()));
+    EXPECT_EQ(machine_state.snow_check, 0);
+    EXPECT_TRUE(pc::far_eq(machine_state.mt_int15_vector, pc::far_make(0xF000, 0x0150)));
 }
 
 TEST_F(Multitasker, TheVersionHostEntryComesFromBeforeTheInDosFlag)
 {
     mt_answer(MTP_VERSION_HOST, 0x1403);
     detect_multitasker();
-    EXPECT_TRUE(pc::far_eq(door.mt_host_entry, pc::far_make(0xF800, 0x0000)));
+    EXPECT_TRUE(pc::far_eq(machine_state.mt_host_entry, pc::far_make(0xF800, 0x0000)));
 }
 
 TEST_F(Multitasker, TheReleaseIsChosenOnceAtDetection)
 {
     set_version(5, 0);
     detect_multitasker();
-    ASSERT_EQ(door.mt_type, 8);
-    EXPECT_TRUE(pc::far_eq(door.mt_int2f_vector, pc::far_make(0xF000, 0x02F0)));
-    door.mt_type = 0;
+    ASSERT_EQ(machine_state.mt_type, 8);
+    EXPECT_TRUE(pc::far_eq(machine_state.mt_int2f_vector, pc::far_make(0xF000, 0x02F0)));
+    machine_state.mt_type = 0;
     release_timeslice();
     EXPECT_EQ(mt_release_calls(RELEASE_INT2F), 1);
 }

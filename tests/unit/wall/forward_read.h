@@ -5,9 +5,9 @@
 // lines skipped, and nothing after the first Ctrl-Z.
 #pragma once
 #include <string.h>
-#include "doorlib/doorstate.h"
-#include "doorlib/file/fileio.h"
-#include "doorlib/file/lineread.h"
+#include "doorlib/core/state.h"
+#include "doorlib/platform/file/fileio.h"
+#include "doorlib/platform/file/lineread.h"
 #include "examples/oneliner/wall.h"
 
 inline void forward_read(const char* path, WallLines* wall)

@@ -1,6 +1,6 @@
 // tests/unit/wall/wall_test.cpp: the wall's file, read from its end and added to.
 #include "tests/unit/file/file_fixture.h"
-#include "doorlib/file/lineread.h"
+#include "doorlib/platform/file/lineread.h"
 #include "examples/oneliner/wall.h"
 #include "tests/unit/wall/forward_read.h"
 #include <random>

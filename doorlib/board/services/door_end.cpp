@@ -1,0 +1,112 @@
+// doorlib/board/services/door_end.cpp: the ways out of a door program.
+//
+// Once door_ending is set the end is one-way: a carrier check inside the port close or
+// the error handler of a file closed during the end calls door_end again, which then
+// returns at once and the first end runs to completion.
+#include "doorlib/board/services/door_end.h"
+#include "doorlib/core/state.h"
+#include "doorlib/platform/file/fileio.h"
+#include "doorlib/core/hooks.h"
+#include "doorlib/board/pcbfiles/break_handlers.h"
+#include "doorlib/board/services/caller_log.h"
+#include "doorlib/board/services/memory.h"
+#include "pc/dos.h"
+#include "pc/handlers.h"
+#include "pc/hw.h"
+#include "pc/process.h"
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static const char STUFF_NAME[] = "PCBSTUFF.KBD";
+static const char STUFF_KEYS[] = "\r\n\r\nG\r\n";
+constexpr int STUFF_PATH = 66;
+
+void door_note_start()
+{
+    session_state.start_drive = (uint8_t)(pc::dos_current_drive() + 1);
+    if (pc::dos_getcwd(0, session_state.start_dir) != 0) session_state.start_dir[0] = '\0';
+}
+
+// Before door open only two things end a program here: the file error handler when DOS
+// has no file handle left, and the sysop's hang-up key during one of its waits.
+[[noreturn]] static void end_before_open()
+{
+    fputs(err_info.code == pc::DE_TOO_MANY_OPEN ? " Run ended: no file handle left (too many open files)\n"
+                                                : " Run ended by the sysop's key\n",
+          stderr);
+    if (session_state.start_drive) {
+        char dir[DOS_CWD_MAX + 1] = "\\";
+        copy_bounded(dir + 1, session_state.start_dir, sizeof dir - 1);
+        pc::dos_select_drive((uint8_t)(session_state.start_drive - 1));
+        pc::dos_chdir(dir);
+    }
+    exit(EXIT_CUT_SHORT);
+}
+
+int stuff_keyboard()
+{
+    char path[STUFF_PATH];
+    copy_bounded(path, board_state.pcb_dir, sizeof path);
+    size_t used = strlen(path);
+    if (used + sizeof STUFF_NAME > sizeof path) return -1;
+    memcpy(path + used, STUFF_NAME, sizeof STUFF_NAME);
+    int h = fh_create(path, 1, 0);
+    if (h < 0) return -1;
+    int written = fh_write(h, STUFF_KEYS, 7);
+    fh_close(h);
+    return written == 7 ? 0 : -1;
+}
+
+#if !PC_DOS
+void door_end_reason(const char* why)
+{
+    if (session_state.end_reason == nullptr) session_state.end_reason = why;
+}
+
+// The board's log is all a sysop without a console has to go by.
+static void say_why()
+{
+    const char* why = session_state.end_reason;
+    if (why == nullptr && port_state.carrier_lost) why = "carrier lost";
+    if (why == nullptr && session_state.logoff_exit) why = "the caller was logged off";
+    if (why != nullptr) fprintf(stderr, "%s ended: %s\n", board_state.door_name[0] ? board_state.door_name : "Door", why);
+}
+#endif
+
+void door_end()
+{
+    if (session_state.door_ending) return;
+    // A door opened for nobody (PCBOARD.SYS named no caller) still ends as a door.
+    if (port_state.mode == PORT_NO_DOOR && !session_state.door_opened) end_before_open();
+#if !PC_DOS
+    if (!pc::screen_seen()) say_why();
+#endif
+    if (session_state.logoff_exit) stuff_keyboard();
+    if (caller_state.users_sys_path[0] && door_hooks.pcbsys_write) door_hooks.pcbsys_write();
+    session_state.door_ending = 1;
+    console_state.kbd_timeout_on = 0;
+    console_state.time_limit_on = 0;
+    if (door_hooks.port_close) door_hooks.port_close(session_state.logoff_exit);
+    caller_log_close();
+    if (door_hooks.pcbtext_close) door_hooks.pcbtext_close();
+    mem_free_all();
+    file_free_buffers();
+    pc::dos_set_break(session_state.saved_break);
+    break_restore();
+    pc::exit_quick(0);
+}
+
+void door_exit(int reason)
+{
+    session_state.logoff_exit = reason == 2 ? 1 : 0;
+    door_end();
+}
+
+void door_stop()
+{
+    if (session_state.door_ending) return;
+    door_end_reason("stopped by a signal");
+    if (port_state.mode == PORT_REMOTE && port_state.port_is_open && door_hooks.remote_abort) door_hooks.remote_abort();
+    door_exit(2);
+}
