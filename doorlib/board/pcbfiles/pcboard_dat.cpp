@@ -12,7 +12,11 @@
 
 static FileRec dat_file;
 
-static const uint16_t DAT_LINE_MAX = 2048;
+// A numeric line is read into 9 characters: more than any value of the file has (a
+// choice). The rest of an overlong line is read and dropped in pieces (a choice of a
+// small buffer on the stack).
+constexpr int DAT_NUMBER_SIZE = 10;
+constexpr int DAT_SKIP_PIECE = 64;
 static const char VERSION[] = "14.5";
 
 void check_nmt(const char* text)
@@ -70,7 +74,7 @@ int dat_read_line(char* field, size_t size)
     }
     // A line longer than the buffer: its rest is not the next line.
     if (strlen(line) == sizeof line - 1) {
-        char rest[64];
+        char rest[DAT_SKIP_PIECE];
         while (file_read_line(rest, sizeof rest, &dat_file) != -1 && strlen(rest) == sizeof rest - 1) {}
     }
     size_t len = strlen(line);
@@ -81,7 +85,7 @@ int dat_read_line(char* field, size_t size)
 
 int32_t dat_read_long()
 {
-    char text[10];
+    char text[DAT_NUMBER_SIZE];
     dat_read_line(text, sizeof text);
     return (int32_t)strtol(text, nullptr, 10);
 }
@@ -92,7 +96,7 @@ uint8_t dat_read_flag() { return dat_read_long() == -1 ? 1 : 0; }
 
 uint16_t dat_read_hex()
 {
-    char text[10];
+    char text[DAT_NUMBER_SIZE];
     dat_read_line(text, sizeof text);
     return parse_hex(text);
 }
@@ -175,8 +179,10 @@ static const DatLine DAT_LINES[] = {
 // The last line the door uses; the board's lines after it are not read.
 static const int DAT_LAST_LINE = 190;
 
-// Why the file was refused, for fatal_exit.
-static char dat_refusal[48];
+// Why the file was refused, for fatal_exit: the longest, "pcboard.dat line 190 out of
+// range: " and a number's 9 characters, fits.
+constexpr int DAT_REFUSAL_SIZE = 48;
+static char dat_refusal[DAT_REFUSAL_SIZE];
 
 static const char* dat_ended(int last_line)
 {
@@ -189,7 +195,7 @@ static const char* dat_line_take(const DatLine& d)
 {
     uint8_t* field = (uint8_t*)&board_state + d.offset;
     if (d.kind == DL_TEXT) return dat_read_line((char*)field, d.high) == -1 ? dat_ended(d.line - 1) : nullptr;
-    char text[10];
+    char text[DAT_NUMBER_SIZE];
     if (dat_read_line(text, sizeof text) == -1) return dat_ended(d.line - 1);
     int32_t value = d.kind == DL_HEX ? (int32_t)hex_digits(text) : (int32_t)strtol(text, nullptr, 10);
     if (d.kind == DL_FLAG) {

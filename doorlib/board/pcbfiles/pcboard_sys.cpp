@@ -56,7 +56,7 @@ static int32_t rate_of(const char* field)
 // "%-5ld", cut to its first 5 characters.
 static void rate_put(char* field, int32_t rate)
 {
-    char text[16];
+    char text[NUMBER_TEXT_SIZE];
     snprintf(text, sizeof text, "%-5ld", (long)rate);
     memcpy(field, text, 5);
 }
@@ -140,7 +140,7 @@ static void caller_take(const PcbSysRec& r, bool short_record, FileRec* rec)
     caller_state.logon_minutes = minutes_from_hhmm(caller_state.logon_time);
     logon_date_set();
 
-    char language[5];
+    char language[LANGUAGE_EXT_SIZE];
     memcpy(language, r.language, 4);
     language[4] = '\0';
     for (int i = 3; i >= 0 && no_text(language[i]); i--) language[i] = '\0';
@@ -150,7 +150,7 @@ static void caller_take(const PcbSysRec& r, bool short_record, FileRec* rec)
 
 const char* pcbsys_load()
 {
-    char path[66];
+    char path[PATH_SIZE];
     board_file_path(path, sizeof path, PCBSYS_NAME);
     if (fh_attributes(path) == 0xFF) return "Can't find pcboard.sys";
     FileRec rec{};
@@ -234,7 +234,7 @@ void pcbsys_write()
     // Before the board's configuration is read there is no caller and no known place
     // for the file: a write would only put zeros into the current directory.
     if (board_state.pcboard_dat_path[0] == '\0') return;
-    char path[66];
+    char path[PATH_SIZE];
     board_file_path(path, sizeof path, PCBSYS_NAME);
     FileRec rec{};
     if (file_open(path, FO_READWRITE | FO_DENY_ALL, &rec) == -1) return;

@@ -25,7 +25,7 @@ struct BitmapSlot {
     uint8_t in_b;         // 0: conf_flags_a, 1: conf_flags_b
     uint8_t slot;
 };
-static const BitmapSlot BITMAP_SLOTS[7] = {{0, 1}, {0, 2}, {0, 0}, {0, 3}, {0, 4}, {1, 0}, {1, 1}};
+static const BitmapSlot BITMAP_SLOTS[USERS_CONF_BITMAPS] = {{0, 1}, {0, 2}, {0, 0}, {0, 3}, {0, 4}, {1, 0}, {1, 1}};
 
 static pc::FarPtr bitmap_at(int file_order)
 {
@@ -94,7 +94,7 @@ static int bitmaps_load(FileRec* rec)
         mem_free(one);
         return refused(rec, "Unable to allocate memory for flags");
     }
-    for (int map = 0; map < 7; map++) {
+    for (int map = 0; map < USERS_CONF_BITMAPS; map++) {
         if (!part_read(one, caller_state.conf_bytes, rec)) {
             mem_free(one);
             return read_failed(rec);
@@ -257,8 +257,8 @@ static bool lmr_write(FileRec* rec, uint16_t count)
 static bool bitmaps_write(FileRec* rec)
 {
     uint8_t* one = pc::far_is_null(caller_state.conf_flags_a) ? nullptr : (uint8_t*)mem_alloc(caller_state.conf_bytes);
-    if (one == nullptr) return skip_unloaded(rec, 7l * caller_state.conf_bytes);
-    for (int map = 0; map < 7; map++) {
+    if (one == nullptr) return skip_unloaded(rec, (long)USERS_CONF_BITMAPS * caller_state.conf_bytes);
+    for (int map = 0; map < USERS_CONF_BITMAPS; map++) {
         pc::far_to_near(one, bitmap_at(map), caller_state.conf_bytes);
         if (file_write(one, caller_state.conf_bytes, rec) == -1) {
             mem_free(one);

@@ -135,9 +135,8 @@ uint8_t macro_find(char* text, MacroMatch* match)
 
 // The local screen reads an escape sequence only within one print_str: where the end of
 // the `n` bytes at `s` leaves one open (an ESC, or ESC [ and parameters without the byte
-// that ends them), the index of its ESC, else n. ESC, "[" and the 30 parameter bytes the
-// screen reads at most: a sequence longer than that is no sequence to the screen anyway.
-constexpr size_t ESC_HOLD_MAX = 32;
+// that ends them), the index of its ESC, else n. It looks back at most ESC_HOLD_MAX
+// bytes: a sequence longer than that is no sequence to the screen anyway.
 
 static size_t esc_open(const char* s, size_t n)
 {

@@ -2,6 +2,7 @@
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
+#include "doorlib/core/limits.h"
 
 // The macros, numbered in the order of the keyword table; MT_COLOR is "@X" and two
 // hexadecimal digits.
@@ -53,8 +54,6 @@ void macro_print(const char* text);
 // buffer's end still works.
 size_t macro_print_part(const char* text);
 
-// Size of the buffer a macro's value is formatted into.
-constexpr int MACRO_VALUE_SIZE = 84;
 // Formats the value of a value macro into `out`; an empty text for a macro that shows
 // nothing. 0 for a value, -1 for a token that is an action.
 int macro_value(uint8_t token, char* out);

@@ -18,7 +18,7 @@ constexpr uint8_t PCBTEXT_MODE = FO_READ | FO_DENY_NONE;
 
 
 // PC attributes of the colour codes "0" to "7".
-static const uint8_t code_attrs[8] = {0x00, 0x0C, 0x0A, 0x0E, 0x09, 0x0D, 0x0B, 0x0F};
+static const uint8_t code_attrs[PC_COLOURS] = {0x00, 0x0C, 0x0A, 0x0E, 0x09, 0x0D, 0x0B, 0x0F};
 
 // Ends the door with the file's name and what is wrong with it.
 [[noreturn]] static void pcbtext_fail(const char* name, const char* problem)

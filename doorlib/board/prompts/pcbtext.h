@@ -2,14 +2,14 @@
 // record by number, show it with display flags.
 #pragma once
 #include <stdint.h>
+#include "doorlib/core/limits.h"
 
 // One record after reading.
 struct PromptRec {
     uint8_t color_attr;           // PC attribute; 0 keeps the current colour
-    char text[80];                // at most 79 characters
+    char text[PROMPT_TEXT_SIZE];  // at most 79 characters
 };
 
-constexpr uint16_t PCBTEXT_RECORD = 80;       // bytes of a record: colour code and 79 of text
 constexpr uint16_t PCBTEXT_MIN_RECORDS = 616; // a file of fewer records needs upgrading
 constexpr char PCBTEXT_VERSION[] = "14.5";    // record 0's text holds it
 

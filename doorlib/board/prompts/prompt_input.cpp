@@ -45,6 +45,10 @@ int prompt_input(char* out, int record, int len, uint16_t flags, uint16_t help, 
     }
 }
 
+// The blanks that put the frame line under the field: as many as the prompt has
+// characters and one, at most 81 (a choice of more than a screen line).
+constexpr int FRAME_INDENT_SIZE = 82;
+
 int text_input(char* out, const char* text, uint8_t color, int len, uint16_t flags, uint16_t help,
                const uint8_t* valid)
 {
@@ -52,7 +56,7 @@ int text_input(char* out, const char* text, uint8_t color, int len, uint16_t fla
     for (;;) {
         if (flags & EF_NL_BEFORE) new_line();
         if (!console_state.ansi_ok && (flags & EF_FRAME)) {
-            char blanks[82];
+            char blanks[FRAME_INDENT_SIZE];
             int n = (int)strlen(text) + 1;
             if (n > (int)sizeof blanks - 1) n = (int)sizeof blanks - 1;
             memset(blanks, ' ', (size_t)n);
@@ -82,13 +86,15 @@ int door_notice(uint16_t help)
     return 0;
 }
 
-// The 80-byte buffer holds at most 78 digits with the wrap's extra character.
+// The field's buffer: a choice of one screen line, which holds at most 78 digits with
+// the wrap's extra character.
+constexpr int NUMBER_FIELD_SIZE = 80;
 constexpr int NUMBER_MAX_LEN = 78;
 
 int32_t number_input(int32_t value, const char* text, uint8_t color, int len, uint16_t flags, uint16_t help)
 {
-    char buffer[80];
-    char digits[12];
+    char buffer[NUMBER_FIELD_SIZE];
+    char digits[DECIMAL_DIGITS_SIZE];
     int n = 0;
     uint32_t v = value < 0 ? 0u - (uint32_t)value : (uint32_t)value;
     do {

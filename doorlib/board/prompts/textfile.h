@@ -2,19 +2,13 @@
 // language variants, macros, the page pause, the caller's abort and "%" includes.
 #pragma once
 #include <stdint.h>
+#include "doorlib/core/limits.h"
 
 // Variant flags: the suffixes that file_variant may try.
 constexpr uint8_t DF_GRAPHICS = 1;    // "G", for a caller with graphics
 constexpr uint8_t DF_SECURITY = 2;    // the security level in decimal
 constexpr uint8_t DF_LANGUAGE = 4;    // the language extension, when it starts with "."
 constexpr uint8_t DF_ALL = DF_GRAPHICS | DF_SECURITY | DF_LANGUAGE;
-
-constexpr int DISPLAY_NAME_MAX = 65;  // characters of a name given to display_file
-constexpr int VARIANT_NAME_SIZE = 68; // bytes of a candidate name with its terminator
-constexpr int DISPLAY_LINE_SIZE = 2048;
-// Files open at once in one display: the file shown and the files it includes through
-// "%" lines. At the bound a "%" line is shown as text.
-constexpr int DISPLAY_DEPTH_MAX = 4;
 
 // Results of display_file.
 constexpr int DISPLAY_DONE = 0;

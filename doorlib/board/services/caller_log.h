@@ -1,9 +1,6 @@
 // doorlib/board/services/caller_log.h: the caller log: one fixed 64-byte line per event.
 #pragma once
-
-constexpr int CALLER_LOG_LINE = 64;      // 62 characters, carriage return and line feed
-constexpr int CALLER_LOG_TEXT = 62;
-constexpr int CALLER_LOG_INDENT = 6;     // style 1
+#include "doorlib/core/limits.h"
 
 // Opens or creates the log (on a multi-node board the path with the node number) and
 // positions it at its last whole line; a log that cannot be made ends the door.

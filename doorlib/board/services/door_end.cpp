@@ -20,7 +20,7 @@
 
 static const char STUFF_NAME[] = "PCBSTUFF.KBD";
 static const char STUFF_KEYS[] = "\r\n\r\nG\r\n";
-constexpr int STUFF_PATH = 66;
+constexpr int STUFF_PATH = PATH_SIZE;
 
 void door_note_start()
 {

@@ -77,7 +77,7 @@ void file_error_report(const char* name, const char* operation, uint8_t wait_fir
 {
     if (wait_first) report_wait();
     uint16_t code = err_info.code;
-    char line[256];
+    char line[FILE_ERROR_LINE_SIZE];
     if (code == pc::DE_NOT_FOUND) {
         // The sysop sees the missing file; for anybody else it only goes to the log.
         if (files.error_report_busy) return;

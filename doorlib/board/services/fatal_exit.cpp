@@ -15,6 +15,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+// Rows of the local screen a long text takes: a choice, enough for any message of the runtime.
 static const int MAX_ROWS = 3;
 
 static bool screen_unseen() { return pc::far_is_null(machine_state.video_ptr) || !pc::screen_seen(); }

@@ -3,9 +3,7 @@
 #pragma once
 #include <stdint.h>
 #include "pc/far.h"
-
-constexpr int NEAR_BLOCKS = 200;
-constexpr int FAR_BLOCKS = 10;
+#include "doorlib/core/limits.h"
 
 // A free entry is null. Entries at and beyond a fill position are free; those below it
 // are held blocks or entries freed since.

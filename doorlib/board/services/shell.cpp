@@ -35,7 +35,6 @@ void shell_state_reset() { shell = ShellState{}; }
 static const int PROMPT_SHELLED = 436;
 static const int PROMPT_BACK = 327;
 static const int32_t LOCAL_INACTIVITY = 3276;    // three minutes
-static const int TAIL_BUFFER = 128;
 
 static uint8_t shell_screen[SCREEN_BYTES];       // the local screen while the child runs
 
@@ -187,7 +186,7 @@ int32_t shell_spawn(const char* command, const char* arguments, int mode)
 {
     uint32_t free_far = pc::far_heap_avail();
     if (free_far < SHELL_MIN_FREE) {
-        char text[80];
+        char text[VIDEO_COLS];
         snprintf(text, sizeof text, "Insufficient memory for SHELL operation! (need 48000, have %ld)",
                  (long)free_far);
         print_line(text);
@@ -196,7 +195,7 @@ int32_t shell_spawn(const char* command, const char* arguments, int mode)
         return 8;
     }
     char program[SHELL_PATH_BUFFER];
-    char tail[TAIL_BUFFER];
+    char tail[SHELL_TAIL_SIZE];
     int n;
     if (mode == SHELL_RUN_PROGRAM) {
         locate_program(program, sizeof program, command);

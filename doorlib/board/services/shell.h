@@ -3,10 +3,7 @@
 #pragma once
 #include <stdint.h>
 #include <stddef.h>
-
-constexpr uint32_t SHELL_MIN_FREE = 48000;   // free far memory a child needs
-constexpr int SHELL_PATH_BUFFER = 512;        // the PATH copy and each candidate
-constexpr int SHELL_COMMAND = 66;             // shell_run's copy of the command
+#include "doorlib/core/limits.h"
 
 enum { SHELL_RUN_PROGRAM = 0, SHELL_RUN_COMSPEC = 1 };
 

@@ -15,6 +15,10 @@
 
 SavedScreens saved_screens;
 
+// "ESC[rr;ccH" that puts the caller's cursor back: a row and a column of the screen take
+// two digits each.
+constexpr int CURSOR_SEQUENCE_SIZE = 16;
+
 void screen_stack_state_reset()
 {
     for (ScreenSave& e : saved_screens.stack) e = ScreenSave{};
@@ -87,7 +91,7 @@ void screen_pop()
             if (row != last && n < VIDEO_COLS) new_line();
         }
         if (console_state.ansi_ok) {
-            char at[16];
+            char at[CURSOR_SEQUENCE_SIZE];
             snprintf(at, sizeof at, "\033[%d;%dH", e.row + 1, e.col + 1);
             print_str(at);
         }

@@ -3,8 +3,7 @@
 #pragma once
 #include <stdint.h>
 #include "pc/far.h"
-
-constexpr int SCREEN_STACK_SIZE = 3;
+#include "doorlib/core/limits.h"
 
 // One saved screen; an entry without a buffer stands for a push that found no screen to
 // save or no memory, so that its pop repaints nothing.

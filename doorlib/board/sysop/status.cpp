@@ -16,8 +16,12 @@
 #include <stdio.h>
 #include <string.h>
 
-const uint8_t status_colors_mono[11] = {0x07, 0x70, 0x70, 0x07, 0x00, 0x07, 0x70, 0x07, 0x07, 0x07, 0x07};
-const uint8_t status_colors_colour[11] = {0x1F, 0x70, 0x70, 0x4F, 0x10, 0x17, 0x30, 0x1E, 0x4E, 0x1E, 0x1C};
+const uint8_t status_colors_mono[STATUS_COLOR_ENTRIES] = {0x07, 0x70, 0x70, 0x07, 0x00, 0x07, 0x70, 0x07, 0x07, 0x07, 0x07};
+const uint8_t status_colors_colour[STATUS_COLOR_ENTRIES] = {0x1F, 0x70, 0x70, 0x4F, 0x10, 0x17, 0x30, 0x1E, 0x4E, 0x1E, 0x1C};
+// A node number ("%u" of 16 bits), the printer and alarm suffix " (PA)", and a serial
+// statistics line as formatted, before it is cut to STATUS_LINE: room for its widest
+// numbers (a choice).
+constexpr int NODE_TEXT_SIZE = 8, SUFFIX_SIZE = 8, PORT_LINE_SIZE = 128;
 
 static const uint8_t LINE_ATTR = 0x70;
 static const uint8_t FLAG_ATTR = 0xF0;
@@ -41,7 +45,7 @@ static void put(int col, int row, const char* text, uint8_t attr)
 
 static void draw_user(int row1, int row2)
 {
-    char speed[16];
+    char speed[NUMBER_TEXT_SIZE];
     if (port_state.mode == PORT_LOCAL) snprintf(speed, sizeof speed, "Local");
     else snprintf(speed, sizeof speed, "%ld%s", (long)caller_state.shown_speed, caller_state.error_corrected ? "E" : "");
     char line[STATUS_LINE + 64];
@@ -50,7 +54,7 @@ static void draw_user(int row1, int row2)
         put(2, row1, line, LINE_ATTR);
         return;
     }
-    char node[8] = "";
+    char node[NODE_TEXT_SIZE] = "";
     if (board_state.network) snprintf(node, sizeof node, "%u", (unsigned)board_state.node_number);
     int start = board_state.network ? (int)strlen(node) : 2;
     snprintf(line, sizeof line, "(%s) %s - %s", speed, caller_state.display_name, caller_state.user.city);
@@ -63,7 +67,7 @@ static void draw_user(int row1, int row2)
              (unsigned)caller_state.conference, (int)caller_state.security_level, (unsigned)caller_state.user.times_on,
              (unsigned)caller_state.user.uploads, (unsigned)caller_state.user.downloads);
     if (caller_state.printer_on || console_state.alarm_on) {
-        char suffix[8];
+        char suffix[SUFFIX_SIZE];
         snprintf(suffix, sizeof suffix, " (%s%s)", caller_state.printer_on ? "P" : "", console_state.alarm_on ? "A" : "");
         if (strlen(line) + strlen(suffix) < 61) strcat(line, suffix);
     }
@@ -101,7 +105,7 @@ static void draw_phones(int row1, int row2)
 
 static void right_fields(int row1, int row2)
 {
-    char text[16];
+    char text[NUMBER_TEXT_SIZE];
     snprintf(text, sizeof text, "%.5s", caller_state.logon_time);
     put(74, row1, text, LINE_ATTR);
     if (files.last_handle < 10) put(63, row2, " ", LINE_ATTR);
@@ -144,7 +148,7 @@ void status_update()
     if (full) {
         screen_clear_rect(0, row1, 79, row2, LINE_ATTR);
         if (board_state.network) {
-            char node[8];
+            char node[NODE_TEXT_SIZE];
             snprintf(node, sizeof node, "%u", (unsigned)board_state.node_number);
             put(0, row1, node, color(8));
         }
@@ -183,7 +187,7 @@ void status_show_user()
 
 void format_port_line1(char* buffer)
 {
-    char line[128];
+    char line[PORT_LINE_SIZE];
     snprintf(line, sizeof line, "PC-Modem:%6ld Overrun:%3u Parity  :%3u  InBuf:%5u  OutBuf:%5u  CTS:%s",
              (long)port_state.port_rate, (unsigned)uart.overrun_errors, (unsigned)uart.parity_errors,
              (unsigned)uart.rx_count, (unsigned)uart.tx_count, uart.cts_ok ? "up" : "dn");
@@ -194,7 +198,7 @@ void format_port_line2(char* buffer)
 {
     const char* type = uart.uart_16550a ? "16550A FIFO" : uart.fifo_present ? "16550 FIFO"
                      : uart.uart_8250 ? "8250 (old)" : "8250A/16450";
-    char line[128];
+    char line[PORT_LINE_SIZE];
     snprintf(line, sizeof line, "Carrier :%6ld Framing:%3u ErrCorr :%3s  %s", (long)port_state.connect_rate,
              (unsigned)uart.framing_errors, caller_state.error_corrected ? "YES" : "NO ", type);
     copy_bounded(buffer, line, STATUS_LINE);

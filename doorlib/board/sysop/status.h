@@ -2,15 +2,15 @@
 // written straight into video memory and never sent to the caller.
 #pragma once
 #include <stdint.h>
+#include "doorlib/core/limits.h"
 
 enum { STATUS_OFF = 0, STATUS_HELP = 2, STATUS_USER = 3, STATUS_COUNTS = 4, STATUS_PHONES = 5,
        STATUS_SERIAL = 6 };
 
 constexpr int32_t STATUS_REFRESH = 546;      // 30 seconds on the status timer
-constexpr int STATUS_LINE = 80;              // a line's buffer
 
-extern const uint8_t status_colors_mono[11];
-extern const uint8_t status_colors_colour[11];
+extern const uint8_t status_colors_mono[STATUS_COLOR_ENTRIES];
+extern const uint8_t status_colors_colour[STATUS_COLOR_ENTRIES];
 
 void status_update();
 // Draws the user mode in full when the status area is on.

@@ -1,12 +1,10 @@
 // doorlib/console/input/chat.h: the sysop chat: both sides type on one shared screen.
 #pragma once
 #include <stdint.h>
-
-constexpr int CHAT_WRAP_COLUMN = 78;
-constexpr int CHAT_LINE = 100;
+#include "doorlib/core/limits.h"
 
 struct ChatState {
-    uint8_t map[256];            // 0 ignored, else the code acted on
+    uint8_t map[BYTE_TABLE_SIZE];  // 0 ignored, else the code acted on
     char line[CHAT_LINE];        // the current screen line from column 0
 };
 

@@ -19,11 +19,11 @@ const uint8_t set_more[] = {4, 'G', 'N', 'S', 'Y'};
 const uint8_t set_digits[] = {3, 0, '0', '9'};
 const uint8_t set_letters[] = {6, 0, 'A', 'Z', 0, 'a', 'z'};
 
+constexpr int16_t MAP_FIRST = 1071, MAP_LAST = 1117;
 // The editor's codes for the extended keys 1071 (Home) to 1117; 0: no action.
-static const uint8_t editor_key_map[47] = {
+static const uint8_t editor_key_map[MAP_LAST - MAP_FIRST + 1] = {
     0x17, 0x05, 0x12, 0, 0x13, 0, 0x04, 0, 0x10, 0x18, 0x03, 0x16, 0x07,
 };
-constexpr int16_t MAP_FIRST = 1071, MAP_LAST = 1117;
 
 static const char word_delims[] = " ,.;:!?";
 
@@ -44,12 +44,16 @@ static void move_right(int n)
     if (n > 0) cursor_right(n);
 }
 
+// Runs and masked texts go out this many characters to a print: a choice of a small
+// buffer on the stack.
+constexpr int PRINT_CHUNK = 32;
+
 // `n` copies of `c` on both screens.
 static void print_run(char c, int n)
 {
-    char chunk[33];
+    char chunk[PRINT_CHUNK + 1];
     while (n > 0) {
-        int k = n < 32 ? n : 32;
+        int k = n < PRINT_CHUNK ? n : PRINT_CHUNK;
         memset(chunk, c, (size_t)k);
         chunk[k] = '\0';
         print_str(chunk);
@@ -60,9 +64,9 @@ static void print_run(char c, int n)
 // `n` characters of `text`, masked when asked.
 static void print_part(const char* text, int n, bool masked)
 {
-    char chunk[33];
+    char chunk[PRINT_CHUNK + 1];
     while (n > 0) {
-        int k = n < 32 ? n : 32;
+        int k = n < PRINT_CHUNK ? n : PRINT_CHUNK;
         memcpy(chunk, text, (size_t)k);
         chunk[k] = '\0';
         if (masked) echo_masked(chunk);
@@ -154,10 +158,10 @@ int is_blank(const char* text)
 
 void echo_masked(const char* text)
 {
-    char chunk[33];
+    char chunk[PRINT_CHUNK + 1];
     while (*text) {
         int k = 0;
-        for (; k < 32 && text[k]; k++) chunk[k] = text[k] == ' ' ? ' ' : '.';
+        for (; k < PRINT_CHUNK && text[k]; k++) chunk[k] = text[k] == ' ' ? ' ' : '.';
         chunk[k] = '\0';
         print_str(chunk);
         text += k;
@@ -309,7 +313,7 @@ static int next_key()
 int edit_field(char* out, int len, uint16_t flags, uint16_t help, const uint8_t* valid)
 {
     if (console_state.abort_flag) abort_reset();
-    uint8_t table[256];
+    uint8_t table[BYTE_TABLE_SIZE];
     edit_table_build(table, flags, help, valid);
     console_state.line_count = 0;
     uint8_t timeout_on = console_state.kbd_timeout_on;

@@ -1,6 +1,7 @@
 // doorlib/console/input/line_edit.h: the line editor and its prompt wrappers.
 #pragma once
 #include <stdint.h>
+#include "doorlib/core/limits.h"
 
 constexpr uint16_t EF_MASK      = 0x0001;   // echo '.' for every character (passwords)
 constexpr uint16_t EF_FIELD     = 0x0002;   // with ANSI: bracketed field, default shown, editing keys
@@ -18,9 +19,6 @@ constexpr uint16_t EF_TIMED     = 0x8000;   // Enter assumed after 10 seconds wi
 
 // Results of edit_field.
 enum { EDIT_DONE = 0, EDIT_HELP = 1, EDIT_AGAIN = 2 };
-
-// The widest field frame.
-constexpr int FRAME_MAX = 77;
 
 // Valid-character sets: a count, then that many bytes; 0 opens a range (low, high).
 extern const uint8_t set_printable[];

@@ -5,6 +5,11 @@
 #include "doorlib/platform/video/video.h"
 #include "doorlib/core/state.h"
 
+// "ESC[" n and a final part of at most four bytes ("D" and "ESC[K"); "ESC[" row ";" col
+// "H": the numbers' digits with room to spare. A run of a repeated piece goes out in
+// prints of one buffer (a choice of a small one on the stack).
+constexpr int CSI_SEQUENCE_SIZE = 20, GOTO_SEQUENCE_SIZE = 24, REPEAT_CHUNK_SIZE = 64;
+
 static char* append(char* p, const char* s)
 {
     while (*s) *p++ = *s++;
@@ -13,7 +18,7 @@ static char* append(char* p, const char* s)
 
 static char* append_decimal(char* p, int n)
 {
-    char digits[12];
+    char digits[DECIMAL_DIGITS_SIZE];
     int i = 0;
     unsigned v = n < 0 ? 0u - (unsigned)n : (unsigned)n;
     do { digits[i++] = (char)('0' + v % 10); v /= 10; } while (v);
@@ -63,7 +68,7 @@ int attr_to_ansi(uint8_t attr, char* buffer)
 // ESC [ n letter, through print_str.
 static void send_csi(int n, const char* final)
 {
-    char sequence[20];
+    char sequence[CSI_SEQUENCE_SIZE];
     char* p = append(sequence, "\033[");
     p = append_decimal(p, n);
     p = append(p, final);
@@ -74,7 +79,7 @@ static void send_csi(int n, const char* final)
 // `piece` n times, a few at a time.
 static void send_repeated(const char* piece, int n)
 {
-    char chunk[64];
+    char chunk[REPEAT_CHUNK_SIZE];
     int len = 0;
     while (piece[len]) len++;
     while (n > 0) {
@@ -115,7 +120,7 @@ void clear_to_eol()
 
 void cursor_goto(int col, int row)
 {
-    char sequence[24];
+    char sequence[GOTO_SEQUENCE_SIZE];
     char* p = append(sequence, "\033[");
     p = append_decimal(p, row + 1);
     *p++ = ';';

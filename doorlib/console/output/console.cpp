@@ -65,7 +65,7 @@ void clear_screen()
 void set_color(uint8_t attr)
 {
     if (!console_state.graphics || !console_state.display_on || console_state.abort_flag) return;
-    char sequence[20];
+    char sequence[ANSI_COLOR_SEQUENCE_SIZE];
     // With nobody to send it to, the sequence need not be built.
     if (!remote_listening()) video_set_attr(attr);
     else if (attr_to_ansi(attr, sequence)) remote_print(sequence);
@@ -89,6 +89,10 @@ void beep()
     if (console_state.alarm_on) speaker_tone(1000, 15);
 }
 
+// The more question's answer: at most three characters and the terminator, with room for
+// the editor's wrap character and to spare (a choice).
+constexpr int MORE_ANSWER_SIZE = 8;
+
 static void ask_more(char* answer)
 {
     uint16_t options = EF_UPPER | EF_SPACES | EF_ERASE;
@@ -111,7 +115,7 @@ void more_prompt(int kind)
     char* tokens;
     token_save(&tokens);
     uint8_t attr = video_get_attr();
-    char answer[8] = "";
+    char answer[MORE_ANSWER_SIZE] = "";
     if (kind == MORE_WAIT_ENTER) {
         wait_enter(answer);
         backspace_erase(video_get_col());

@@ -4,7 +4,7 @@
 #include <string.h>
 
 static const uint8_t CTRL_Z = 0x1A;
-static const int32_t APPEND_BLOCK = 256;
+static const int32_t APPEND_BLOCK = 256;   // a choice: a small block on the stack
 
 // Walks back from `end` in 256-byte blocks over the run of Ctrl-Z that ends the file and
 // returns where the text ends. A Ctrl-Z with text after it is part of the text and stays.

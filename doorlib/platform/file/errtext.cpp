@@ -29,6 +29,7 @@ static const char* const error_texts[] = {
 };
 static_assert(sizeof error_texts / sizeof error_texts[0] == 89, "texts for codes 0 to 88");
 
+// "prefix: text" for a report line: a choice of one screen line.
 static const int TEXT_BUFFER = 80;
 static char text_buffer[TEXT_BUFFER];
 

@@ -8,6 +8,7 @@
 #pragma once
 #include <stdint.h>
 #include <stddef.h>
+#include "doorlib/core/limits.h"
 
 // One open file with its buffer. A cleared record (all zero) is not open.
 struct FileRec {
@@ -54,16 +55,8 @@ constexpr uint16_t EC_FAIL_INT24  = 83;
 constexpr uint8_t  EA_ASK_USER    = 3;    // DOS's "retry after the user's input": not retried
 constexpr uint8_t  EA_NOT_OURS    = 8;    // the handle is not the layer's: give up at once
 
-// Table limits: handles 0 to FH_MAX_HANDLE, names of at most FH_MAX_NAME characters.
-constexpr int FH_MAX_HANDLE = 20;
-constexpr int FH_NAME_SIZE  = 66;
-constexpr int FH_MAX_NAME   = FH_NAME_SIZE - 1;
-
 // True for a handle that fits the layer's tables.
 inline bool fh_in_table(int handle) { return handle >= 0 && handle <= FH_MAX_HANDLE; }
-
-constexpr uint16_t FILE_DEFAULT_BUFFER = 2048;
-constexpr uint16_t FILE_MIN_BUFFER     = 64;
 
 // The last file failure, read across the runtime.
 extern ErrInfo err_info;

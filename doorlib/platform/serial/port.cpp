@@ -51,7 +51,7 @@ void port_open()
     if (port_state.com_port == 2) { irq = 3; base = 0x2F8; }
     uint16_t seg = pc::far_heap_alloc(PORT_BUFFER_SIZE);
     if (seg == 0) {
-        char text[64];
+        char text[FATAL_TEXT_SIZE];
         snprintf(text, sizeof text, "insufficient memory for comm buffers: %u : %ld",
                  (unsigned)PORT_BUFFER_SIZE, (long)pc::far_heap_avail());
         fatal_exit(text);

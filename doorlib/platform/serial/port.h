@@ -3,9 +3,7 @@
 // estimates from the connect rate, and closing with or without hanging up.
 #pragma once
 #include <stdint.h>
-
-// The size of comm_buffers: the receive ring at offset 0, the transmit ring after it.
-constexpr uint16_t PORT_BUFFER_SIZE = 6144;
+#include "doorlib/core/limits.h"
 
 // Opens the port of port_state.com_port; ends the program through the fatal exit when it
 // cannot. Nothing happens for port 0, or above 2 without an IRQ and a base address.

@@ -4,11 +4,9 @@
 // The interrupt routine alone advances rx_head and tx_tail; the main line alone advances
 // rx_tail and tx_head; both change the counts, the main line with interrupts disabled.
 #pragma once
+#include "doorlib/core/limits.h"
 #include <stdint.h>
 #include "pc/far.h"
-
-constexpr uint16_t UART_RX_SIZE = 4096;    // receive ring; positions masked with FFFh
-constexpr uint16_t UART_TX_SIZE = 2048;    // transmit ring; positions masked with 7FFh
 
 // Interrupt enable values: receive data, line and modem status; and the same with the
 // transmit-holding-empty interrupt.

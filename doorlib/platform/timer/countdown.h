@@ -24,6 +24,7 @@
 #pragma once
 #include <stdint.h>
 #include "pc/check.h"
+#include "doorlib/core/limits.h"
 
 constexpr int TS_FLOW = 0;
 constexpr int TS_INACTIVITY = 1;
@@ -33,7 +34,6 @@ constexpr int TS_WAIT = 4;
 constexpr int TS_TIME_LEFT = 5;
 constexpr int TS_LOGON = 6;
 constexpr int TS_FILE_RETRY = 7;
-constexpr int TIMER_SLOTS = 9;
 
 // The clock's rate is 18.2 ticks a second; conversions are signed 32-bit and truncate
 // toward zero, seconds to ticks as × 182 / 10.

@@ -3,8 +3,7 @@
 #pragma once
 #include <stdint.h>
 #include "pc/far.h"
-
-constexpr uint16_t SCREEN_BYTES = 4000;     // 80 × 25 cells of character and attribute
+#include "doorlib/core/limits.h"
 
 void screen_put_text(int col, int row, const char* text, uint8_t attr);
 void screen_clear();

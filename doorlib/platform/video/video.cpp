@@ -17,20 +17,20 @@ static constexpr VideoState initial_state()
     VideoState v{};
     v.cur_attr = PLAIN;
     const char digits[] = "04261537";
-    for (int i = 0; i < 8; i++) v.ansi_digits[i] = digits[i];
-    for (int i = 0; i < 48; i++) { v.sgr_table[i][0] = 0xFF; v.sgr_table[i][1] = 0x00; }
+    for (int i = 0; i < PC_COLOURS; i++) v.ansi_digits[i] = digits[i];
+    for (int i = 0; i < SGR_PARAMS; i++) { v.sgr_table[i][0] = 0xFF; v.sgr_table[i][1] = 0x00; }
     v.sgr_table[0][0] = 0x00; v.sgr_table[0][1] = 0x07;     // reset
     v.sgr_table[1][1] = 0x08;                               // bright
     v.sgr_table[4][0] = 0xF8; v.sgr_table[4][1] = 0x01;     // underline: foreground 1
     v.sgr_table[5][1] = 0x80;                               // blink
     v.sgr_table[7][0] = 0xF8; v.sgr_table[7][1] = 0x70;     // reverse
     v.sgr_table[8][0] = 0x88; v.sgr_table[8][1] = 0x00;     // concealed
-    const uint8_t pc_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    for (int i = 0; i < 8; i++) {
+    const uint8_t pc_colour[PC_COLOURS] = {0, 4, 2, 6, 1, 5, 3, 7};
+    for (int i = 0; i < PC_COLOURS; i++) {
         v.sgr_table[30 + i][0] = 0xF8; v.sgr_table[30 + i][1] = pc_colour[i];
         v.sgr_table[40 + i][0] = 0x8F; v.sgr_table[40 + i][1] = (uint8_t)(pc_colour[i] << 4);
     }
-    for (int i = 0; i < 60; i++) v.row_offset[i] = (uint16_t)(i * ROW_BYTES);
+    for (int i = 0; i < VIDEO_ROW_TABLE; i++) v.row_offset[i] = (uint16_t)(i * ROW_BYTES);
     return v;
 }
 
@@ -43,7 +43,7 @@ void video_state_reset() { video = VIDEO_INITIAL; }
 enum { B_SHOW, B_END, B_BEL, B_BS, B_TAB, B_LF, B_CR, B_SKIP, B_ESC };
 
 static constexpr struct ByteClasses {
-    uint8_t of[256];
+    uint8_t of[BYTE_TABLE_SIZE];
     constexpr ByteClasses() : of{}
     {
         of[0x00] = B_END; of[0x07] = B_BEL; of[0x08] = B_BS; of[0x09] = B_TAB;
@@ -53,7 +53,7 @@ static constexpr struct ByteClasses {
 
 static FarPtr cell_address(int col, int row)
 {
-    uint16_t off = row < 60 ? video.row_offset[row] : (uint16_t)(row * ROW_BYTES);
+    uint16_t off = row < VIDEO_ROW_TABLE ? video.row_offset[row] : (uint16_t)(row * ROW_BYTES);
     return pc::far_add(machine_state.video_ptr, (uint16_t)(off + col * 2));
 }
 
@@ -196,16 +196,10 @@ static const uint8_t* select_rendition(const uint8_t* s)
         bool has = parse_number(s, &v);
         if (*s != ';' && *s != 'm') return start;
         if (!has) v = 0;
-        if (v < 48) video.cur_attr = (uint8_t)((video.cur_attr & video.sgr_table[v][0]) | video.sgr_table[v][1]);
+        if (v < SGR_PARAMS) video.cur_attr = (uint8_t)((video.cur_attr & video.sgr_table[v][0]) | video.sgr_table[v][1]);
         if (*s++ == 'm') return s;
     }
 }
-
-// Parameter bytes a sequence may have before its final byte. A longer one is no sequence:
-// text shown in two prints (a long line of a text file, the macro printer's pieces) holds
-// an open sequence back for the next print only up to this length, and the sequence must
-// show the same however the text was cut.
-constexpr int SEQUENCE_PARAMS_MAX = 30;
 
 // `s` is the byte after "ESC[". Returns where display resumes.
 static const uint8_t* control_sequence(const uint8_t* s)
@@ -215,7 +209,7 @@ static const uint8_t* control_sequence(const uint8_t* s)
         uint8_t b = *q;
         if (b < '0' || b >= 0x80) return s;          // no sequence: ESC and "[" dropped
         if (b >= 'A' && b <= 'u') break;
-        if (q == s + SEQUENCE_PARAMS_MAX) return s;  // too long: no sequence either
+        if (q == s + SCREEN_SEQUENCE_PARAMS_MAX) return s;  // too long: no sequence either
     }
     const uint8_t* literal = s - 1;                  // the ESC dropped, shown from "["
     switch (*q) {

@@ -3,9 +3,7 @@
 #pragma once
 #include <stdint.h>
 #include "pc/far.h"
-
-constexpr int VIDEO_COLS = 80;
-constexpr int VIDEO_MAX_ROWS = 59;
+#include "doorlib/core/limits.h"
 
 struct VideoState {
     uint8_t redirected;          // output goes to an off-screen buffer
@@ -16,9 +14,9 @@ struct VideoState {
     uint8_t cur_attr;
     uint16_t area_bytes;         // rows of the area × 160
     uint16_t saved_cursor;       // column in the low byte, row in the high byte
-    char ansi_digits[8];         // ANSI colour digit of each PC colour
-    uint8_t sgr_table[48][2];    // AND and OR mask of SGR parameters 0 to 47
-    uint16_t row_offset[60];     // byte offset of each row
+    char ansi_digits[PC_COLOURS];       // ANSI colour digit of each PC colour
+    uint8_t sgr_table[SGR_PARAMS][2];  // AND and OR mask of SGR parameters 0 to 47
+    uint16_t row_offset[VIDEO_ROW_TABLE];  // byte offset of each row
 };
 
 extern VideoState video;
