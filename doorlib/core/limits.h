@@ -50,18 +50,24 @@ constexpr int WRAP_CARRY_SIZE = 80;
 // Local keys typed ahead while output runs: the queue's positions are bytes, so they wrap
 // at 256 by themselves.
 constexpr int KEY_QUEUE_SIZE = 256;
+static_assert(KEY_QUEUE_SIZE == 256, "the key queue's byte positions wrap at its size");
 
 // ---- platform: the serial port --------------------------------------------------
 // The rings of the serial driver. Positions are masked with size - 1, so each is a power
-// of two. The sizes are a choice: the receive ring holds about a second of 38400 bit/s,
-// and RTS is dropped 32 bytes before it is full (at 4063) and raised again 128 before
-// (at 3967), which leaves a modem room to stop; a wait for room in the transmit ring asks
-// for at most UART_TX_SIZE - 1 bytes.
+// of two. The sizes are a choice: the receive ring holds about a second of 38400 bit/s; a
+// wait for room in the transmit ring asks for at most UART_TX_SIZE - 1 bytes.
 constexpr uint16_t UART_RX_SIZE = 4096;
 constexpr uint16_t UART_TX_SIZE = 2048;
+// With flow control, RTS is dropped at size - 1 - 32 bytes held (4063) and raised again at
+// size - 1 - 128 (3967). The margins are a choice: 32 bytes leave a modem that stops late
+// room for what it still sends, and the gap between them keeps RTS from flapping.
+constexpr int UART_RTS_OFF_ROOM = 32;
+constexpr int UART_RTS_ON_ROOM = 128;
 // The one far block that holds both rings: the receive ring at offset 0, the transmit
 // ring after it.
 constexpr uint16_t PORT_BUFFER_SIZE = UART_RX_SIZE + UART_TX_SIZE;
+static_assert((UART_RX_SIZE & (UART_RX_SIZE - 1)) == 0 && (UART_TX_SIZE & (UART_TX_SIZE - 1)) == 0,
+              "the serial rings' positions are masked");
 
 // ---- platform: the video driver and the local screen ----------------------------
 // The text modes' 80 columns, and the most rows a scrolling area takes: a choice above the
@@ -130,6 +136,8 @@ constexpr int PROMPT_TEXT_SIZE = PCBTEXT_RECORD;
 // The buffer a macro's value is formatted into: the longest value, @OPTEXT@'s 79
 // characters, and the terminator, with room to spare.
 constexpr int MACRO_VALUE_SIZE = 84;
+static_assert(MACRO_VALUE_SIZE >= OPTEXT_SIZE && MACRO_VALUE_SIZE >= PATH_SIZE,
+              "a macro's value is a whole field: @OPTEXT@, the board's name");
 // A name given to display_file: at most 65 characters, as many as the file layer keeps of
 // a name. Each variant tried appends suffixes to it; one that does not fit the 68 bytes of
 // a candidate is skipped, never cut.
@@ -156,6 +164,7 @@ constexpr int USERS_CONF_BITMAPS = 7;
 constexpr int CALLER_LOG_LINE = 64;
 constexpr int CALLER_LOG_TEXT = 62;
 constexpr int CALLER_LOG_INDENT = 6;
+static_assert(CALLER_LOG_TEXT + 2 == CALLER_LOG_LINE, "a log line's text, CR and LF");
 // Entries of the registries of near and far blocks that the door end gives back: a
 // choice above what a door holds at once (a block past the bound is refused and logged).
 constexpr int NEAR_BLOCKS = 200;
@@ -167,7 +176,7 @@ constexpr int FAR_BLOCKS = 10;
 // bytes DOS keeps for it in the program's PSP.
 constexpr uint32_t SHELL_MIN_FREE = 48000;
 constexpr int SHELL_PATH_BUFFER = 512;
-constexpr int SHELL_COMMAND = 66;
+constexpr int SHELL_COMMAND = PATH_SIZE;
 constexpr int SHELL_TAIL_SIZE = 128;
 // A message for fatal_exit with a number in it: the longest, the comm buffers' refusal,
 // has about 60 characters.
@@ -179,5 +188,5 @@ constexpr int FATAL_TEXT_SIZE = 64;
 constexpr int SCREEN_STACK_SIZE = 3;
 // A status line's buffer: one screen row; and the entries of each of the two status
 // colour tables (monochrome and colour), one per kind of field the lines show.
-constexpr int STATUS_LINE = 80;
+constexpr int STATUS_LINE = VIDEO_COLS;
 constexpr int STATUS_COLOR_ENTRIES = 11;

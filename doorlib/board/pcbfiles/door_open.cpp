@@ -70,7 +70,7 @@ static void caller_fields_clear()
 static void printer_open()
 {
     if (board_state.printer_port == 0) return;
-    char device[5] = "LPTx";
+    char device[] = "LPTx";
     device[3] = (char)('0' + board_state.printer_port);
     int handle = fh_open(device, FO_WRITE | FO_DENY_NONE);
     if (handle == -1) board_state.printer_port = 0;

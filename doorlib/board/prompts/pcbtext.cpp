@@ -23,7 +23,7 @@ static const uint8_t code_attrs[PC_COLOURS] = {0x00, 0x0C, 0x0A, 0x0E, 0x09, 0x0
 // Ends the door with the file's name and what is wrong with it.
 [[noreturn]] static void pcbtext_fail(const char* name, const char* problem)
 {
-    char message[DOS_PATH_MAX + 64];
+    char message[DOS_PATH_MAX + 64];   // the name and the longest problem (54 characters)
     text_join(message, sizeof message, name, problem, nullptr);
     fatal_exit(message);
 }

@@ -49,7 +49,7 @@ void sysop_chat()
 
 static void build_map()
 {
-    for (int c = 0; c < 256; c++) chat.map[c] = c < 27 ? 0 : (uint8_t)c;
+    for (int c = 0; c < BYTE_TABLE_SIZE; c++) chat.map[c] = c < 27 ? 0 : (uint8_t)c;
     chat.map[8] = 8;
     chat.map[13] = 13;
     chat.map[127] = 8;

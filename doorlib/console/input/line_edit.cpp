@@ -87,7 +87,7 @@ static int trimmed_len(const char* text, int len)
 
 void edit_table_build(uint8_t* table, uint16_t flags, uint16_t help, const uint8_t* valid)
 {
-    memset(table, 0, 256);
+    memset(table, 0, BYTE_TABLE_SIZE);
     table[C_BS] = C_BS;
     table[C_DEL] = C_BS;
     table[C_ENTER] = C_ENTER;

@@ -42,8 +42,8 @@ void uart_init(uint8_t irq, uint16_t base, pc::FarPtr rx_buf, pc::FarPtr tx_buf,
     uart.tx_buf = tx_buf;
     uart.cts_flow = cts_flow;
     uart.irq_shared = irq_shared;
-    uart.rx_high_water = (int16_t)(rx_size - 1 - 32);
-    uart.rx_low_water = (int16_t)(rx_size - 1 - 128);
+    uart.rx_high_water = (int16_t)(rx_size - 1 - UART_RTS_OFF_ROOM);
+    uart.rx_low_water = (int16_t)(rx_size - 1 - UART_RTS_ON_ROOM);
     uart.cts_ok = 1;
     uart.uart_installed = 0;
     uart.rx_head = uart.rx_tail = 0;

@@ -10,9 +10,10 @@ struct DisplayCode {
     uint8_t adapter, colour;
 };
 
-// Adapter and colour by the active display code of INT 10h 1A00h; codes 3, 6, 9 and
-// above 12 count as a CGA.
-static constexpr DisplayCode display_codes[13] = {
+// Adapter and colour by the active display code of INT 10h 1A00h, codes 0 to 12; codes 3,
+// 6, 9 and above 12 count as a CGA.
+constexpr int DISPLAY_CODES = 13;
+static constexpr DisplayCode display_codes[DISPLAY_CODES] = {
     {AT_NONE, 1}, {AT_MONO, 0}, {AT_CGA, 1}, {AT_CGA, 1}, {AT_EGA, 1}, {AT_EGA, 0}, {AT_CGA, 1},
     {AT_VGA, 0}, {AT_VGA, 1}, {AT_CGA, 1}, {AT_MCGA, 1}, {AT_MCGA, 0}, {AT_MCGA, 1},
 };
@@ -24,7 +25,7 @@ static bool by_display_code()
     pc::soft_int(0x10, &r);
     if (pc::reg_lo(r.ax) != 0x1A) return false;
     uint8_t code = pc::reg_lo(r.bx);
-    DisplayCode d = code < 13 ? display_codes[code] : DisplayCode{AT_CGA, 1};
+    DisplayCode d = code < DISPLAY_CODES ? display_codes[code] : DisplayCode{AT_CGA, 1};
     machine_state.adapter_type = d.adapter;
     machine_state.colour_display = d.colour;
     return true;
