@@ -1,7 +1,8 @@
 // collector/gleaner.cpp: GLEANER's entry: command line, target check, budget and finish.
 #include "collector/collector.h"
 #include "doorlib/core/state.h"
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/board/services/errhandler.h"
+#include "doorlib/platform/end/door_end.h"
 #include "doorlib/platform/file/fileio.h"
 #include "pc/crt.h"
 #include "pc/dos.h"
@@ -154,6 +155,7 @@ static void fix_target()
 
 int main(int argc, char** argv)
 {
+    file_errors_install();
     gleaner_reset();
     char name[DOS_FNAME_MAX];
     pc::split_path(argv[0], nullptr, nullptr, name, nullptr);

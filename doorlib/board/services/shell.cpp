@@ -14,8 +14,9 @@
 #include "doorlib/board/pcbfiles/break_handlers.h"
 #include "doorlib/board/prompts/pcbtext.h"
 #include "doorlib/board/services/caller_log.h"
+#include "doorlib/platform/serial/port.h"
 #include "doorlib/platform/serial/uart.h"
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 #include "doorlib/board/sysop/screen_stack.h"
 #include "doorlib/platform/timer/countdown.h"
 #include "doorlib/platform/timer/delay.h"
@@ -53,10 +54,7 @@ static void carrier_test()
 {
     if (port_state.mode != PORT_REMOTE) return;
     uart_modem_status();
-    if (!uart_carrier()) {
-        port_state.carrier_lost = 1;
-        if (!console_state.stay_on_carrier_loss) door_exit(2);
-    }
+    if (!uart_carrier()) carrier_lost_end();
 }
 
 static void port_close_quietly()

@@ -20,6 +20,9 @@ constexpr int16_t SYSOP_KEY_FIRST = 1035, SYSOP_KEY_LAST = 1083;
 uint16_t bios_key(int op);
 // The next local key code (typed ahead first), 0 when none, -1 when the door is ending.
 int16_t key_poll_local();
+// While output waits for room: a local key is read (the sysop's keys act at once) and
+// kept for the next poll.
+void key_take_local();
 // The caller's next key, then the local one.
 int16_t key_poll();
 // Pause, abort and the sysop keys; every other local key typed ahead goes into the queue.

@@ -2,7 +2,7 @@
 // record, and the order of what prompt_show does.
 #include "tests/unit/prompts/prompts_fixture.h"
 #include "doorlib/board/prompts/text.h"
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 #include <regex>
 
 using PcbText = PromptsTest;

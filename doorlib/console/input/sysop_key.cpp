@@ -1,4 +1,4 @@
-// doorlib/board/sysop/sysop_key.cpp: the sysop's function keys on the local keyboard.
+// doorlib/console/input/sysop_key.cpp: the sysop's function keys on the local keyboard.
 //
 // The actions of subsystems that door open sets up (shell, chat, display blanking,
 // status lines, the sysop flags in PCBOARD.SYS) go through door_hooks: before door open
@@ -6,8 +6,7 @@
 #include "doorlib/console/input/key_wait.h"
 #include "doorlib/core/hooks.h"
 #include "doorlib/console/output/console.h"
-#include "doorlib/board/prompts/pcbtext.h"
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 
 enum {
     SK_NONE = 0, SK_HANGUP = 2, SK_SHELL = 5, SK_HANGUP_F8 = 8, SK_DISPLAY = 9, SK_CHAT = 10,
