@@ -50,7 +50,7 @@ struct GleanerRun {
 };
 extern GleanerRun gleaner;
 
-// ---- The entry (gleaner.cpp)
+// ---- the entry (gleaner.cpp) ----------------------------------------------------
 
 // Makes the run record new, as at program start.
 void gleaner_reset();
@@ -61,7 +61,7 @@ void gleaner_reset();
 // file being written, restores the start drive and directory and prints the count.
 void end_of_run();
 
-// ---- The sweep (sweep.cpp)
+// ---- the sweep (sweep.cpp) ------------------------------------------------------
 
 // Writes the current drive and directory into `buffer` (DOS_PATH_MAX bytes) as "X:\DIR"; returns it.
 char* current_path(char* buffer);

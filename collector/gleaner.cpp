@@ -66,14 +66,17 @@ void end_of_run()
 
 [[noreturn]] static void show_usage()
 {
-    fprintf(stderr, "\nBrennhollow BBS    %s UNIX & DOS    GLEANER V1.1\n\n", BOARD_PHONE);
-    fprintf(stderr, "Usage:  %s [/m] [/M] <file(s)> <target>\n\n", gleaner.program_name);
-    fprintf(stderr, "Target Drive MUST have Drive letter A:  B: etc, and must exist\n");
-    fprintf(stderr, "The option /M or /m will MOVE the file: Default is: Copy\n");
-    fprintf(stderr, "Target is FULL path., File(s) DO NOT include a path, wildcards OK\n\n");
-    fprintf(stderr, "  %s /m gle*.* a:\n", gleaner.program_name);
-    fprintf(stderr, "  %s gle*.* a:\\src\n", gleaner.program_name);
-    fprintf(stderr, "  %s /M gle*.* e:\\dl1\n", gleaner.program_name);
+    const char* name = gleaner.program_name;
+    fprintf(stderr,
+            "\nBrennhollow BBS    %s UNIX & DOS    GLEANER V1.1\n\n"
+            "Usage:  %s [/m] [/M] <file(s)> <target>\n\n"
+            "Target Drive MUST have Drive letter A:  B: etc, and must exist\n"
+            "The option /M or /m will MOVE the file: Default is: Copy\n"
+            "Target is FULL path., File(s) DO NOT include a path, wildcards OK\n\n"
+            "  %s /m gle*.* a:\n"
+            "  %s gle*.* a:\\src\n"
+            "  %s /M gle*.* e:\\dl1\n",
+            BOARD_PHONE, name, name, name, name);
     finish_run(2);
 }
 

@@ -165,7 +165,7 @@ int sweep_drives(const uint8_t* drive_present)
         char saved[DOS_PATH_MAX];
         current_path(saved);
         pc::dos_chdir(root);
-        if (walk_directory()) return SWEEP_ENDED;
+        if (int ended = walk_directory()) return ended;
         pc::dos_chdir(saved);
     }
     return SWEEP_ON;
@@ -192,7 +192,7 @@ static int walk_into(const char* name)
         current_path(walk_path);
         return SWEEP_ON;
     }
-    if (walk_directory()) return SWEEP_ENDED;
+    if (int ended = walk_directory()) return ended;
     pc::dos_chdir("..");
     current_path(walk_path);
     return SWEEP_ON;
@@ -212,7 +212,8 @@ int walk_directory()
     if (gleaner.pattern_own) {
         for (int r = pc::find_first("*.*", &rec, WALK_FILES | WALK_DIRS); r == 0; r = pc::find_next(&rec)) {
             if (!(rec.attrib & pc::DA_DIR)) {
-                if (pattern_matches(rec.name) && gather_found(rec)) return SWEEP_ENDED;
+                if (!pattern_matches(rec.name)) continue;
+                if (int ended = gather_found(rec)) return ended;
                 continue;
             }
             if (rec.name[0] == '.' || (rec.attrib & (pc::DA_HIDDEN | pc::DA_SYSTEM))) continue;
@@ -223,17 +224,17 @@ int walk_directory()
         }
     } else {
         for (int r = pc::find_first(gleaner.file_spec, &rec, WALK_FILES); r == 0; r = pc::find_next(&rec))
-            if (gather_found(rec)) return SWEEP_ENDED;
+            if (int ended = gather_found(rec)) return ended;
     }
     if (dirs_kept) {
         int end = gleaner.walk_dir_count;
         for (int i = first; i < end; i++)
-            if (walk_into(gleaner.walk_dirs[i])) return SWEEP_ENDED;
+            if (int ended = walk_into(gleaner.walk_dirs[i])) return ended;
     } else {
         gleaner.walk_dir_count = first;
         for (int r = pc::find_first("*.*", &rec, WALK_DIRS); r == 0; r = pc::find_next(&rec)) {
             if (!(rec.attrib & pc::DA_DIR) || rec.name[0] == '.') continue;
-            if (walk_into(rec.name)) return SWEEP_ENDED;
+            if (int ended = walk_into(rec.name)) return ended;
         }
     }
     gleaner.walk_dir_count = first;
@@ -263,6 +264,13 @@ int gather_file(const char* source_path, const char* target, uint32_t file_size,
     return done == CP_ENDED ? SWEEP_ENDED : SWEEP_ON;
 }
 
+// Reports a copy or move that cannot be done and ends the run.
+static int copy_ends(const char* format, const char* source_path)
+{
+    say(stderr, format, gleaner.move_mode ? "Moving" : "Copying", source_path);
+    return CP_ENDED;
+}
+
 // Copies or moves one file; returns one of the CP_ results.
 int copy_file(const char* source_path, const char* target_path)
 {
@@ -277,10 +285,8 @@ int copy_file(const char* source_path, const char* target_path)
     FileRec source, target;
     memset(&source, 0, sizeof source);
     memset(&target, 0, sizeof target);
-    if (file_open(source_path, FO_READ | FO_DENY_NONE, &source) != 0) {
-        say(stderr, gleaner.move_mode ? " Can't open Source File for Moving\n" : " Can't open Source File for Copying\n");
-        return CP_ENDED;
-    }
+    if (file_open(source_path, FO_READ | FO_DENY_NONE, &source) != 0)
+        return copy_ends(" Can't open Source File for %s\n", source_path);
     // What the source is now: a move deletes it only if it is still this file, unchanged.
     pc::DosFileStamp before;
     bool stamped = gleaner.move_mode && pc::dos_file_stamp(source_path, &before) == 0;
@@ -292,8 +298,7 @@ int copy_file(const char* source_path, const char* target_path)
         gleaner.writing_handle = 0;
         // Made, but no buffer to be had for it: the empty file is not the copy.
         if (err_info.code == EC_NO_BUFFER) pc::remove_file(target_path);
-        say(stderr, gleaner.move_mode ? " Can't open Target File for Moving, check directory name\n"
-                                      : " Can't open Target File for Copying, check directory name\n");
+        copy_ends(" Can't open Target File for %s, check directory name\n", source_path);
         file_close(&source);
         return CP_ENDED;
     }
@@ -316,8 +321,7 @@ int copy_file(const char* source_path, const char* target_path)
     if (!complete) {
         // A part of the file must not stand in the target as if it were the file.
         pc::remove_file(target_path);
-        say(stderr, gleaner.move_mode ? " Can't complete Moving: %s\n" : " Can't complete Copying: %s\n", source_path);
-        return CP_ENDED;
+        return copy_ends(" Can't complete %s: %s\n", source_path);
     }
     if (gleaner.move_mode) {
         pc::DosFileStamp after;
