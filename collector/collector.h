@@ -19,7 +19,8 @@ constexpr int WALK_DIRS_MAX = 64;
 
 // Everything one run of GLEANER keeps; zero at program start.
 struct GleanerRun {
-    // The entry's: set before the sweep starts, read by the sweep.
+    // The entry's: what the command line and the start fixed (the sweep reads the mode and
+    // the target), and the end of the run.
     uint8_t move_mode;                  // /m or /M: delete each source after its copy
     uint8_t finished;                   // finish_run has begun: the exit-time routine has nothing to do
     char file_spec[DOS_NAME_MAX];
