@@ -18,7 +18,6 @@
 
 ChatState chat;
 
-static const int PROMPT_CHAT = 333;
 static const uint8_t SYSOP_COLOR = 10;
 
 void sysop_chat()

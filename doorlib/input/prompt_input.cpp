@@ -9,9 +9,6 @@
 #include "doorlib/prompts/pcbtext.h"
 #include <string.h>
 
-// The records of the help that door_notice shows for help 1.
-constexpr int PROMPT_HELP_FIRST = 340, PROMPT_HELP_LAST = 343;
-
 static void warning_first()
 {
     if (door.abort_flag) abort_reset();

@@ -26,9 +26,6 @@ static const uint8_t sysop_key_table[SYSOP_KEY_LAST - SYSOP_KEY_FIRST + 1] = {
 };
 static_assert(sizeof sysop_key_table == 49, "one action per scan code 23h to 53h");
 
-// PCBTEXT record of the sysop's hang-up.
-constexpr int PROMPT_SYSOP_HANGUP = 59;
-
 void sysop_hangup()
 {
     door_prompt_show(PROMPT_SYSOP_HANGUP, PF_NL_BEFORE | PF_NL_AFTER);

@@ -12,6 +12,7 @@
 #include "doorlib/input/door_hooks.h"
 #include "doorlib/input/line_edit.h"
 #include "doorlib/prompts/macro.h"
+#include "doorlib/prompts/pcbtext_records.h"
 #include "doorlib/timer/countdown.h"
 #include "doorlib/timer/delay.h"
 #include <string.h>

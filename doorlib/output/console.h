@@ -23,7 +23,3 @@ void set_page_mode(int mode);
 void abort_reset();
 // Called by the help display for help numbers other than 1; does nothing.
 void output_hook(int help);
-
-// PCBTEXT records of the page pause.
-constexpr int PROMPT_MORE = 196;
-constexpr int PROMPT_ENTER = 418;

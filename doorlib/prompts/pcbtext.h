@@ -1,6 +1,7 @@
 // doorlib/prompts/pcbtext.h: the board's prompt file PCBTEXT: open and check, read a
 // record by number, show it with display flags.
 #pragma once
+#include "doorlib/prompts/pcbtext_records.h"
 #include <stdint.h>
 
 // One record after reading.
@@ -20,11 +21,6 @@ constexpr uint16_t PF_NL_AFTER2  = 0x80;      // a second line end after PF_NL_A
 constexpr uint16_t PF_LOG_INDENT = 0x100;     // copy the text to the caller log, indented
 constexpr uint16_t PF_LOG        = 0x200;     // the same, not indented (not with PF_LOG_INDENT)
 constexpr uint16_t PF_BEEP       = 0x2000;    // the bell before anything else
-
-// Records the runtime replaces or shows itself.
-constexpr int PROMPT_DOWNLOAD_PATH = 17;
-constexpr int PROMPT_UPLOAD_PATH = 19;
-constexpr int PROMPT_FILE_MISSING = 326;
 
 // Opens "<pcbtext_dir>PCBTEXT<language>" and checks its version and size; ends the door
 // through fatal_exit when it is missing or unfit. An open PCBTEXT is replaced only by a

@@ -12,8 +12,6 @@
 
 MemState mem;
 
-static const int PROMPT_NO_MEMORY = 508;
-
 void mem_init()
 {
     memset(&mem, 0, sizeof mem);
