@@ -2,16 +2,13 @@
 // record by number, show it with display flags.
 #pragma once
 #include <stdint.h>
+#include "doorlib/core/pcbtext_records.h"
 #include "doorlib/core/prompt_rec.h"
 
 constexpr uint16_t PCBTEXT_RECORD = 80;       // bytes of a record: colour code and 79 of text
 constexpr uint16_t PCBTEXT_MIN_RECORDS = 616; // a file of fewer records needs upgrading
 constexpr char PCBTEXT_VERSION[] = "14.5";    // record 0's text holds it
 
-// Records the runtime replaces or shows itself.
-constexpr int PROMPT_DOWNLOAD_PATH = 17;
-constexpr int PROMPT_UPLOAD_PATH = 19;
-constexpr int PROMPT_FILE_MISSING = 326;
 
 // Opens "<pcbtext_dir>PCBTEXT<language>" and checks its version and size; ends the door
 // through fatal_exit when it is missing or unfit. An open PCBTEXT is replaced only by a

@@ -15,9 +15,6 @@
 #include "doorlib/platform/timer/countdown.h"
 #include "doorlib/platform/timer/timeslice.h"
 
-// PCBTEXT records of the watchers.
-constexpr int PROMPT_TIME_UP = 4, PROMPT_INACTIVE = 55, PROMPT_MINUTES_LEFT = 76;
-
 void wait_tick_passed(int slot, int32_t ticks)
 {
     if (timer_remaining(slot) > ticks + 10) return;

@@ -23,8 +23,6 @@ static const int QUICK_TRIES = 8;
 static const int32_t QUICK_PAUSE = 4;
 static const int32_t LONG_PAUSE = 18;
 static const int32_t REPORT_WAIT = 18;
-static const int PROMPT_DISK_FULL = 37;
-static const int PROMPT_RETRYING = 356;
 
 void file_errors_install() { door_hooks.file_error = file_error_retry; }
 

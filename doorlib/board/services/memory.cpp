@@ -15,8 +15,6 @@ MemState mem;
 
 void mem_state_reset() { mem = MemState{}; }
 
-static const int PROMPT_NO_MEMORY = 508;
-
 void mem_init()
 {
     memset(&mem, 0, sizeof mem);

@@ -33,8 +33,6 @@ ShellState shell;
 
 void shell_state_reset() { shell = ShellState{}; }
 
-static const int PROMPT_SHELLED = 436;
-static const int PROMPT_BACK = 327;
 static const int32_t LOCAL_INACTIVITY = 3276;    // three minutes
 static const int TAIL_BUFFER = 128;
 
@@ -100,7 +98,7 @@ int shell_run(const char* command, const char* arguments, int mode, int quiet, i
         carrier_test();
         set_default_color();
         if (remote) {
-            prompt_show(PROMPT_BACK, PF_NL_BEFORE);
+            prompt_show(PROMPT_BACK_FROM_DOS, PF_NL_BEFORE);
             print_str(caller_state.first_name);
             new_line();
             screen_pop();

@@ -10,6 +10,7 @@
 #include "doorlib/console/output/console.h"
 #include "doorlib/platform/video/video.h"
 #include "doorlib/core/hooks.h"
+#include "doorlib/core/pcbtext_records.h"
 #include "doorlib/platform/timer/countdown.h"
 #include "doorlib/platform/timer/time_limit.h"
 #include <string.h>
@@ -18,7 +19,6 @@ ChatState chat;
 
 void chat_state_reset() { chat = ChatState{}; }
 
-static const int PROMPT_CHAT = 333;
 static const uint8_t SYSOP_COLOR = 10;
 
 void sysop_chat()

@@ -33,7 +33,7 @@ void key_unget(int16_t key);
 // The action of a sysop key (1035..1083): 0 when it was used or swallowed, the key when
 // it passes through, 1068 for F10 during a chat.
 int16_t sysop_key(int16_t key);
-// The sysop's hang-up: PCBTEXT record 59, then the door ends.
+// The sysop's hang-up: PROMPT_SYSOP_HANGUP, then the door ends.
 void sysop_hangup();
 // After an abort with graphics: the caller gets the door's colour and the rest of the line
 // is cleared (door_hooks.abort_line_clear, which door open fills).

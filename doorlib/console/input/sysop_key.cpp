@@ -5,6 +5,7 @@
 // those keys do nothing. The hang-up keys always end the program through the door end.
 #include "doorlib/console/input/key_wait.h"
 #include "doorlib/core/hooks.h"
+#include "doorlib/core/pcbtext_records.h"
 #include "doorlib/console/output/console.h"
 #include "doorlib/platform/end/door_end.h"
 
@@ -24,9 +25,6 @@ static const uint8_t sysop_key_table[SYSOP_KEY_LAST - SYSOP_KEY_FIRST + 1] = {
     21, 22, 23, 0, 24, 0, 25, 0, 26, 27, 28, 29, 30,   // 47h Home .. 53h Del
 };
 static_assert(sizeof sysop_key_table == 49, "one action per scan code 23h to 53h");
-
-// PCBTEXT record of the sysop's hang-up.
-constexpr int PROMPT_SYSOP_HANGUP = 59;
 
 void sysop_hangup()
 {

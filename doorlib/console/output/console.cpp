@@ -10,6 +10,7 @@
 #include "doorlib/core/state.h"
 #include "doorlib/console/input/key_wait.h"
 #include "doorlib/core/hooks.h"
+#include "doorlib/core/pcbtext_records.h"
 #include "doorlib/console/input/line_edit.h"
 #include "doorlib/platform/timer/countdown.h"
 #include "doorlib/platform/timer/delay.h"

@@ -22,10 +22,6 @@ void abort_reset();
 // Called by the help display for help numbers other than 1; does nothing.
 void output_hook(int help);
 
-// PCBTEXT records of the page pause.
-constexpr int PROMPT_MORE = 196;
-constexpr int PROMPT_ENTER = 418;
-
 // The calls through PCBTEXT's entries of the hooks record. Without PCBTEXT the record read
 // is empty (colour 0, no text), and a prompt shows only its bell and line ends and logs an
 // empty line where its flags ask for one.
