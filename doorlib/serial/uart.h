@@ -62,7 +62,7 @@ int uart_install(uint16_t divisor, uint8_t format);
 void uart_remove();
 // 1 once the transmitter has sent its last byte (FIFO and shift register empty).
 int uart_tx_empty();
-// FIFO enable and type detection; trigger_bits are the FIFO control's trigger level (FCR_TRIGGER_...).
+// FIFO enable and type detection; trigger_bits is the FIFO control's trigger level, FCR_TRIGGER_n.
 void uart_fifo_setup(uint8_t trigger_bits);
 void uart_fifo_off();
 void uart_dtr_on();
