@@ -7,8 +7,6 @@
 #include "pc/dos.h"
 #include "pc/dos_limits.h"
 
-// A true name (DOS 60h): 128 bytes with the terminator.
-constexpr int DOS_TRUENAME_MAX = 128;
 
 // The names this run has moved into the target (see was_moved_here in sweep.cpp).
 constexpr int MOVED_NAMES_MAX = 256;
