@@ -7,7 +7,6 @@
 #include "pc/dos.h"
 #include "pc/dos_limits.h"
 
-
 // The names this run has moved into the target (see was_moved_here in sweep.cpp).
 constexpr int MOVED_NAMES_MAX = 256;
 
