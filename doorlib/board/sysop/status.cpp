@@ -25,7 +25,6 @@ constexpr int NODE_TEXT_SIZE = 8, SUFFIX_SIZE = 8, PORT_LINE_SIZE = 128;
 
 static const uint8_t LINE_ATTR = 0x70;
 static const uint8_t FLAG_ATTR = 0xF0;
-static const int PROMPT_HELP1 = 354, PROMPT_HELP2 = 355;
 
 static uint8_t color(int entry)
 {
@@ -156,9 +155,9 @@ void status_update()
         PromptRec rec;
         switch (session_state.status_mode) {
         case STATUS_HELP:
-            prompt_read(PROMPT_HELP1, &rec);
+            prompt_read(PROMPT_STATUS_HELP1, &rec);
             put(2, row1, rec.text, LINE_ATTR);
-            prompt_read(PROMPT_HELP2, &rec);
+            prompt_read(PROMPT_STATUS_HELP2, &rec);
             put(2, row2, rec.text, LINE_ATTR);
             break;
         case STATUS_USER: draw_user(row1, row2); break;
