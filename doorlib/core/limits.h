@@ -68,6 +68,9 @@ constexpr int UART_RTS_ON_ROOM = 128;
 constexpr uint16_t PORT_BUFFER_SIZE = UART_RX_SIZE + UART_TX_SIZE;
 static_assert((UART_RX_SIZE & (UART_RX_SIZE - 1)) == 0 && (UART_TX_SIZE & (UART_TX_SIZE - 1)) == 0,
               "the serial rings' positions are masked");
+// A long text goes to the transmit ring in pieces, each after a wait for its room: a
+// choice well below the ring's size, so that a piece finds room while the ring drains.
+constexpr uint16_t PORT_SEND_PIECE = 1024;
 
 // ---- platform: the video driver and the local screen ----------------------------
 // The text modes' 80 columns, and the most rows a scrolling area takes: a choice above the
@@ -120,6 +123,10 @@ constexpr int DECIMAL_DIGITS_SIZE = 12;
 // The colour sequence attr_to_ansi builds: at most "ESC[0;5;4x;1;3xm", 14 bytes, and its
 // terminator, with room to spare.
 constexpr int ANSI_COLOR_SEQUENCE_SIZE = 20;
+// Parameter bytes the caller's key decoder takes in a sequence after ESC [ or ESC O; the
+// rest of a longer one is dropped. The sequences it knows, the keys' and a cursor
+// position report such as "ESC[24;80R", have a few: 16 is a choice with room to spare.
+constexpr int REMOTE_SEQUENCE_PARAMS_MAX = 16;
 // The widest field frame: "(", 77 characters and ")" fill 79 columns, so that the frame
 // stays on one line of an 80-column screen.
 constexpr int FRAME_MAX = 77;

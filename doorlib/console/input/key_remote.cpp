@@ -20,7 +20,7 @@
 
 // Ticks to wait for the byte after a NUL or inside an ESC [ sequence, and after an ESC.
 constexpr int32_t SEQUENCE_WAIT = 36, ESC_WAIT = 12;
-constexpr int SEQUENCE_PARAMS_MAX = 16;
+constexpr int SEQUENCE_PARAMS_MAX = REMOTE_SEQUENCE_PARAMS_MAX;
 constexpr int EXT_PREFIX = 0xE0;
 constexpr int CTRL_S = 19, CR = 13, LF = 10, ESC = 27;
 constexpr uint16_t PUSHED = 0x100;           // marks remote_pushback as holding a byte, NUL too

@@ -11,7 +11,7 @@
 #include <stdio.h>
 
 // Pieces of a long text: each fits the transmit ring with room to spare.
-static constexpr uint16_t SEND_PIECE = 1024;
+static constexpr uint16_t SEND_PIECE = PORT_SEND_PIECE;
 
 uint16_t port_divisor(int32_t rate)
 {
