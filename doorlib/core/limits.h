@@ -1,10 +1,11 @@
 // doorlib/core/limits.h: every size and limit of the runtime, with the reason for its
 // value: first the fields of the shared records, then each floor's buffers and tables.
 //
-// Sizes are in bytes and include the terminator. A text from a board's file is cut to its
-// size when it is read (or refused where a cut one would name something else), so a
-// buffer of one of these sizes always holds a terminated text. The limits of DOS names and
-// paths themselves are in pc/dos_limits.h, which this header includes.
+// Sizes are in bytes, and those of texts include the terminator; the other limits are
+// counts (slots, entries, rows) and say what they count. A text from a board's file is cut
+// to its size when it is read (or refused where a cut one would name something else), so
+// a buffer of one of these sizes always holds a terminated text. The limits of DOS names
+// and paths themselves are in pc/dos_limits.h, which this header includes.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -52,7 +53,7 @@ constexpr int WRAP_CARRY_SIZE = 80;
 constexpr int KEY_QUEUE_SIZE = 256;
 static_assert(KEY_QUEUE_SIZE == 256, "the key queue's byte positions wrap at its size");
 
-// ---- platform: the serial port --------------------------------------------------
+// ---- platform: the serial port ----------------------------------------------------------
 // The rings of the serial driver. Positions are masked with size - 1, so each is a power
 // of two. The sizes are a choice: the receive ring holds about a second of 38400 bit/s; a
 // wait for room in the transmit ring asks for at most UART_TX_SIZE - 1 bytes.
@@ -72,7 +73,7 @@ static_assert((UART_RX_SIZE & (UART_RX_SIZE - 1)) == 0 && (UART_TX_SIZE & (UART_
 // choice well below the ring's size, so that a piece finds room while the ring drains.
 constexpr uint16_t PORT_SEND_PIECE = 1024;
 
-// ---- platform: the video driver and the local screen ----------------------------
+// ---- platform: the video driver and the local screen ------------------------------------
 // The text modes' 80 columns, and the most rows a scrolling area takes: a choice above the
 // 50 of a VGA's densest text mode. The driver keeps the offsets of rows 0 to 59 in a table
 // (a row below it is computed).
@@ -93,7 +94,7 @@ constexpr uint16_t SCREEN_BYTES = 4000;
 constexpr int SCREEN_SEQUENCE_PARAMS_MAX = 30;
 constexpr size_t ESC_HOLD_MAX = SCREEN_SEQUENCE_PARAMS_MAX + 2;
 
-// ---- platform: the file layer -------------------------------------------------------
+// ---- platform: the file layer -----------------------------------------------------------
 // Handles 0 to FH_MAX_HANDLE: DOS gives a program 20 handles (0 to 19) unless it asks for
 // more, and the tables reach one beyond. The first 65 characters of each handle's name
 // are kept for the error reports: a drive, colon and DOS's 63 characters, as PATH_SIZE.
@@ -108,12 +109,17 @@ constexpr uint16_t FILE_MIN_BUFFER     = 64;
 // file's name (at most FH_MAX_NAME) and the error's text, with room to spare.
 constexpr int FILE_ERROR_LINE_SIZE = 256;
 
-// ---- platform: the timers -----------------------------------------------------------
+// ---- platform: the program's end --------------------------------------------------------
+// A message for fatal_exit with a number in it: the longest, the comm buffers' refusal,
+// has about 60 characters.
+constexpr int FATAL_TEXT_SIZE = 64;
+
+// ---- platform: the timers ---------------------------------------------------------------
 // Countdown slots 0 to 7 have one use each (doorlib/platform/timer/countdown.h); slot 8
 // is free.
 constexpr int TIMER_SLOTS = 9;
 
-// ---- console: output, keys, the line editor and chat ---------------------------------
+// ---- console: output, keys, the line editor and chat ------------------------------------
 // A table with an entry for every byte value: the video driver's byte classes, the
 // editor's and the chat's key tables.
 constexpr int BYTE_TABLE_SIZE = 256;
@@ -135,7 +141,7 @@ constexpr int FRAME_MAX = 77;
 constexpr int CHAT_WRAP_COLUMN = 78;
 constexpr int CHAT_LINE = 100;
 
-// ---- board: PCBTEXT, macros and text files -----------------------------------------
+// ---- board: PCBTEXT, macros and text files ----------------------------------------------
 // A PCBTEXT record in the file: the colour code and 79 characters of text. Read, the
 // colour becomes an attribute and the text gets its terminator in the same 80 bytes.
 constexpr uint16_t PCBTEXT_RECORD = 80;
@@ -158,14 +164,14 @@ constexpr int DISPLAY_LINE_SIZE = 2048;
 // may hold a line buffer: the bound is a choice.
 constexpr int DISPLAY_DEPTH_MAX = 4;
 
-// ---- board: the board's files ----------------------------------------------------------
+// ---- board: the board's files -----------------------------------------------------------
 // A line of PCBOARD.DAT: a choice far above its longest field (a path); the rest of a
 // longer line is skipped.
 constexpr uint16_t DAT_LINE_MAX = 2048;
 // USERS.SYS keeps seven conference bitmaps for each caller.
 constexpr int USERS_CONF_BITMAPS = 7;
 
-// ---- board: services -------------------------------------------------------------------
+// ---- board: services --------------------------------------------------------------------
 // The caller log's fixed lines: 62 characters, carriage return and line feed, as the board
 // writes them; an indented line starts with 6 blanks.
 constexpr int CALLER_LOG_LINE = 64;
@@ -185,11 +191,8 @@ constexpr uint32_t SHELL_MIN_FREE = 48000;
 constexpr int SHELL_PATH_BUFFER = 512;
 constexpr int SHELL_COMMAND = PATH_SIZE;
 constexpr int SHELL_TAIL_SIZE = 128;
-// A message for fatal_exit with a number in it: the longest, the comm buffers' refusal,
-// has about 60 characters.
-constexpr int FATAL_TEXT_SIZE = 64;
 
-// ---- board: the sysop's side -----------------------------------------------------------
+// ---- board: the sysop's side ------------------------------------------------------------
 // Saved screens at once: the shell and the chat push one each, and one is to spare (a
 // choice); a push beyond is refused.
 constexpr int SCREEN_STACK_SIZE = 3;
