@@ -15,7 +15,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-// Rows of the local screen a long text takes: a choice, enough for any message of the runtime.
+// Rows of the local screen a long text takes: a choice of 240 characters, more than the
+// longest message of the runtime (a PCBTEXT path and its problem take two).
 static const int MAX_ROWS = 3;
 
 static bool screen_unseen() { return pc::far_is_null(machine_state.video_ptr) || !pc::screen_seen(); }

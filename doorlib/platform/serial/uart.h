@@ -4,10 +4,10 @@
 // The interrupt routine alone advances rx_head and tx_tail; the main line alone advances
 // rx_tail and tx_head; both change the counts, the main line with interrupts disabled.
 #pragma once
-#include "doorlib/core/limits.h"
 #include <stdint.h>
 #include "pc/far.h"
 #include "pc/uart_regs.h"
+#include "doorlib/core/limits.h"
 
 // Interrupt enable values: receive data, line and modem status; and the same with the
 // transmit-holding-empty interrupt.
