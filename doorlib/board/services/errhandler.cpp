@@ -32,7 +32,7 @@ int file_error_retry(int tries, const char* name, const char* operation)
         err_info.code = (uint16_t)(files.critical_code + 19);
         err_info.action = files.critical_action;
     }
-    if (err_info.action > 2) {
+    if (err_info.action > EA_DELAY_RETRY) {
         file_error_report(name, operation, 0);
         return -1;
     }
