@@ -222,7 +222,7 @@ static void caller_put(PcbSysRec& r)
     // Password and full name come from USERS.SYS; without it the record keeps its own.
     if (caller_state.users_sys_path[0] != '\0') {
         text_padded(r.password, sizeof r.password, caller_state.user.password, sizeof caller_state.user.password);
-        if (caller_state.user_record == 1 && !board_state.sysop_real_name)
+        if (caller_state.user_record == USER_RECORD_SYSOP && !board_state.sysop_real_name)
             text_padded(r.full_name, sizeof r.full_name, "SYSOP", 5);
         else
             text_padded(r.full_name, sizeof r.full_name, caller_state.user.name, sizeof caller_state.user.name);

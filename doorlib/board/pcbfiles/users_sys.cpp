@@ -130,7 +130,7 @@ static void names_set()
     char name[sizeof caller_state.user.name + 1];
     memcpy(name, caller_state.user.name, sizeof caller_state.user.name);
     name[sizeof caller_state.user.name] = '\0';
-    if (caller_state.user_record == 1 && !board_state.sysop_real_name) {
+    if (caller_state.user_record == USER_RECORD_SYSOP && !board_state.sysop_real_name) {
         first_name_of(caller_state.first_name, sizeof caller_state.first_name, board_state.sysop_name);
         copy_bounded(caller_state.display_name, "SYSOP", sizeof caller_state.display_name);
     } else {
