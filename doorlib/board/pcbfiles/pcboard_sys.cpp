@@ -93,7 +93,7 @@ static void node_number_extended(FileRec* rec)
 {
     int32_t at = 134 + 2 * (int32_t)caller_state.conf_bytes;
     uint8_t bytes[2];
-    if (fh_seek(rec->handle, at, 0) != at) return;
+    if (fh_seek(rec->handle, at, FS_FROM_START) != at) return;
     if (fh_read(rec->handle, bytes, 2) == 2) board_state.node_number = (uint16_t)(bytes[0] | bytes[1] << 8);
 }
 
@@ -158,7 +158,7 @@ const char* pcbsys_load()
     PcbSysRec r;
     memset(&r, 0, sizeof r);
     int got = file_read(&r, PCBSYS_SIZE, &rec);
-    int32_t file_size = got < 0 ? -1 : fh_seek(rec.handle, 0, 2);
+    int32_t file_size = got < 0 ? -1 : fh_seek(rec.handle, 0, FS_FROM_END);
     if (!record_size_ok(got, file_size, r)) {
         file_close(&rec);
         return "Can't read pcboard.sys: not a record of 128 or 144 bytes";

@@ -107,6 +107,8 @@ void    fh_close(int handle);
 void    fh_close_all();
 int     fh_read(int handle, void* buffer, uint16_t count);
 int     fh_write(int handle, const void* buffer, uint16_t count);
+// The origins of fh_seek and file_seek, as DOS's function 42h takes them.
+constexpr uint8_t FS_FROM_START = 0, FS_FROM_HERE = 1, FS_FROM_END = 2;
 int32_t fh_seek(int handle, int32_t offset, uint8_t origin);
 int     fh_commit(int handle);
 uint8_t fh_attributes(const char* name);
