@@ -13,6 +13,7 @@
 #include "doorlib/console/output/console.h"
 #include "doorlib/board/pcbfiles/door_open.h"
 #include "doorlib/board/prompts/datetime.h"
+#include "doorlib/board/prompts/macro.h"
 #include "doorlib/board/prompts/text.h"
 #include "doorlib/board/prompts/textfile.h"
 #include "doorlib/board/services/caller_log.h"

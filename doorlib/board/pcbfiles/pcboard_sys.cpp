@@ -7,7 +7,7 @@
 #include "doorlib/platform/file/lineread.h"
 #include "doorlib/board/prompts/datetime.h"
 #include "doorlib/board/prompts/pcbtext.h"
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 #include "doorlib/board/sysop/screen_stack.h"
 #include "doorlib/platform/timer/countdown.h"
 #include "doorlib/platform/timer/time_limit.h"

@@ -10,7 +10,7 @@
 #include "doorlib/core/hooks.h"
 #include "doorlib/console/output/console.h"
 #include "doorlib/board/services/caller_log.h"
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 #include "pc/dos_limits.h"
 #include <string.h>
 

@@ -9,9 +9,6 @@
 #include "doorlib/board/prompts/pcbtext.h"
 #include <string.h>
 
-// The records of the help that door_notice shows for help 1.
-constexpr int PROMPT_HELP_FIRST = 340, PROMPT_HELP_LAST = 343;
-
 static void warning_first()
 {
     if (console_state.abort_flag) abort_reset();

@@ -23,6 +23,9 @@ constexpr int16_t SYSOP_KEY_FIRST = 1035, SYSOP_KEY_LAST = 1083;
 uint16_t bios_key(int op);
 // The next local key code (typed ahead first), 0 when none, -1 when the door is ending.
 int16_t key_poll_local();
+// While output waits for room: a local key is read (the sysop's keys act at once) and
+// kept for the next poll.
+void key_take_local();
 // The caller's next key, then the local one.
 int16_t key_poll();
 // Pause, abort and the sysop keys; every other local key typed ahead goes into the queue.
@@ -33,7 +36,7 @@ void key_unget(int16_t key);
 // The action of a sysop key (1035..1083): 0 when it was used or swallowed, the key when
 // it passes through, 1068 for F10 during a chat.
 int16_t sysop_key(int16_t key);
-// The sysop's hang-up: PCBTEXT record 59, then the door ends.
+// The sysop's hang-up: PROMPT_SYSOP_HANGUP, then the door ends.
 void sysop_hangup();
 // After an abort with graphics: the caller gets the door's colour and the rest of the line
 // is cleared (door_hooks.abort_line_clear, which door open fills).

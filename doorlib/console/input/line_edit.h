@@ -66,7 +66,7 @@ int word_left(const char* text, int pos);
 int word_right(const char* text, int pos, int len);
 
 // Asks with PCBTEXT record `record`, or with `text` (with @-macros) in colour `color`,
-// until the answer is given; help 1 shows the records 340 to 343. Return 0.
+// until the answer is given; help 1 shows PROMPT_HELP_FIRST to PROMPT_HELP_LAST. Return 0.
 int prompt_input(char* out, int record, int len, uint16_t flags, uint16_t help, const uint8_t* valid);
 int text_input(char* out, const char* text, uint8_t color, int len, uint16_t flags, uint16_t help,
                const uint8_t* valid);

@@ -113,7 +113,9 @@ int32_t fh_seek(int handle, int32_t offset, uint8_t origin);
 int     fh_commit(int handle);
 uint8_t fh_attributes(const char* name);
 
-// Retrying variants: each failure is handed to file_error_retry until it gives up.
+// Retrying variants: each failure is handed to the error policy of the hooks record
+// (file_error, which file_errors_install fills) until it gives up; without a policy the
+// first failure is the answer.
 int fh_open_retry(const char* name, uint8_t dos_mode);
 int fh_create_retry(const char* name, uint8_t dos_mode, uint16_t attribute);
 int fh_append_retry(const char* name, uint8_t dos_mode);
@@ -130,9 +132,5 @@ int  file_write(const void* source, uint16_t count, FileRec* rec);
 int  file_flush(FileRec* rec);
 void file_free_buffers();
 
-// The file error handler.
-int         file_error_retry(int tries, const char* name, const char* operation);
-void        file_error_report(const char* name, const char* operation, uint8_t wait_first);
+// The text of the last error's code, after `prefix`.
 const char* file_error_text(const char* prefix);
-// Builds "(code:class:locus:action) Error <operation> File <name> (<text>)" into `out`.
-void        file_error_line(char* out, size_t size, const char* name, const char* operation);

@@ -29,7 +29,6 @@ protected:
         pc::host::clock_set_virtual(1000);
         runtime_reset();
         uart_state_reset();
-        door_hooks = {};
         // As door open installs them.
         door_hooks.prompt_input = prompt_input;
         door_hooks.more_prompt = more_prompt;

@@ -1,4 +1,4 @@
-// doorlib/board/services/door_end.h: the ways out of a door program.
+// doorlib/platform/end/door_end.h: the ways out of a door program.
 #pragma once
 #include "pc/process.h"
 

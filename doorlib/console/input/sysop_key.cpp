@@ -1,13 +1,13 @@
-// doorlib/board/sysop/sysop_key.cpp: the sysop's function keys on the local keyboard.
+// doorlib/console/input/sysop_key.cpp: the sysop's function keys on the local keyboard.
 //
 // The actions of subsystems that door open sets up (shell, chat, display blanking,
 // status lines, the sysop flags in PCBOARD.SYS) go through door_hooks: before door open
 // those keys do nothing. The hang-up keys always end the program through the door end.
 #include "doorlib/console/input/key_wait.h"
 #include "doorlib/core/hooks.h"
+#include "doorlib/core/pcbtext_records.h"
 #include "doorlib/console/output/console.h"
-#include "doorlib/board/prompts/pcbtext.h"
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 
 enum {
     SK_NONE = 0, SK_HANGUP = 2, SK_SHELL = 5, SK_HANGUP_F8 = 8, SK_DISPLAY = 9, SK_CHAT = 10,
@@ -25,9 +25,6 @@ static const uint8_t sysop_key_table[SYSOP_KEY_LAST - SYSOP_KEY_FIRST + 1] = {
     21, 22, 23, 0, 24, 0, 25, 0, 26, 27, 28, 29, 30,   // 47h Home .. 53h Del
 };
 static_assert(sizeof sysop_key_table == 49, "one action per scan code 23h to 53h");
-
-// PCBTEXT record of the sysop's hang-up.
-constexpr int PROMPT_SYSOP_HANGUP = 59;
 
 void sysop_hangup()
 {
