@@ -42,6 +42,10 @@ enum EditCode {
     ED_CTRL_T = 20, ED_CTRL_U = 21,
 };
 
+// The help of an input: none, the input help (PROMPT_HELP_FIRST to PROMPT_HELP_LAST), or
+// any other number, which goes to output_hook.
+constexpr uint16_t HELP_NONE = 0, HELP_INPUT = 1;
+
 // Results of edit_field.
 enum { EDIT_DONE = 0, EDIT_HELP = 1, EDIT_AGAIN = 2 };
 
@@ -66,7 +70,7 @@ int word_left(const char* text, int pos);
 int word_right(const char* text, int pos, int len);
 
 // Asks with PCBTEXT record `record`, or with `text` (with @-macros) in colour `color`,
-// until the answer is given; help 1 shows PROMPT_HELP_FIRST to PROMPT_HELP_LAST. Return 0.
+// until the answer is given; HELP_INPUT shows PROMPT_HELP_FIRST to PROMPT_HELP_LAST. Return 0.
 int prompt_input(char* out, int record, int len, uint16_t flags, uint16_t help, const uint8_t* valid);
 int text_input(char* out, const char* text, uint8_t color, int len, uint16_t flags, uint16_t help,
                const uint8_t* valid);
