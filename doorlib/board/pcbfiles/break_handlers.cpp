@@ -18,7 +18,7 @@ uint8_t critical_handler(uint8_t flags, uint8_t, uint8_t code)
 {
     if (code == CRITICAL_RETRY_CODE) return pc::CE_RETRY;
     files.critical_code = code;
-    files.critical_action = (flags & pc::CE_RETRY_OK) ? 2 : 4;
+    files.critical_action = (flags & pc::CE_RETRY_OK) ? EA_DELAY_RETRY : EA_ABORT;
     return pc::CE_FAIL;
 }
 

@@ -50,9 +50,9 @@ void caller_log_open()
 void caller_log_align()
 {
     if (session_state.caller_log_handle <= 0) return;
-    int32_t end = fh_seek(session_state.caller_log_handle, 0, 2);
+    int32_t end = fh_seek(session_state.caller_log_handle, 0, FS_FROM_END);
     if (end < 0) return;
-    fh_seek(session_state.caller_log_handle, end / CALLER_LOG_LINE * CALLER_LOG_LINE, 0);
+    fh_seek(session_state.caller_log_handle, end / CALLER_LOG_LINE * CALLER_LOG_LINE, FS_FROM_START);
 }
 
 void caller_log_write(const char* text, int style)

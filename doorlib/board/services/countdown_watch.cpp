@@ -37,7 +37,7 @@ static void expire(int record, uint16_t flags, const char* why)
     port_discard_output();
     new_line_if_needed();
     prompt_show(record, flags);
-    door_exit(2);
+    door_exit(DOOR_EXIT_LOGOFF);
 }
 
 int16_t time_limit_check()

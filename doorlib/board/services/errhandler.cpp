@@ -33,7 +33,7 @@ int file_error_retry(int tries, const char* name, const char* operation)
         err_info.code = (uint16_t)(files.critical_code + 19);
         err_info.action = files.critical_action;
     }
-    if (err_info.action > 2) {
+    if (err_info.action > EA_DELAY_RETRY) {
         file_error_report(name, operation, 0);
         return -1;
     }
@@ -84,7 +84,7 @@ void file_error_report(const char* name, const char* operation, uint8_t wait_fir
         if (files.error_report_busy) return;
         files.error_report_busy = 1;
         optext_set(name);
-        if (caller_state.user_record == 1) {
+        if (caller_state.user_record == USER_RECORD_SYSOP) {
             door_prompt_show(PROMPT_FILE_MISSING, PF_BEEP | PF_NL_BEFORE | PF_NL_AFTER | PF_LOG_INDENT);
         } else {
             PromptRec rec;
@@ -106,7 +106,7 @@ void file_error_report(const char* name, const char* operation, uint8_t wait_fir
     if (!files.error_report_busy) {
         file_error_line(line, sizeof line, name, operation);
         files.error_report_busy = 1;
-        if (caller_state.user_record == 1 || code > 2) {
+        if (caller_state.user_record == USER_RECORD_SYSOP || code > 2) {
             new_line();
             print_line(line);
         }

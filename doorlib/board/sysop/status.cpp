@@ -34,7 +34,7 @@ static uint8_t color(int entry)
 
 static bool no_caller()
 {
-    return caller_state.user_record == 0 || caller_state.user_record == 0xFFFF || caller_state.user_record == 0xFFFFFFFFu;
+    return caller_state.user_record == 0 || caller_state.user_record == USER_RECORD_NONE_16 || caller_state.user_record == USER_RECORD_NONE_32;
 }
 
 static void put(int col, int row, const char* text, uint8_t attr)
@@ -180,7 +180,7 @@ void status_show_user()
 {
     if (session_state.status_row1 == 0) return;
     session_state.status_mode = STATUS_USER;
-    session_state.status_last = 0;
+    session_state.status_last = STATUS_OFF;
     status_update();
 }
 

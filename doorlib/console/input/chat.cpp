@@ -47,10 +47,10 @@ void sysop_chat()
 
 static void build_map()
 {
-    for (int c = 0; c < BYTE_TABLE_SIZE; c++) chat.map[c] = c < 27 ? 0 : (uint8_t)c;
-    chat.map[8] = 8;
-    chat.map[13] = 13;
-    chat.map[127] = 8;
+    for (int c = 0; c < BYTE_TABLE_SIZE; c++) chat.map[c] = c < KEY_ESC ? 0 : (uint8_t)c;
+    chat.map[KEY_BACKSPACE] = KEY_BACKSPACE;
+    chat.map[KEY_ENTER] = KEY_ENTER;
+    chat.map[KEY_RUBOUT] = KEY_BACKSPACE;
     if (!board_state.cfg_high_chars) {
         // Box-drawing, accented and other characters above 127 that a caller's terminal may not show.
         for (int c = 128; c <= 168; c++) chat.map[c] = 0;
@@ -114,17 +114,17 @@ void chat_loop()
         switch (code) {
         case 0:
             break;
-        case 8:
+        case KEY_BACKSPACE:
             if (col > 0) {
                 print_str("\b \b");
                 if ((size_t)(col - 1) < strlen(chat.line)) chat.line[col - 1] = '\0';
             }
             break;
-        case 13:
+        case KEY_ENTER:
             print_str("\r\n");
             chat.line[0] = '\0';
             break;
-        case 27:
+        case KEY_ESC:
             if (console_state.last_key_local) return;
             break;
         default:

@@ -12,6 +12,9 @@ constexpr int16_t KEY_F1 = 1059, KEY_F2 = 1060, KEY_F5 = 1063, KEY_F8 = 1066, KE
 constexpr int16_t KEY_HOME = 1071, KEY_UP = 1072, KEY_PGUP = 1073, KEY_LEFT = 1075,
                   KEY_RIGHT = 1077, KEY_END = 1079, KEY_DOWN = 1080, KEY_PGDN = 1081,
                   KEY_INS = 1082, KEY_DEL = 1083;
+// The control keys among the characters; KEY_RUBOUT is the DEL character (127), which
+// today's terminals send for their Backspace key.
+constexpr int16_t KEY_BACKSPACE = 8, KEY_TAB = 9, KEY_ENTER = 13, KEY_ESC = 27, KEY_RUBOUT = 127;
 // The key codes that sysop_key acts on.
 constexpr int16_t SYSOP_KEY_FIRST = 1035, SYSOP_KEY_LAST = 1083;
 

@@ -30,7 +30,7 @@ void sysop_hangup()
 {
     door_prompt_show(PROMPT_SYSOP_HANGUP, PF_NL_BEFORE | PF_NL_AFTER);
     door_end_reason("the sysop hung up");
-    door_exit(2);
+    door_exit(DOOR_EXIT_LOGOFF);
 }
 
 int16_t sysop_key(int16_t key)

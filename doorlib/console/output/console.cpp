@@ -75,7 +75,7 @@ static void ask_more(char* answer)
 {
     uint16_t options = EF_UPPER | EF_SPACES | EF_ERASE;
     if (console_state.auto_more) options |= EF_TIMED;
-    if (door_hooks.prompt_input) door_hooks.prompt_input(answer, PROMPT_MORE, 3, options, 1, set_more);
+    if (door_hooks.prompt_input) door_hooks.prompt_input(answer, PROMPT_MORE, 3, options, HELP_INPUT, set_more);
 }
 
 static void wait_enter(char* answer)
@@ -83,7 +83,7 @@ static void wait_enter(char* answer)
     uint16_t options = EF_UPPER | EF_ERASE;
     if (console_state.auto_more) options |= EF_TIMED;
     static const uint8_t no_characters[] = {0};
-    if (door_hooks.prompt_input) door_hooks.prompt_input(answer, PROMPT_ENTER, 0, options, 0, no_characters);
+    if (door_hooks.prompt_input) door_hooks.prompt_input(answer, PROMPT_ENTER, 0, options, HELP_NONE, no_characters);
 }
 
 void more_prompt(int kind)

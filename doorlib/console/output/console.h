@@ -19,7 +19,7 @@ void more_prompt(int kind);
 enum { PAGE_COUNT = 0, PAGE_NONSTOP = 1, PAGE_RESTART = 2 };
 void set_page_mode(int mode);
 void abort_reset();
-// Called by the help display for help numbers other than 1; does nothing.
+// Called by the help display for help numbers other than HELP_INPUT; does nothing.
 void output_hook(int help);
 
 // The calls through PCBTEXT's entries of the hooks record. Without PCBTEXT the record read

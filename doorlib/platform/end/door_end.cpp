@@ -96,7 +96,7 @@ void door_end()
 
 void door_exit(int reason)
 {
-    session_state.logoff_exit = reason == 2 ? 1 : 0;
+    session_state.logoff_exit = reason == DOOR_EXIT_LOGOFF ? 1 : 0;
     door_end();
 }
 
@@ -105,5 +105,5 @@ void door_stop()
     if (session_state.door_ending) return;
     door_end_reason("stopped by a signal");
     if (port_state.mode == PORT_REMOTE && port_state.port_is_open && door_hooks.remote_abort) door_hooks.remote_abort();
-    door_exit(2);
+    door_exit(DOOR_EXIT_LOGOFF);
 }

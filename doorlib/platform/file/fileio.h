@@ -47,12 +47,25 @@ struct ErrInfo {
     uint8_t  locus;
 };
 
-// The layer's own error codes and actions.
+// The layer's own error codes.
 constexpr uint16_t EC_SHORT_WRITE = 39;
 constexpr uint16_t EC_EOF         = 40;
 constexpr uint16_t EC_NO_BUFFER   = 41;
 constexpr uint16_t EC_FAIL_INT24  = 83;
+
+// The classes and loci of DOS's extended error that the layer gives itself.
+constexpr uint8_t  ERR_CLASS_OUT_OF_RESOURCE = 1;   // no handle, no memory
+constexpr uint8_t  ERR_LOCUS_UNKNOWN         = 1;
+
+// The suggested actions of DOS's extended error, and the layer's own. The file error
+// handler retries up to EA_DELAY_RETRY and reports anything above at once.
+constexpr uint8_t  EA_RETRY       = 1;    // retry now
+constexpr uint8_t  EA_DELAY_RETRY = 2;    // retry after a pause
 constexpr uint8_t  EA_ASK_USER    = 3;    // DOS's "retry after the user's input": not retried
+constexpr uint8_t  EA_ABORT       = 4;    // give up after cleaning up
+constexpr uint8_t  EA_ABORT_NOW   = 5;    // give up at once, without cleaning up
+constexpr uint8_t  EA_IGNORE      = 6;    // the error may be ignored
+constexpr uint8_t  EA_USER_RETRY  = 7;    // retry after the user has acted (a disk changed)
 constexpr uint8_t  EA_NOT_OURS    = 8;    // the handle is not the layer's: give up at once
 
 // True for a handle that fits the layer's tables.
@@ -67,7 +80,7 @@ struct FileState {
     uint8_t* handle_buffers[FH_MAX_HANDLE + 1];             // the record buffer that owns each handle
     int16_t  last_handle;                                   // the highest handle the layer was given
     uint8_t  critical_code;          // set by a critical-error handler: 0 to 12
-    uint8_t  critical_action;        // 2 when DOS allowed a retry, else 4
+    uint8_t  critical_action;        // EA_DELAY_RETRY when DOS allowed a retry, else EA_ABORT
     uint8_t  error_report_busy;      // a report is being made: a failure inside it is not reported again
 };
 extern FileState files;
@@ -87,6 +100,8 @@ void    fh_close(int handle);
 void    fh_close_all();
 int     fh_read(int handle, void* buffer, uint16_t count);
 int     fh_write(int handle, const void* buffer, uint16_t count);
+// The origins of fh_seek and file_seek, as DOS's function 42h takes them.
+constexpr uint8_t FS_FROM_START = 0, FS_FROM_HERE = 1, FS_FROM_END = 2;
 int32_t fh_seek(int handle, int32_t offset, uint8_t origin);
 int     fh_commit(int handle);
 uint8_t fh_attributes(const char* name);

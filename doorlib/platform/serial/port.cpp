@@ -207,5 +207,5 @@ void port_discard_output()
 void carrier_lost_end()
 {
     port_state.carrier_lost = 1;
-    if (!console_state.stay_on_carrier_loss) door_exit(2);
+    if (!console_state.stay_on_carrier_loss) door_exit(DOOR_EXIT_LOGOFF);
 }
