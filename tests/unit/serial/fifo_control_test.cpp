@@ -1,7 +1,9 @@
-// tests/unit/serial/fifo_flush_test.cpp: emptying the receive side leaves the UART's FIFO as
-// the driver set it up: on, with the trigger level chosen, whatever the chip has pending.
+// tests/unit/serial/fifo_control_test.cpp: the FIFO control register. Emptying the receive
+// side leaves the UART's FIFO as the driver set it up: on, with the trigger level chosen,
+// whatever the chip has pending; and the modelled chip answers each write as the 16550 does.
 #include "serial_fixture.h"
 #include "doorlib/console/input/key_remote.h"
+#include <vector>
 
 using namespace pc::host;
 
@@ -92,6 +94,31 @@ TEST_F(SerialTest, AbortWithAnInterruptPendingLosesNoLaterOutput)
     for (int guard = 0; guard < 100 && !uart_tx_empty(); guard++) pc::idle();
     uart_pace(false);
     EXPECT_EQ(received(), text);
+}
+
+// Whatever empties the transmitter FIFO, turning the FIFOs off or on or clearing it, leaves
+// the holding register empty: its interrupt comes, as the line status says.
+TEST_F(SerialTest, EmptyingTheTransmitterFifoRaisesTheHoldingRegisterInterrupt)
+{
+    const struct { const char* name; std::vector<uint8_t> fcr; } writes[] = {
+        {"off", {FCR_OFF}},
+        {"transmitter cleared", {FCR_ENABLE | FCR_CLEAR_TX}},
+        {"off and on again", {FCR_OFF, FCR_ENABLE}},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.name);
+        pc::host::machine_reset();
+        peer_attach(1);
+        peer_slow(1, 4);                  // the caller takes four bytes and leaves the rest waiting
+        pc::port_out(0x3FA, FCR_ENABLE);
+        pc::port_out(0x3F9, IER_THRE);
+        std::string text = pattern(12);
+        for (char b : text) pc::port_out(0x3F8, (uint8_t)b);
+        ASSERT_EQ(pc::port_in(0x3FA) & 0x0F, IIR_NO_INT) << "bytes wait in the FIFO";
+        for (uint8_t v : w.fcr) pc::port_out(0x3FA, v);
+        EXPECT_TRUE(pc::port_in(0x3FD) & LSR_THRE);
+        EXPECT_EQ(pc::port_in(0x3FA) & 0x0F, IIR_THRE);
+    }
 }
 
 } // namespace
