@@ -72,7 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     keys.push_back(13);
-    key_queue_clear();
     for (size_t i = keys.size(); i-- > 0;) key_unget(keys[i]);
 
     int r = edit_field(out.data(), len, flags, help, valid);
