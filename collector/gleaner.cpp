@@ -1,7 +1,8 @@
 // collector/gleaner.cpp: GLEANER's entry: command line, target check, budget and finish.
 #include "collector/collector.h"
 #include "doorlib/core/state.h"
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/board/services/errhandler.h"
+#include "doorlib/platform/end/door_end.h"
 #include "doorlib/platform/file/fileio.h"
 #include "pc/crt.h"
 #include "pc/dos.h"
@@ -18,16 +19,6 @@ GleanerRun gleaner;
 void gleaner_reset()
 {
     memset(&gleaner, 0, sizeof gleaner);
-    gleaner.opt_index = 1;
-}
-
-char* current_path(char* buffer)
-{
-    strcpy(buffer, "X:\\");
-    buffer[0] = (char)('A' + pc::dos_current_drive());
-    char dir[DOS_CWD_MAX];
-    if (pc::dos_getcwd(0, dir) == 0) copy_bounded(buffer + 3, dir, DOS_PATH_MAX - 3);
-    return buffer;
 }
 
 static void restore_start()
@@ -68,7 +59,6 @@ void end_of_run()
             if (fh_in_table(handle) && files.open_names[handle][0]) fh_close(handle);
             else pc::dos_close(handle);
         }
-        gleaner.writing_handle = 0;
         pc::remove_file(gleaner.writing_path);
     }
     restore_start();
@@ -77,22 +67,30 @@ void end_of_run()
 
 [[noreturn]] static void show_usage()
 {
-    fprintf(stderr, "\nBrennhollow BBS    %s UNIX & DOS    GLEANER V1.1\n\n", BOARD_PHONE);
-    fprintf(stderr, "Usage:  %s [/m] [/M] <file(s)> <target>\n\n", gleaner.program_name);
-    fprintf(stderr, "Target Drive MUST have Drive letter A:  B: etc, and must exist\n");
-    fprintf(stderr, "The option /M or /m will MOVE the file: Default is: Copy\n");
-    fprintf(stderr, "Target is FULL path., File(s) DO NOT include a path, wildcards OK\n\n");
-    fprintf(stderr, "  %s /m gle*.* a:\n", gleaner.program_name);
-    fprintf(stderr, "  %s gle*.* a:\\src\n", gleaner.program_name);
-    fprintf(stderr, "  %s /M gle*.* e:\\dl1\n", gleaner.program_name);
+    const char* name = gleaner.program_name;
+    fprintf(stderr,
+            "\nBrennhollow BBS    %s UNIX & DOS    GLEANER V1.1\n\n"
+            "Usage:  %s [/m] [/M] <file(s)> <target>\n\n"
+            "Target Drive MUST have Drive letter A:  B: etc, and must exist\n"
+            "The option /M or /m will MOVE the file: Default is: Copy\n"
+            "Target is FULL path., File(s) DO NOT include a path, wildcards OK\n\n"
+            "  %s /m gle*.* a:\n"
+            "  %s gle*.* a:\\src\n"
+            "  %s /M gle*.* e:\\dl1\n",
+            BOARD_PHONE, name, name, name, name);
     finish_run(2);
 }
 
+// Where the scan of the command line's switches stands.
+struct SwitchScan {
+    int opt_index;                      // the next argument to look at
+    const char* opt_next;               // the next letter inside a word of switches
+    uint8_t switch_char;
+};
+
 // Returns the next switch letter, '?' for one not in `options`, or -1 when the switches end.
-static int parse_switch(int argc, char** argv, const char* options)
+static int parse_switch(int argc, char** argv, const char* options, SwitchScan& g)
 {
-    GleanerRun& g = gleaner;
-    if (g.switch_char == 0) g.switch_char = pc::dos_switch_char();
     if (g.opt_index >= argc) {
         g.opt_next = nullptr;
         return -1;
@@ -154,19 +152,21 @@ static void fix_target()
 
 int main(int argc, char** argv)
 {
+    file_errors_install();
     gleaner_reset();
     char name[DOS_FNAME_MAX];
     pc::split_path(argv[0], nullptr, nullptr, name, nullptr);
     copy_bounded(gleaner.program_name, name, sizeof gleaner.program_name);
 
+    SwitchScan scan = {1, nullptr, pc::dos_switch_char()};
     bool args_ok = true;
-    for (int c; (c = parse_switch(argc, argv, "mM")) != -1;) {
+    for (int c; (c = parse_switch(argc, argv, "mM", scan)) != -1;) {
         if (c == '?') args_ok = false;
         else if (c == 'm' || c == 'M') { gleaner.move_mode = 1; args_ok = true; }
     }
-    if (!args_ok || argc - gleaner.opt_index < 2) show_usage();
-    const char* pattern = argv[gleaner.opt_index];
-    const char* target = argv[gleaner.opt_index + 1];
+    if (!args_ok || argc - scan.opt_index < 2) show_usage();
+    const char* pattern = argv[scan.opt_index];
+    const char* target = argv[scan.opt_index + 1];
     if (strlen(pattern) >= sizeof gleaner.file_spec) refuse("File(s) pattern too long", pattern);
     if (strlen(target) >= sizeof gleaner.target_dir) refuse("Target path too long", target);
     copy_bounded(gleaner.file_spec, pattern, sizeof gleaner.file_spec);
@@ -197,6 +197,7 @@ int main(int argc, char** argv)
     current_path(gleaner.start_dir);
     door_note_start();
     atexit(end_of_run);
-    sweep_drives(drive_present);
-    finish_run(gleaner.run_failed ? 1 : 0);
+    // The sweep prints why it ends early; the run ends the same way after a whole sweep
+    // that left a file unmoved.
+    finish_run(sweep_drives(drive_present) | gleaner.run_failed);
 }

@@ -24,6 +24,15 @@ static void say(FILE* stream, const char* format, ...)
     fflush(stream);
 }
 
+char* current_path(char* buffer)
+{
+    strcpy(buffer, "X:\\");
+    buffer[0] = (char)('A' + pc::dos_current_drive());
+    char dir[DOS_CWD_MAX];
+    if (pc::dos_getcwd(0, dir) == 0) copy_bounded(buffer + 3, dir, DOS_PATH_MAX - 3);
+    return buffer;
+}
+
 void true_name(const char* path, char* out)
 {
     if (pc::dos_truename(path, out) != 0) copy_bounded(out, path, DOS_TRUENAME_MAX);
@@ -146,7 +155,7 @@ static bool pattern_matches(const char* name)
            part_matches(ext, (int)strlen(ext), gleaner.pattern_ext, gleaner.pattern_ext_any);
 }
 
-void sweep_drives(const uint8_t* drive_present)
+int sweep_drives(const uint8_t* drive_present)
 {
     learn_pattern();
     for (int d = 3; d <= 26; d++) {
@@ -156,22 +165,23 @@ void sweep_drives(const uint8_t* drive_present)
         char saved[DOS_PATH_MAX];
         current_path(saved);
         pc::dos_chdir(root);
-        walk_directory();
+        if (int ended = walk_directory()) return ended;
         pc::dos_chdir(saved);
     }
+    return SWEEP_ON;
 }
 
-static void gather_found(const pc::DosFindRec& rec)
+static int gather_found(const pc::DosFindRec& rec)
 {
     char path[DOS_PATH_MAX];
     if (!pc::full_path(path, rec.name, sizeof path)) {
         fprintf(stderr, "Can't Access File: %s\n", rec.name);
-        finish_run(1);
+        return SWEEP_ENDED;
     }
-    gather_file(path, gleaner.target_dir, rec.size, rec.name);
+    return gather_file(path, gleaner.target_dir, rec.size, rec.name);
 }
 
-static void walk_into(const char* name)
+static int walk_into(const char* name)
 {
     char* walk_path = gleaner.walk_path;
     if (strlen(walk_path) != 3) strcat(walk_path, "\\");
@@ -180,11 +190,12 @@ static void walk_into(const char* name)
     if (strlen(walk_path) + strlen(name) < DOS_PATH_MAX) strcat(walk_path, name);
     if (pc::dos_chdir(walk_path) != 0) {
         current_path(walk_path);
-        return;
+        return SWEEP_ON;
     }
-    walk_directory();
+    if (int ended = walk_directory()) return ended;
     pc::dos_chdir("..");
     current_path(walk_path);
+    return SWEEP_ON;
 }
 
 // The files of the current directory first, then its subdirectories, each in DOS's order.
@@ -192,7 +203,7 @@ static void walk_into(const char* name)
 // that match, and the subdirectories that a search for directories would give (neither
 // hidden nor system ones), kept in walk_dirs until the files are done. When walk_dirs is
 // full, the subdirectories of this directory come from a search of their own.
-void walk_directory()
+int walk_directory()
 {
     current_path(gleaner.walk_path);
     pc::DosFindRec rec;
@@ -201,7 +212,8 @@ void walk_directory()
     if (gleaner.pattern_own) {
         for (int r = pc::find_first("*.*", &rec, WALK_FILES | WALK_DIRS); r == 0; r = pc::find_next(&rec)) {
             if (!(rec.attrib & pc::DA_DIR)) {
-                if (pattern_matches(rec.name)) gather_found(rec);
+                if (!pattern_matches(rec.name)) continue;
+                if (int ended = gather_found(rec)) return ended;
                 continue;
             }
             if (rec.name[0] == '.' || (rec.attrib & (pc::DA_HIDDEN | pc::DA_SYSTEM))) continue;
@@ -212,19 +224,21 @@ void walk_directory()
         }
     } else {
         for (int r = pc::find_first(gleaner.file_spec, &rec, WALK_FILES); r == 0; r = pc::find_next(&rec))
-            gather_found(rec);
+            if (int ended = gather_found(rec)) return ended;
     }
     if (dirs_kept) {
         int end = gleaner.walk_dir_count;
-        for (int i = first; i < end; i++) walk_into(gleaner.walk_dirs[i]);
+        for (int i = first; i < end; i++)
+            if (int ended = walk_into(gleaner.walk_dirs[i])) return ended;
     } else {
         gleaner.walk_dir_count = first;
         for (int r = pc::find_first("*.*", &rec, WALK_DIRS); r == 0; r = pc::find_next(&rec)) {
             if (!(rec.attrib & pc::DA_DIR) || rec.name[0] == '.') continue;
-            walk_into(rec.name);
+            if (int ended = walk_into(rec.name)) return ended;
         }
     }
     gleaner.walk_dir_count = first;
+    return SWEEP_ON;
 }
 
 int gather_file(const char* source_path, const char* target, uint32_t file_size, const char* name)
@@ -235,7 +249,7 @@ int gather_file(const char* source_path, const char* target, uint32_t file_size,
     } else {
         say(stderr, "Terminating, File Size: %lu\tSpace Free, Target Drive: %lu\n", (unsigned long)file_size,
             (unsigned long)gleaner.space_left);
-        finish_run(1);
+        return SWEEP_ENDED;
     }
     // The name is built in the target's absolute form, whose length was checked at the start.
     char target_path[DOS_PATH_MAX + 1];
@@ -247,7 +261,14 @@ int gather_file(const char* source_path, const char* target, uint32_t file_size,
         say(stdout, gleaner.move_mode ? "Moved: %s\t--> %s\n" : "Copied: %s\t--> %s\n", source_path, target);
     else if (done == CP_SOURCE_KEPT)
         say(stdout, "Copied: %s\t--> %s\n", source_path, target);
-    return done == CP_DONE;
+    return done == CP_ENDED ? SWEEP_ENDED : SWEEP_ON;
+}
+
+// Reports a copy or move that cannot be done and ends the run.
+static int copy_ends(const char* format, const char* source_path)
+{
+    say(stderr, format, gleaner.move_mode ? "Moving" : "Copying", source_path);
+    return CP_ENDED;
 }
 
 // Copies or moves one file; returns one of the CP_ results.
@@ -264,10 +285,8 @@ int copy_file(const char* source_path, const char* target_path)
     FileRec source, target;
     memset(&source, 0, sizeof source);
     memset(&target, 0, sizeof target);
-    if (file_open(source_path, FO_READ | FO_DENY_NONE, &source) != 0) {
-        say(stderr, gleaner.move_mode ? " Can't open Source File for Moving\n" : " Can't open Source File for Copying\n");
-        finish_run(1);
-    }
+    if (file_open(source_path, FO_READ | FO_DENY_NONE, &source) != 0)
+        return copy_ends(" Can't open Source File for %s\n", source_path);
     // What the source is now: a move deletes it only if it is still this file, unchanged.
     pc::DosFileStamp before;
     bool stamped = gleaner.move_mode && pc::dos_file_stamp(source_path, &before) == 0;
@@ -279,10 +298,9 @@ int copy_file(const char* source_path, const char* target_path)
         gleaner.writing_handle = 0;
         // Made, but no buffer to be had for it: the empty file is not the copy.
         if (err_info.code == EC_NO_BUFFER) pc::remove_file(target_path);
-        say(stderr, gleaner.move_mode ? " Can't open Target File for Moving, check directory name\n"
-                                      : " Can't open Target File for Copying, check directory name\n");
+        copy_ends(" Can't open Target File for %s, check directory name\n", source_path);
         file_close(&source);
-        finish_run(1);
+        return CP_ENDED;
     }
     gleaner.writing_handle = target.handle;
     file_set_buffer(&target, COPY_BUFFER);
@@ -303,8 +321,7 @@ int copy_file(const char* source_path, const char* target_path)
     if (!complete) {
         // A part of the file must not stand in the target as if it were the file.
         pc::remove_file(target_path);
-        say(stderr, gleaner.move_mode ? " Can't complete Moving: %s\n" : " Can't complete Copying: %s\n", source_path);
-        finish_run(1);
+        return copy_ends(" Can't complete %s: %s\n", source_path);
     }
     if (gleaner.move_mode) {
         pc::DosFileStamp after;

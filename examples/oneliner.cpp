@@ -13,6 +13,7 @@
 #include "doorlib/console/output/console.h"
 #include "doorlib/board/pcbfiles/door_open.h"
 #include "doorlib/board/prompts/datetime.h"
+#include "doorlib/board/prompts/macro.h"
 #include "doorlib/board/prompts/text.h"
 #include "doorlib/board/prompts/textfile.h"
 #include "doorlib/board/services/caller_log.h"
@@ -65,13 +66,13 @@ static void caller_adds_a_line()
     char answer[2] = "N";
     new_line();
     text_input(answer, "Add a line of your own to the wall (Y/N)", COLOR_ASK, 1,
-               EF_UPPER | EF_FIELD | EF_NL_AFTER, 0, set_yes_no);
+               EF_UPPER | EF_FIELD | EF_NL_AFTER, HELP_NONE, set_yes_no);
     if (answer[0] != 'Y') {
         caller_log_write("Read the wall", 1);
         return;
     }
     char text[WALL_TEXT_MAX + 1] = "";
-    text_input(text, "Your line", COLOR_ASK, WALL_TEXT_MAX, EF_SPACES | EF_FIELD | EF_NL_AFTER | EF_HIGH, 0, set_printable);
+    text_input(text, "Your line", COLOR_ASK, WALL_TEXT_MAX, EF_SPACES | EF_FIELD | EF_NL_AFTER | EF_HIGH, HELP_NONE, set_printable);
     if (is_blank(text)) {
         caller_log_write("Read the wall", 1);
         return;

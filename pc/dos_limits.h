@@ -7,6 +7,9 @@
 constexpr int DOS_PATH_MAX = 80;    // a full path "D:\DIR\...\NAME.EXT"
 constexpr int DOS_NAME_MAX = 13;    // an 8.3 name "NAME.EXT"
 constexpr int DOS_CWD_MAX  = 64;    // DOS's current directory (47h): 63 characters, no drive, no leading '\'
+// A true name as DOS's function 60h gives it: the call writes into a buffer of 128 bytes,
+// whatever the path (a network name "\\SERVER\SHARE\..." is longer than a drive's path).
+constexpr int DOS_TRUENAME_MAX = 128;
 
 // The parts that split_path gives.
 constexpr int DOS_DRIVE_MAX = 3;    // "D:"

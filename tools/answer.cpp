@@ -17,15 +17,10 @@
 #include "pc/dos.h"
 #include "pc/far.h"
 #include "pc/hw.h"
+#include "pc/uart_regs.h"
 
 namespace {
 
-// UART registers, from the port's base.
-constexpr uint16_t THR = 0, RBR = 0, IER = 1, FCR = 2, LCR = 3, MCR = 4, LSR = 5, MSR = 6;
-constexpr uint16_t DLL = 0, DLM = 1;
-constexpr uint8_t LSR_DATA = 0x01, LSR_THRE = 0x20;
-constexpr uint8_t MSR_DCD = 0x80;
-constexpr uint8_t MCR_DTR = 0x01, MCR_RTS = 0x02;
 constexpr uint32_t TICKS_PER_SECOND_X10 = 182;
 
 uint16_t base;
@@ -36,9 +31,9 @@ bool send_text(const char* text)
 {
     for (; *text; text++) {
         uint32_t start = pc::bios_ticks();
-        while (!(pc::port_in(base + LSR) & LSR_THRE))
+        while (!(pc::port_in(base + UART_LSR) & LSR_THRE))
             if (pc::bios_ticks() - start > ticks_for(2)) return false;
-        pc::port_out(base + THR, (uint8_t)*text);
+        pc::port_out(base + UART_THR, (uint8_t)*text);
     }
     return true;
 }
@@ -51,8 +46,8 @@ bool wait_line(const char* want, uint32_t ticks)
     size_t n = 0;
     uint32_t start = pc::bios_ticks();
     while (pc::bios_ticks() - start <= ticks) {
-        if (!(pc::port_in(base + LSR) & LSR_DATA)) continue;
-        char c = (char)pc::port_in(base + RBR);
+        if (!(pc::port_in(base + UART_LSR) & LSR_DR)) continue;
+        char c = (char)pc::port_in(base + UART_RBR);
         if (c == '\r' || c == '\n') {
             line[n] = 0;
             if (n > 0) printf("modem: %s\n", line);
@@ -86,14 +81,16 @@ int main(int argc, char** argv)
         return 3;
     }
 
-    pc::port_out(base + IER, 0);
-    pc::port_out(base + LCR, 0x80);                 // 115200 bit/s, 8 data bits, no parity, 1 stop bit
-    pc::port_out(base + DLL, 1);
-    pc::port_out(base + DLM, 0);
-    pc::port_out(base + LCR, 0x03);
-    pc::port_out(base + FCR, 0x07);                 // FIFOs on and cleared, where there are any
-    pc::port_out(base + MCR, MCR_DTR | MCR_RTS);
-    while (pc::port_in(base + LSR) & LSR_DATA) pc::port_in(base + RBR);
+    pc::port_out(base + UART_IER, IER_NONE);
+    // 115200 bit/s, 8 data bits, no parity, 1 stop bit
+    pc::port_out(base + UART_LCR, LCR_DLAB);
+    pc::port_out(base + UART_DLL, 1);
+    pc::port_out(base + UART_DLM, 0);
+    pc::port_out(base + UART_LCR, LCR_WORD_8);
+    // FIFOs on and cleared, where there are any
+    pc::port_out(base + UART_FCR, FCR_ENABLE | FCR_CLEAR_RX | FCR_CLEAR_TX);
+    pc::port_out(base + UART_MCR, MCR_DTR | MCR_RTS);
+    while (pc::port_in(base + UART_LSR) & LSR_DR) pc::port_in(base + UART_RBR);
 
     if (!command("ATZ\r") || !command("ATE0V1S0=1\r")) {
         fprintf(stderr, "ANSWER: the modem on COM%d does not answer\n", port);
@@ -113,7 +110,7 @@ int main(int argc, char** argv)
     }
     // Carrier follows the CONNECT line.
     uint32_t start = pc::bios_ticks();
-    while (!(pc::port_in(base + MSR) & MSR_DCD)) {
+    while (!(pc::port_in(base + UART_MSR) & MSR_DCD)) {
         if (pc::bios_ticks() - start > ticks_for(2)) {
             printf("no carrier\n");
             return 1;

@@ -1,5 +1,6 @@
 // tools/pcbtext_writer.cpp: writes PCBTEXT prompt files for tests and tools (host only).
 #include "tools/pcbtext_writer.h"
+#include "doorlib/core/pcbtext_records.h"
 #include <fstream>
 
 static std::string record(char color, const std::string& text)
@@ -25,25 +26,8 @@ void PcbTextWriter::set(int n, char color, const std::string& text)
 
 void PcbTextWriter::set_runtime_texts()
 {
-    set(4, '1', "Time limit reached.");
-    set(37, '1', "Possible disk full condition writing @OPTEXT@");
-    set(55, '1', "Keyboard time limit exceeded.");
-    set(59, '3', "Sysop ended the door.");
-    set(76, '1', "minutes left");
-    set(196, '3', "(H)elp, More?~");
-    set(326, '1', "File not found: @OPTEXT@");
-    set(327, '3', "Back from DOS.");
-    set(333, '3', "Chat mode, press ESC to end.");
-    set(340, '3', "Please wait ...");
-    set(341, '3', "Please wait ...");
-    set(342, '3', "Please wait ...");
-    set(343, '3', "Please wait ...");
-    set(354, '0', "Press F1 for help");
-    set(355, '0', "Caller:");
-    set(356, '3', "Retrying file access ...");
-    set(418, '3', "Press (Enter) to continue?~");
-    set(436, '3', "Shelling to DOS ...");
-    set(508, '1', "Not enough memory.");
+    for (int i = 0; i < pcbtext_default_count; i++)
+        set(pcbtext_defaults[i].record, pcbtext_defaults[i].color, pcbtext_defaults[i].text);
 }
 
 std::string PcbTextWriter::bytes() const

@@ -18,7 +18,7 @@ public:
     // Record `n` (added with blank records between when beyond the end): `color` is the
     // colour code byte, `text` is cut to 79 characters and filled up with blanks.
     void set(int n, char color, const std::string& text);
-    // Sets the records the runtime shows itself to plain English texts.
+    // Sets the records the runtime shows itself to their default texts.
     void set_runtime_texts();
 
     int count() const { return (int)records_.size(); }

@@ -11,6 +11,7 @@
 #include "doorlib/console/input/chat.h"
 #include "doorlib/console/output/tokens.h"
 #include "doorlib/board/pcbfiles/break_handlers.h"
+#include "doorlib/board/services/errhandler.h"
 #include "doorlib/board/services/memory.h"
 #include "doorlib/board/services/shell.h"
 #include "doorlib/board/sysop/screen_stack.h"
@@ -40,4 +41,6 @@ void runtime_reset()
     break_state_reset();
     mem_state_reset();
     shell_state_reset();
+    // What every program of the runtime installs first.
+    file_errors_install();
 }

@@ -1,28 +1,34 @@
-// doorlib/core/hooks.h: the routines of the key wait loop and the line editor that
-// belong to subsystems a door sets up when it opens (the sysop's shell, chat and
-// displays, the caller's side of the serial line, the countdown watchers), and the line
-// editor for the output core's more question.
+// doorlib/core/hooks.h: the hooks record: the entries through which a floor calls a
+// routine of a floor above it, grouped by who fills them.
 //
-// Every entry is null until door open (or a test) fills it, and a null entry does
-// nothing: a program that never opens the door, like GLEANER, links none of those
-// subsystems. Whoever provides a routine exports it under its own name; the installer
-// stores it here. The entries of PCBTEXT, the caller log and the port are filled by
-// their own opens, which door open calls.
+// Every entry is null until its filler (or a test) sets it, and a null entry does nothing
+// or what its caller says: a program that never opens the door, like GLEANER, links none
+// of the subsystems door open sets up. Whoever provides a routine exports it under its
+// own name; its filler stores it here. To add an entry: put it in the group of the one
+// that fills it, say in a line what it does and what an empty entry means, and fill it
+// where that subsystem is set up.
 #pragma once
 #include <stdint.h>
-
-struct PromptRec;
+#include "doorlib/core/prompt_rec.h"
 
 struct DoorHooks {
-    // The sysop's function keys.
+    // Door open fills these, for the subsystems it sets up: the sysop's keys, the screen,
+    // the board's files written back and what the end gives back.
     void (*sysop_shell)();                 // F5: the DOS shell (installed when the board allows it)
     int16_t (*sysop_chat)();               // F10: the chat with the screen saved around it; 0, or 1068 when a chat is already running
     void (*display_toggle)();              // F9: blank the local display, or show it again
     void (*display_wake)();                // any other local key: show the display again if it is blanked
     void (*status_key)();                  // Alt-H: the next status-line mode, redrawn
     void (*sysop_flag_toggle)(char flag);  // Alt-N 'N', Alt-X 'X': toggle the sysop flag, show it, write PCBOARD.SYS
+    void (*status_show_user)();            // the status lines show the caller (the chat's start); empty without status lines
+    void (*pcbsys_write)();                // PCBOARD.SYS gets the door's state
+    void (*port_close)(int hang_up);       // the serial port is closed, the line hung up with hang_up set
+    void (*port_open)();                   // the serial port is opened again (an open port is left as it is)
+    void (*pcbtext_close)();               // the PCBTEXT file is closed
+    void (*uart_remove)();                 // the UART's interrupt handed back, the line left as it is (fatal_exit)
 
-    // The caller's side of the serial line (reached only while port_state is 2).
+    // Door open fills these for the key wait loop and the line editor (input_hooks_install):
+    // the caller's side of the serial line (reached only while the port mode is PORT_REMOTE).
     int16_t (*remote_poll)();              // the next key code from the caller (key_poll_remote)
     int (*remote_waiting)();               // 1 while the caller's bytes wait to be read: a poll then gives no time slice away
     int16_t (*remote_check)();             // for key_check: -1 carrier lost; 11, 19 or 24 waiting in the receive ring (left there); else 0
@@ -32,46 +38,48 @@ struct DoorHooks {
     int (*remote_edit_abort)();            // for the editor: holds the transmitter while bytes wait; 1 when output is pending and an abort or pause key waits
     void (*transmit_kick)();               // let the transmitter run during idle polls
     void (*output_drain)(int32_t ticks);   // wait up to `ticks` for pending output to go out
-
-    // The line editor's prompt (prompt_input), for the more question of the output core.
+    void (*local_key_take)();              // while the port waits for room: a local key is read and kept for later (the sysop's keys act at once)
+    // ... the line editor's prompt for the more question of the output core, and what acts
+    // on the door's open display: the page pause of a full page and an abort's door colour
+    // and cleared rest of the line.
     int (*prompt_input)(char* out, int record, int len, uint16_t flags, uint16_t help, const uint8_t* valid);
-    // What acts on the door's open display: the page pause of a full page (more_prompt),
-    // and an abort's door colour and cleared rest of the line (abort_line_clear).
     void (*more_prompt)(int kind);
     void (*abort_line_clear)();
-
-    // The countdown watchers.
+    // ... and the countdown watchers.
     int16_t (*time_limit_check)();         // the caller's time left: warnings, bells, expiry; -1 after ending the door
     int16_t (*inactivity_check)();         // keyboard inactivity: bells, expiry; -1 after ending the door
     int (*minutes_warning_show)();         // shows a due minutes-left warning; 1 when it was shown
 
-    // What the door end, the display blanking and the shell give back or write out.
-    void (*pcbsys_write)();                // PCBOARD.SYS gets the door's state
-    void (*port_close)(int hang_up);       // the serial port is closed, the line hung up with hang_up set
-    void (*port_open)();                   // the serial port is opened again (an open port is left as it is)
-    void (*pcbtext_close)();               // the PCBTEXT file is closed
-    void (*uart_remove)();                 // the UART's interrupt handed back, the line left as it is (fatal_exit)
-
-    // The board's texts, the caller log and the serial port, for code that also runs
-    // before door open (the file error handler, the output core, the hang-up key).
-    // Each open fills its own entries (pcbtext_open, caller_log_open, port_open), so
-    // an entry is set whenever its subsystem has been set up, with or without door open.
-    void (*prompt_read)(int n, PromptRec* rec);
-    void (*prompt_show)(int n, uint16_t flags);
-    void (*caller_log_write)(const char* text, int style);
+    // The port layer fills these when it opens a port (port_open), for the output core,
+    // the file error handler and the hang-up key, which also run before door open.
     void (*port_send)(const char* src, uint16_t len);
     void (*port_wait_ticks)(int32_t ticks);
+
+    // PCBTEXT fills these when it opens the board's prompt file (pcbtext_open).
+    void (*prompt_read)(int n, PromptRec* rec);
+    void (*prompt_show)(int n, uint16_t flags);
+
+    // The caller log fills these when it opens the log (caller_log_open).
+    void (*caller_log_write)(const char* text, int style);
+    void (*caller_log_close)();
+
+    // The board's services fill these as they take something that the end gives back:
+    // the memory registry its first block, the break handlers their install.
+    void (*memory_release)();              // every block of the memory registry given back
+    void (*breaks_restore)();              // the Ctrl-Break and critical-error vectors as they were
+
+    // The file layer's error policy (file_errors_install, which every program of the
+    // runtime calls first: door open, GLEANER): it waits, asks or reports, and answers the
+    // next try count or -1. Empty, a failure is given up at once.
+    int (*file_error)(int tries, const char* name, const char* operation);
 };
 
 extern DoorHooks door_hooks;
 // Empties every entry, as at program start.
 void hooks_state_reset();
 
-// The calls through those entries. An empty entry gives what the routine does while its
-// subsystem is closed: no PCBTEXT reads an empty record (so a prompt shows only its
-// bell and line ends), no caller log logs nothing, and without a port the wait only
-// waits its ticks, giving time slices away.
-void door_prompt_read(int n, PromptRec* rec);
-void door_prompt_show(int n, uint16_t flags);
+// A line for the caller log through its entry: no caller log logs nothing. (The calls
+// through the prompt entries are in the console floor, door_prompt_read and
+// door_prompt_show, as an empty one still prints a prompt's line ends; the wait through
+// the port's entry is door_wait_ticks of the timers.)
 void door_log_write(const char* text, int style);
-void door_wait_ticks(int32_t ticks);

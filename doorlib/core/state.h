@@ -32,7 +32,7 @@ constexpr uint32_t USER_RECORD_NONE_32 = 0xFFFFFFFFu;
 // The PC as the platform floor found it: display adapter, multitasker, delay loop, the
 // open printer of the caller log. Owner: the video driver, the multitasker and delay code.
 struct MachineState {
-    uint16_t adapter_type;        // 0 none, 1 monochrome, 2 CGA, 3 EGA, 4 VGA, 5 MCGA
+    uint16_t adapter_type;        // an AT_* type (platform/video/display.h)
     uint8_t colour_display;
     uint8_t colour_card;          // text buffer at B800h (else B000h)
     uint8_t ega_or_vga;
@@ -40,7 +40,7 @@ struct MachineState {
     pc::FarPtr video_ptr;         // the text buffer (or a multitasker's shadow buffer)
     uint8_t screen_rows;          // last row for the BIOS whole-screen clear, at least 25
     uint8_t display_detected;
-    uint16_t mt_type;             // 0 none, 2 DoubleDOS, 4 DESQview/TopView, 6 version host, 8 Windows/DOS 5
+    uint16_t mt_type;             // an MTASK_* type (platform/timer/timeslice.h)
     uint8_t mt_skip_doubledos;
     pc::FarPtr mt_int15_vector;
     pc::FarPtr mt_int2f_vector;
@@ -206,8 +206,8 @@ struct SessionState {
     int16_t caller_log_handle;    // the open caller log; 0 not open
     uint8_t screen_visible;       // the local screen shows the door's output (0 while blanked)
     uint8_t screen_blanked;       // the blank as recorded in PCBOARD.SYS
-    uint16_t status_mode;         // 0 no status area, 2 help, 3 user, 4 counts, 5 phones, 6 serial
-    uint16_t status_last;         // the mode of the last full draw
+    uint16_t status_mode;         // a STATUS_* mode (board/sysop/status.h): STATUS_OFF, no status area
+    uint16_t status_last;         // the mode of the last full draw; STATUS_OFF: none
     uint8_t status_row1, status_row2;  // 23 and 24 with the status area, else 0
     const uint8_t* status_colors; // one of the two 11-byte colour tables
     uint8_t start_drive;          // 1 + the drive current when door_note_start ran; 0 not noted

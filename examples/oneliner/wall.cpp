@@ -36,7 +36,7 @@ size_t wall_shown(char* out, size_t size, const char* text)
 // Reads `count` bytes at `pos`: true when all of them came.
 static bool read_at(int handle, int32_t pos, uint8_t* block, int count)
 {
-    return fh_seek(handle, pos, 0) == pos && fh_read_retry(handle, block, (uint16_t)count) == count;
+    return fh_seek(handle, pos, FS_FROM_START) == pos && fh_read_retry(handle, block, (uint16_t)count) == count;
 }
 
 // Walks back from the end of the file to where the last WALL_SHOWN lines begin. A line
@@ -47,7 +47,7 @@ static bool read_at(int handle, int32_t pos, uint8_t* block, int count)
 // CR and the LF that follows it), or -1 when the file could not be read.
 static int32_t last_lines_start(int handle, uint8_t* block, int32_t* end)
 {
-    int32_t pos = fh_seek(handle, 0, 2);
+    int32_t pos = fh_seek(handle, 0, FS_FROM_END);
     *end = pos;
     if (pos == -1) return -1;
     bool in_marks = true;
@@ -156,8 +156,8 @@ static int ends_line(FileRec* rec, int32_t end)
     if (end == 0) return 1;
     uint8_t tail[2] = {0, 0};
     int n = end < 2 ? 1 : 2;
-    int got = file_seek(rec, end - n, 0) == -1 ? -1 : file_read(tail + 2 - n, (uint16_t)n, rec);
-    if (file_seek(rec, end, 0) != end || got != n) return -1;
+    int got = file_seek(rec, end - n, FS_FROM_START) == -1 ? -1 : file_read(tail + 2 - n, (uint16_t)n, rec);
+    if (file_seek(rec, end, FS_FROM_START) != end || got != n) return -1;
     return tail[1] == CR || (tail[1] == LF && tail[0] == CR);
 }
 
@@ -169,7 +169,7 @@ int wall_append(const char* path, const char* date, const char* name, const char
     wall_shown(shown_text, sizeof shown_text, text);
     FileRec rec{};
     if (file_open(path, FO_READWRITE | FO_APPEND | FO_DENY_WRITE, &rec) == -1) return -1;
-    int32_t start = file_seek(&rec, 0, 1);
+    int32_t start = file_seek(&rec, 0, FS_FROM_HERE);
     int closed = start == -1 ? -1 : ends_line(&rec, start);
     int result = -1;
     if (closed != -1) {
@@ -178,7 +178,7 @@ int wall_append(const char* path, const char* date, const char* name, const char
         result = file_write(line, (uint16_t)n, &rec);
         if (file_flush(&rec) == -1) result = -1;
         // A line that did not go in whole is taken out again: the wall keeps its old length.
-        if (result == -1 && fh_seek(rec.handle, start, 0) == start) fh_write(rec.handle, "", 0);
+        if (result == -1 && fh_seek(rec.handle, start, FS_FROM_START) == start) fh_write(rec.handle, "", 0);
     }
     if (file_close(&rec) == -1) result = -1;
     return result;

@@ -5,11 +5,14 @@
 #include <stddef.h>
 #include <deque>
 #include <string>
+#include "pc/uart_regs.h"
 
 namespace pc::host {
 
-// Received entries carry line conditions above the byte.
-constexpr uint16_t RX_OVERRUN = 0x0200, RX_PARITY = 0x0400, RX_FRAMING = 0x0800, RX_BREAK = 0x1000;
+// Received entries carry line conditions above the byte: its line status bits, shifted.
+constexpr int RX_LSR_SHIFT = 8;
+constexpr uint16_t RX_OVERRUN = LSR_OE << RX_LSR_SHIFT, RX_PARITY = LSR_PE << RX_LSR_SHIFT,
+                   RX_FRAMING = LSR_FE << RX_LSR_SHIFT, RX_BREAK = LSR_BI << RX_LSR_SHIFT;
 
 struct Connection;
 

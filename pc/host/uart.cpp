@@ -11,6 +11,7 @@
 #include "pc/host/serial_line.h"
 #include "pc/host/machine.h"
 #include "pc/host/models.h"
+#include "pc/uart_regs.h"
 #include <stdlib.h>
 #include <string.h>
 
@@ -20,9 +21,11 @@ namespace {
 
 constexpr uint16_t BASES[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 constexpr int IRQS[4] = {4, 3, 4, 3};
-constexpr int FIFO_SIZE = 16;
+constexpr int FIFO_SIZE = UART_FIFO_SIZE;
 constexpr uint8_t TRIGGERS[4] = {1, 4, 8, 14};
 constexpr uint64_t PACE_CATCH_UP_NS = 60000000;
+// The line status bits that a received byte carries in its entry.
+constexpr uint8_t RX_ERRORS = LSR_PE | LSR_FE | LSR_BI;
 
 struct Uart {
     int type = UART_NONE;
@@ -70,20 +73,20 @@ Uart* port_uart(uint16_t port)
 }
 
 bool has_fifo(const Uart& u) { return u.type == UART_16550 || u.type == UART_16550A; }
-bool loopback(const Uart& u) { return u.mcr & 0x10; }
+bool loopback(const Uart& u) { return u.mcr & MCR_LOOP; }
 int rx_capacity(const Uart& u) { return u.fifo_on ? FIFO_SIZE : 1; }
 
 uint8_t line_errors(const Uart& u)
 {
-    uint8_t e = u.overrun ? 0x02 : 0;
-    if (u.rx_n && !u.top_reported) e |= (uint8_t)((u.rx[0] >> 8) & 0x1C);
+    uint8_t e = u.overrun ? LSR_OE : 0;
+    if (u.rx_n && !u.top_reported) e |= (uint8_t)((u.rx[0] >> RX_LSR_SHIFT) & RX_ERRORS);
     return e;
 }
 
 bool line_has_input(const Uart& u)
 {
     if (loopback(u)) return false;
-    return !u.line.in.empty() && (u.mcr & 0x02);
+    return !u.line.in.empty() && (u.mcr & MCR_RTS);
 }
 
 bool data_interrupt(const Uart& u)
@@ -98,35 +101,35 @@ bool timeout_interrupt(const Uart& u)
     return u.fifo_on && u.rx_n > 0 && u.rx_n < u.trigger && !line_has_input(u);
 }
 
-// The identification value: the highest condition pending, 01h for none.
+// The identification value: the highest condition pending, IIR_NO_INT for none.
 uint8_t pending(const Uart& u)
 {
     // Without a received byte or an overrun only two conditions can be pending.
     if (!u.rx_n && !u.overrun) {
-        if ((u.ier & 0x02) && u.thre_pending) return 0x02;
-        if ((u.ier & 0x08) && u.msr_delta) return 0x00;
-        return 0x01;
+        if ((u.ier & IER_THRE) && u.thre_pending) return IIR_THRE;
+        if ((u.ier & IER_MODEM_STATUS) && u.msr_delta) return IIR_MODEM_STATUS;
+        return IIR_NO_INT;
     }
-    if ((u.ier & 0x04) && line_errors(u)) return 0x06;
-    if (u.ier & 0x01) {
-        if (data_interrupt(u)) return 0x04;
-        if (timeout_interrupt(u)) return 0x0C;
+    if ((u.ier & IER_LINE_STATUS) && line_errors(u)) return IIR_LINE_STATUS;
+    if (u.ier & IER_RX_DATA) {
+        if (data_interrupt(u)) return IIR_RX_DATA;
+        if (timeout_interrupt(u)) return IIR_RX_TIMEOUT;
     }
-    if ((u.ier & 0x02) && u.thre_pending) return 0x02;
-    if ((u.ier & 0x08) && u.msr_delta) return 0x00;
-    return 0x01;
+    if ((u.ier & IER_THRE) && u.thre_pending) return IIR_THRE;
+    if ((u.ier & IER_MODEM_STATUS) && u.msr_delta) return IIR_MODEM_STATUS;
+    return IIR_NO_INT;
 }
 
-// Whether any condition is pending (pending() is not 01h), the cheapest tests first:
-// line errors and received data need a received byte or an overrun.
+// Whether any condition is pending (pending() is not IIR_NO_INT), the cheapest tests
+// first: line errors and received data need a received byte or an overrun.
 inline bool any_pending(const Uart& u)
 {
     uint8_t ier = u.ier;
-    if ((ier & 0x02) && u.thre_pending) return true;
-    if ((ier & 0x08) && u.msr_delta) return true;
+    if ((ier & IER_THRE) && u.thre_pending) return true;
+    if ((ier & IER_MODEM_STATUS) && u.msr_delta) return true;
     if (!u.rx_n && !u.overrun) return false;
-    if ((ier & 0x04) && line_errors(u)) return true;
-    return (ier & 0x01) && u.rx_n && (data_interrupt(u) || timeout_interrupt(u));
+    if ((ier & IER_LINE_STATUS) && line_errors(u)) return true;
+    return (ier & IER_RX_DATA) && u.rx_n && (data_interrupt(u) || timeout_interrupt(u));
 }
 
 inline void irq_changed(Uart& u, int8_t out)
@@ -140,7 +143,7 @@ inline void irq_changed(Uart& u, int8_t out)
 
 inline void update_irq(Uart& u)
 {
-    int8_t out = (u.mcr & 0x08) && any_pending(u);
+    int8_t out = (u.mcr & MCR_OUT2) && any_pending(u);
     if (out != u.irq_out) irq_changed(u, out);
 }
 
@@ -148,19 +151,21 @@ void update_msr(Uart& u)
 {
     uint8_t lines;
     if (loopback(u)) {
-        lines = (uint8_t)(((u.mcr & 0x02) ? 0x10 : 0) | ((u.mcr & 0x01) ? 0x20 : 0) |
-                          ((u.mcr & 0x04) ? 0x40 : 0) | ((u.mcr & 0x08) ? 0x80 : 0));
+        lines = (uint8_t)(((u.mcr & MCR_RTS) ? MSR_CTS : 0) | ((u.mcr & MCR_DTR) ? MSR_DSR : 0) |
+                          ((u.mcr & MCR_OUT1) ? MSR_RI : 0) | ((u.mcr & MCR_OUT2) ? MSR_DCD : 0));
     } else {
         if (u.line.kind == LineEnd::PEER) u.line.cts = !u.line.cts_held && line_accepts(&u.line);
-        lines = (uint8_t)((u.line.cts ? 0x10 : 0) | (u.line.carrier ? 0xA0 : 0) | (u.line.ri ? 0x40 : 0));
+        // A modem with carrier has DSR on too.
+        lines = (uint8_t)((u.line.cts ? MSR_CTS : 0) | (u.line.carrier ? MSR_DCD | MSR_DSR : 0) |
+                          (u.line.ri ? MSR_RI : 0));
     }
     uint8_t changed = (uint8_t)(lines ^ u.msr_lines);
     if (!changed) return;
-    if (changed & 0x10) u.msr_delta |= 0x01;
-    if ((changed & 0x10) && !(lines & 0x10)) u.cts_drops++;
-    if (changed & 0x20) u.msr_delta |= 0x02;
-    if ((changed & 0x40) && !(lines & 0x40)) u.msr_delta |= 0x04;
-    if (changed & 0x80) u.msr_delta |= 0x08;
+    if (changed & MSR_CTS) u.msr_delta |= MSR_DCTS;
+    if ((changed & MSR_CTS) && !(lines & MSR_CTS)) u.cts_drops++;
+    if (changed & MSR_DSR) u.msr_delta |= MSR_DDSR;
+    if ((changed & MSR_RI) && !(lines & MSR_RI)) u.msr_delta |= MSR_TERI;
+    if (changed & MSR_DCD) u.msr_delta |= MSR_DDCD;
     u.msr_lines = lines;
 }
 
@@ -168,7 +173,7 @@ uint64_t byte_ns(const Uart& u)
 {
     uint32_t div = (uint32_t)(u.dlm << 8 | u.dll);
     if (!div) div = 65536;
-    return (uint64_t)div * 10 * 1000000000ull / 115200;   // ten bit times
+    return (uint64_t)div * 10 * 1000000000ull / UART_DIVISOR_CLOCK;   // ten bit times
 }
 
 void receive(Uart& u, uint16_t entry)
@@ -273,14 +278,14 @@ void uart_deliver()
     }
 }
 
-// The registers but identification (2) and modem status (6), which an interrupt routine
-// reads on every pass and which have handlers of their own.
+// The registers but identification and modem status, which an interrupt routine reads
+// on every pass and which have handlers of their own.
 uint8_t read_register(Uart& u, int reg)
 {
     uint8_t v = 0xFF;
     switch (reg) {
-    case 0:
-        if (u.lcr & 0x80) { v = u.dll; break; }
+    case UART_RBR:
+        if (u.lcr & LCR_DLAB) { v = u.dll; break; }
         v = 0;
         if (u.rx_n) {
             v = (uint8_t)u.rx[0];
@@ -289,18 +294,20 @@ uint8_t read_register(Uart& u, int reg)
             feed(u);
         }
         break;
-    case 1:
-        v = (u.lcr & 0x80) ? u.dlm : u.ier;
+    case UART_IER:
+        v = (u.lcr & LCR_DLAB) ? u.dlm : u.ier;
         break;
-    case 3: v = u.lcr; break;
-    case 4: v = u.mcr; break;
-    case 5:
-        v = (uint8_t)(line_errors(u) | (u.rx_n ? 0x01 : 0) | (u.tx_n ? 0 : 0x60));
-        if (u.fifo_on) for (int i = 0; i < u.rx_n; i++) if (u.rx[i] & 0x1C00) v |= 0x80;
-        if (u.rx_n && (u.rx[0] & 0x1C00)) u.top_reported = true;
+    case UART_LCR: v = u.lcr; break;
+    case UART_MCR: v = u.mcr; break;
+    case UART_LSR:
+        v = (uint8_t)(line_errors(u) | (u.rx_n ? LSR_DR : 0) | (u.tx_n ? 0 : LSR_THRE | LSR_TEMT));
+        if (u.fifo_on)
+            for (int i = 0; i < u.rx_n; i++)
+                if (u.rx[i] & (RX_ERRORS << RX_LSR_SHIFT)) v |= LSR_RX_FIFO_ERR;
+        if (u.rx_n && (u.rx[0] & (RX_ERRORS << RX_LSR_SHIFT))) u.top_reported = true;
         u.overrun = false;
         break;
-    case 7: v = u.type == UART_8250 ? 0xFF : u.scr; break;
+    case UART_SCR: v = u.type == UART_8250 ? 0xFF : u.scr; break;
     }
     return v;
 }
@@ -321,7 +328,7 @@ uint8_t uart_in(uint16_t port)
     Uart* up = read_access(port);
     if (!up) return 0xFF;       // no UART answers: the bus floats high
     Uart& u = *up;
-    uint8_t v = read_register(u, port & 7);
+    uint8_t v = read_register(u, port & (UART_REGS - 1));
     update_irq(u);
     return v;
 }
@@ -334,14 +341,14 @@ uint8_t uart_in_iir(uint16_t port)
     uint8_t v = pending(u);
     // The read clears the holding register's condition alone, which only the modem
     // status's can follow.
-    bool left = v != 0x01;
-    if (v == 0x02) {
+    bool left = v != IIR_NO_INT;
+    if (v == IIR_THRE) {
         u.thre_pending = false;
-        left = (u.ier & 0x08) && u.msr_delta;
+        left = (u.ier & IER_MODEM_STATUS) && u.msr_delta;
     }
-    int8_t out = (u.mcr & 0x08) && left;
+    int8_t out = (u.mcr & MCR_OUT2) && left;
     if (out != u.irq_out) irq_changed(u, out);
-    if (u.fifo_on) v |= u.type == UART_16550A ? 0xC0 : 0x80;
+    if (u.fifo_on) v |= u.type == UART_16550A ? IIR_FIFO_BITS : IIR_FIFO_ON;
     return v;
 }
 
@@ -377,7 +384,7 @@ void uart_out_block(uint16_t port, const uint8_t* p, size_t n)
     Uart* up = port_uart(port);
     if (!up) return;
     Uart& u = *up;
-    if ((port & 7) || (u.lcr & 0x80) || !u.fifo_on) {
+    if ((port & (UART_REGS - 1)) != UART_THR || (u.lcr & LCR_DLAB) || !u.fifo_on) {
         for (size_t i = 0; i < n; i++) uart_out(port, p[i]);
         return;
     }
@@ -434,47 +441,48 @@ void uart_out(uint16_t port, uint8_t v)
     Uart& u = *up;
     stir(u);
     first_use(u);
-    switch (port & 7) {
-    case 0:
-        if (u.lcr & 0x80) { u.dll = v; break; }
+    switch (port & (UART_REGS - 1)) {
+    case UART_THR:
+        if (u.lcr & LCR_DLAB) { u.dll = v; break; }
         thr_write(u, v);
         break;
-    case 1:
-        if (u.lcr & 0x80) { u.dlm = v; break; }
-        u.ier = (uint8_t)(v & 0x0F);
+    case UART_IER:
+        if (u.lcr & LCR_DLAB) { u.dlm = v; break; }
+        u.ier = (uint8_t)(v & IER_ALL);
         u.ier_writes++;
-        if ((u.ier & 0x02) && u.tx_n == 0) u.thre_pending = true;
+        if ((u.ier & IER_THRE) && u.tx_n == 0) u.thre_pending = true;
         break;
-    case 2:
+    case UART_FCR:
         if (!has_fifo(u)) break;
-        if ((v & 1) != u.fifo_on) { u.rx_n = 0; u.tx_n = 0; }
-        u.fifo_on = v & 1;
+        if ((v & FCR_ENABLE) != u.fifo_on) { u.rx_n = 0; u.tx_n = 0; }
+        u.fifo_on = v & FCR_ENABLE;
         if (!u.fifo_on) break;
-        if (v & 0x02) u.rx_n = 0;
-        if (v & 0x04) { u.tx_n = 0; u.thre_pending = true; }
-        u.trigger = TRIGGERS[v >> 6];
+        if (v & FCR_CLEAR_RX) u.rx_n = 0;
+        if (v & FCR_CLEAR_TX) { u.tx_n = 0; u.thre_pending = true; }
+        u.trigger = TRIGGERS[v >> FCR_TRIGGER_SHIFT];
         break;
-    case 3: u.lcr = v; break;
-    case 4: {
+    case UART_LCR: u.lcr = v; break;
+    case UART_MCR: {
         uint8_t old = u.mcr;
-        u.mcr = (uint8_t)(v & 0x1F);
+        u.mcr = (uint8_t)(v & MCR_ALL);
         if (!u.line.on_mcr_write.empty()) {
             for (unsigned char c : u.line.on_mcr_write) u.line.in.push_back(c);
             u.line.on_mcr_write.clear();
         }
-        if ((old ^ u.mcr) & 0x01) line_dtr(&u.line, u.mcr & 0x01);
+        if ((old ^ u.mcr) & MCR_DTR) line_dtr(&u.line, u.mcr & MCR_DTR);
         // A door that raises DTR expects a caller: with no line set up none can come, and
         // the door would end for a lost carrier without a word of the reason.
-        if ((u.mcr & 0x11) == 0x01 && u.line.kind == LineEnd::NONE && !u.told_unattached) {
+        if ((u.mcr & (MCR_LOOP | MCR_DTR)) == MCR_DTR && u.line.kind == LineEnd::NONE &&
+            !u.told_unattached) {
             u.told_unattached = true;
             fprintf(stderr, "COM%d: no line is attached (set DOS_COM%d)\n", u.com + 1, u.com + 1);
         }
-        if ((old ^ u.mcr) & 0x02) line_rts(&u.line, u.mcr & 0x02);
+        if ((old ^ u.mcr) & MCR_RTS) line_rts(&u.line, u.mcr & MCR_RTS);
         update_msr(u);
         feed(u);
         break;
     }
-    case 7: u.scr = v; break;
+    case UART_SCR: u.scr = v; break;
     default: break;
     }
     update_irq(u);
@@ -553,10 +561,10 @@ void uart_reset()
         if (u.attached) { line_release(&u.line); u.line = LineEnd{}; u.attached = false; }
         u.type = env_types[i];
         power_on(u);
-        port_handler(BASES[i], 8, uart_in, uart_out);
+        port_handler(BASES[i], UART_REGS, uart_in, uart_out);
         port_block_writer(uart_out_block);
-        port_handler((uint16_t)(BASES[i] + 2), 1, uart_in_iir, uart_out);
-        port_handler((uint16_t)(BASES[i] + 6), 1, uart_in_msr, uart_out);
+        port_handler((uint16_t)(BASES[i] + UART_IIR), 1, uart_in_iir, uart_out);
+        port_handler((uint16_t)(BASES[i] + UART_MSR), 1, uart_in_msr, uart_out);
     }
     interrupt_source_add(uart_deliver);
 }

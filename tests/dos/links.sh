@@ -18,3 +18,14 @@ run_links() {
     fail "links: GLEANER.EXE links door-only routines" "${linked[@]}"
   fi
 }
+
+# The runtime's floors in the dos build: no object of a floor's archives uses a symbol that
+# only a higher floor's archives define (tools/check_floors.py reads them with nm).
+run_floors() {
+  local out
+  if out=$(python3 "$ROOT/tools/check_floors.py" --objects "$ROOT/build/dos" 2>&1); then
+    ok "links: no call runs up between the runtime's floors in the dos build"
+  else
+    fail "links: a call runs up between the runtime's floors in the dos build" "$out"
+  fi
+}

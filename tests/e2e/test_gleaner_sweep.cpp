@@ -110,6 +110,46 @@ TEST_F(GleanerTest, StartDriveAndDirectoryAreRestoredAfterAnError)
     EXPECT_EQ("current C:\nC:\\WORK\nD:\\DEEP\\ER\nE:\\\n", state_of(base + "/state"));
 }
 
+// Every way a file ends the run, met deep in another drive's tree: one message, no later
+// drive walked, no part of the file in the target, the count, and the start drive and
+// directory current again (the drive it ended on keeps the directory the walk was in).
+struct DeepEndCase { const char* what; const char* var; const char* value; const char* target; const char* err; };
+static void PrintTo(const DeepEndCase& c, std::ostream* os) { *os << c.what; }
+class GleanerDeepEnd : public GleanerTest, public ::testing::WithParamInterface<DeepEndCase> {};
+
+TEST_P(GleanerDeepEnd, EndsThereAndRestoresTheStart)
+{
+    drive('C');
+    drive('D');
+    drive('E');
+    drive('F');
+    put("C:\\WORK\\KEEP.DOC", "");
+    put("D:\\DEEP\\ER\\GLE.TXT", "deep one");
+    put("F:\\GLE2.TXT", "later");
+    const DeepEndCase& c = GetParam();
+    env["DOS_CLOCK"] = "virtual";
+    env[c.var] = c.value;
+    env["DOS_STATE_OUT"] = base + "/state";
+    RunResult r = run({"gle*.*", c.target}, drives['C'] + "/WORK");
+    EXPECT_EQ(1, r.code);
+    EXPECT_EQ(c.err, r.err);
+    EXPECT_EQ("Number of Files Copied: 0\n", r.out);
+    EXPECT_EQ("current C:\nC:\\WORK\nD:\\DEEP\\ER\nE:\\\nF:\\\n", state_of(base + "/state"));
+    EXPECT_FALSE(has("E:\\GLE.TXT"));
+    EXPECT_FALSE(has("E:\\GLE2.TXT"));
+    EXPECT_EQ("deep one", get("D:\\DEEP\\ER\\GLE.TXT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GleanerDeepEnd, ::testing::Values(
+    DeepEndCase{"no room", "DOS_FREE_E", "0", "E:\\", "Terminating, File Size: 8\tSpace Free, Target Drive: 0\n"},
+    DeepEndCase{"source locked", "DOS_FAULT_SHARE", "D:\\DEEP\\ER\\GLE.TXT", "E:\\",
+                " Can't open Source File for Copying\n"},
+    DeepEndCase{"no target directory", "DOS_CLOCK", "virtual", "E:\\NOPE",
+                " Can't open Target File for Copying, check directory name\n"},
+    DeepEndCase{"read error", "DOS_FAULT_READ", "D:\\DEEP\\ER\\GLE.TXT@2", "E:\\",
+                " Can't complete Copying: D:\\DEEP\\ER\\GLE.TXT\n"}),
+    case_name);
+
 TEST_F(GleanerTest, AttributesOfSourcesAreNotCarriedOver)
 {
     drive('C');

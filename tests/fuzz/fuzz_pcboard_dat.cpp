@@ -27,7 +27,7 @@
 #include "doorlib/core/state.h"
 #include "doorlib/platform/file/fileio.h"
 #include "doorlib/board/pcbfiles/pcboard_dat.h"
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
 

@@ -26,7 +26,7 @@
 #include "doorlib/platform/video/video.h"
 #include "doorlib/board/prompts/pcbtext.h"
 #include "doorlib/core/state.h"
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 #include "pc/far.h"
 #include "pc/host/host.h"
 #include "pc/host/machine.h"

@@ -15,8 +15,11 @@
 #include "pc/host/machine.h"
 #include "pc/host/serial.h"
 #include "pc/hw.h"
+#include "pc/uart_regs.h"
 
 namespace {
+
+constexpr uint16_t COM1 = 0x3F8;
 
 uint8_t block[256];
 
@@ -34,7 +37,7 @@ std::string run(const uint8_t* data, size_t size, bool in_one_piece)
     std::string trace;
     for (size_t i = 1; i + 1 < size; i += 2) {
         uint8_t op = data[i], v = data[i + 1];
-        uint16_t reg = (uint16_t)(0x3F8 + (op & 7));
+        uint16_t reg = (uint16_t)(COM1 + (op & (UART_REGS - 1)));
         switch (op >> 5) {
         case 0: case 1: seen(trace, pc::port_in(reg)); break;
         case 2: pc::port_out(reg, v); break;
@@ -56,7 +59,8 @@ std::string run(const uint8_t* data, size_t size, bool in_one_piece)
         case 4: pc::host::peer_send(1, &v, 1); break;
         case 5:
             if (v & 1) pc::host::peer_break(1);
-            else pc::host::peer_error(1, v & 0x0E);
+            else pc::host::peer_error(1, v & (pc::host::PEER_OVERRUN | pc::host::PEER_PARITY |
+                                              pc::host::PEER_FRAMING));
             break;
         case 6:
             pc::host::peer_carrier(1, v & 1);
@@ -70,10 +74,11 @@ std::string run(const uint8_t* data, size_t size, bool in_one_piece)
     char out[64];
     size_t n;
     while ((n = pc::host::peer_take(1, out, sizeof out)) > 0) trace.append(out, n);
-    for (uint16_t r = 0x3F8; r < 0x400; r++)
-        if (r != 0x3F8 && r != 0x3FD && r != 0x3FE) seen(trace, pc::port_in(r));
-    seen(trace, pc::port_in(0x3FD));
-    seen(trace, pc::port_in(0x3FE));
+    for (uint16_t r = COM1; r < COM1 + UART_REGS; r++)
+        if (r != COM1 + UART_RBR && r != COM1 + UART_LSR && r != COM1 + UART_MSR)
+            seen(trace, pc::port_in(r));
+    seen(trace, pc::port_in(COM1 + UART_LSR));
+    seen(trace, pc::port_in(COM1 + UART_MSR));
     seen(trace, pc::port_in(0x20));
     seen(trace, pc::host::pic_in_service(0));
     seen(trace, pc::host::pic_eoi_count());

@@ -1,5 +1,6 @@
 // doorlib/board/pcbfiles/break_handlers.cpp: the door's break and critical-error handlers.
 #include "doorlib/board/pcbfiles/break_handlers.h"
+#include "doorlib/core/hooks.h"
 #include "doorlib/platform/file/fileio.h"
 #include "pc/handlers.h"
 #include <stdlib.h>
@@ -17,7 +18,7 @@ uint8_t critical_handler(uint8_t flags, uint8_t, uint8_t code)
 {
     if (code == CRITICAL_RETRY_CODE) return pc::CE_RETRY;
     files.critical_code = code;
-    files.critical_action = (flags & pc::CE_RETRY_OK) ? 2 : 4;
+    files.critical_action = (flags & pc::CE_RETRY_OK) ? EA_DELAY_RETRY : EA_ABORT;
     return pc::CE_FAIL;
 }
 
@@ -34,6 +35,7 @@ void break_install()
     breaks.saved_int23 = pc::dos_get_vector(0x23);
     breaks.saved_int24 = pc::dos_get_vector(0x24);
     install_routines();
+    door_hooks.breaks_restore = break_restore;
     // The exit-time list is registered once for the program's life.
     if (!breaks.exit_registered) {
         breaks.exit_registered = 1;

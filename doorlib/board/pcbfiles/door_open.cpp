@@ -1,5 +1,6 @@
 // doorlib/board/pcbfiles/door_open.cpp: the door's one way in and its orderly way out.
 #include "doorlib/board/pcbfiles/door_open.h"
+#include "doorlib/board/services/errhandler.h"
 #include "doorlib/board/pcbfiles/break_handlers.h"
 #include "doorlib/board/pcbfiles/pcboard_dat.h"
 #include "doorlib/board/pcbfiles/pcboard_sys.h"
@@ -15,7 +16,7 @@
 #include "doorlib/platform/serial/port.h"
 #include "doorlib/platform/serial/uart.h"
 #include "doorlib/board/services/caller_log.h"
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 #include "doorlib/board/services/memory.h"
 #include "doorlib/board/services/shell.h"
 #include "doorlib/board/sysop/screen_stack.h"
@@ -54,7 +55,7 @@ static void caller_fields_clear()
     session_state.door_ending = 0;
     caller_state.sysop_flag = 0;
     caller_state.first_name[0] = caller_state.display_name[0] = caller_state.last_on_text[0] = '\0';
-    session_state.status_mode = 0;
+    session_state.status_mode = STATUS_OFF;
     caller_state.user_record = 0;
     caller_state.logon_minutes = caller_state.logon_days = 0;
     caller_state.logon_time[0] = caller_state.logon_date[0] = '\0';
@@ -96,6 +97,7 @@ static void hooks_install()
     input_hooks_install();
     door_hooks.sysop_shell = board_state.cfg_sysop_shell ? sysop_shell : nullptr;
     door_hooks.sysop_chat = sysop_chat_key;
+    door_hooks.status_show_user = status_show_user;
     door_hooks.display_toggle = display_toggle;
     door_hooks.display_wake = display_wake;
     door_hooks.status_key = status_key;
@@ -136,6 +138,7 @@ static void local_screen(uint16_t flags)
 
 int door_open(const char* name, uint16_t time_limit, uint16_t kbd_minutes, uint16_t flags)
 {
+    file_errors_install();
     session_state.saved_break = pc::dos_get_break();
     session_state.door_opened = 1;
     locate_pcboard();

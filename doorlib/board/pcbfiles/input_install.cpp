@@ -21,6 +21,7 @@ void input_hooks_install()
     door_hooks.transmit_kick = uart_kick;
     door_hooks.output_drain = port_drain;
     door_hooks.prompt_input = prompt_input;
+    door_hooks.local_key_take = key_take_local;
     door_hooks.more_prompt = more_prompt;
     door_hooks.abort_line_clear = abort_line_clear;
     door_hooks.time_limit_check = time_limit_check;

@@ -5,7 +5,7 @@
 #include "doorlib/platform/file/fileio.h"
 #include "doorlib/platform/file/lineread.h"
 #include "doorlib/platform/video/screen.h"
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

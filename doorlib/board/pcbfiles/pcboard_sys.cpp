@@ -7,7 +7,7 @@
 #include "doorlib/platform/file/lineread.h"
 #include "doorlib/board/prompts/datetime.h"
 #include "doorlib/board/prompts/pcbtext.h"
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 #include "doorlib/board/sysop/screen_stack.h"
 #include "doorlib/platform/timer/countdown.h"
 #include "doorlib/platform/timer/time_limit.h"
@@ -93,7 +93,7 @@ static void node_number_extended(FileRec* rec)
 {
     int32_t at = 134 + 2 * (int32_t)caller_state.conf_bytes;
     uint8_t bytes[2];
-    if (fh_seek(rec->handle, at, 0) != at) return;
+    if (fh_seek(rec->handle, at, FS_FROM_START) != at) return;
     if (fh_read(rec->handle, bytes, 2) == 2) board_state.node_number = (uint16_t)(bytes[0] | bytes[1] << 8);
 }
 
@@ -158,7 +158,7 @@ const char* pcbsys_load()
     PcbSysRec r;
     memset(&r, 0, sizeof r);
     int got = file_read(&r, PCBSYS_SIZE, &rec);
-    int32_t file_size = got < 0 ? -1 : fh_seek(rec.handle, 0, 2);
+    int32_t file_size = got < 0 ? -1 : fh_seek(rec.handle, 0, FS_FROM_END);
     if (!record_size_ok(got, file_size, r)) {
         file_close(&rec);
         return "Can't read pcboard.sys: not a record of 128 or 144 bytes";
@@ -222,7 +222,7 @@ static void caller_put(PcbSysRec& r)
     // Password and full name come from USERS.SYS; without it the record keeps its own.
     if (caller_state.users_sys_path[0] != '\0') {
         text_padded(r.password, sizeof r.password, caller_state.user.password, sizeof caller_state.user.password);
-        if (caller_state.user_record == 1 && !board_state.sysop_real_name)
+        if (caller_state.user_record == USER_RECORD_SYSOP && !board_state.sysop_real_name)
             text_padded(r.full_name, sizeof r.full_name, "SYSOP", 5);
         else
             text_padded(r.full_name, sizeof r.full_name, caller_state.user.name, sizeof caller_state.user.name);

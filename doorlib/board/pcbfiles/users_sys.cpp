@@ -64,7 +64,7 @@ static int refused(FileRec* rec, const char* text)
 // Moves the file position `bytes` on from where the reader or writer stands.
 static int skip(FileRec* rec, int32_t bytes)
 {
-    return bytes == 0 || file_seek(rec, bytes, 1) != -1 ? 0 : -1;
+    return bytes == 0 || file_seek(rec, bytes, FS_FROM_HERE) != -1 ? 0 : -1;
 }
 
 // A block larger than one segment could not be reached through a far pointer's offset.
@@ -130,7 +130,7 @@ static void names_set()
     char name[sizeof caller_state.user.name + 1];
     memcpy(name, caller_state.user.name, sizeof caller_state.user.name);
     name[sizeof caller_state.user.name] = '\0';
-    if (caller_state.user_record == 1 && !board_state.sysop_real_name) {
+    if (caller_state.user_record == USER_RECORD_SYSOP && !board_state.sysop_real_name) {
         first_name_of(caller_state.first_name, sizeof caller_state.first_name, board_state.sysop_name);
         copy_bounded(caller_state.display_name, "SYSOP", sizeof caller_state.display_name);
     } else {
@@ -179,8 +179,8 @@ static bool record_size_ok(uint16_t record_size, int32_t file_size)
 
 static int parts_read(FileRec* rec, uint16_t flags)
 {
-    int32_t file_size = fh_seek(rec->handle, 0, 2);
-    if (file_size == -1 || fh_seek(rec->handle, 0, 0) != 0) return read_failed(rec);
+    int32_t file_size = fh_seek(rec->handle, 0, FS_FROM_END);
+    if (file_size == -1 || fh_seek(rec->handle, 0, FS_FROM_START) != 0) return read_failed(rec);
     if (!part_read(&caller_state.users_header, sizeof caller_state.users_header, rec)) return read_failed(rec);
     const UsersHeader& h = caller_state.users_header;
     if (h.version < 1450) return refused(rec, "Wrong version users.sys");

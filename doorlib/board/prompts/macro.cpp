@@ -273,3 +273,13 @@ static size_t show(const char* text, bool whole)
 void macro_print(const char* text) { show(text, true); }
 
 size_t macro_print_part(const char* text) { return show(text, false); }
+
+void print_colored_line(const char* text, uint8_t attr)
+{
+    uint8_t saved = video_get_attr();
+    set_color(attr);
+    new_line_if_needed();
+    macro_print(text);
+    new_line();
+    set_color(saved);
+}

@@ -47,6 +47,9 @@ uint8_t macro_find(char* text, MacroMatch* match);
 // Prints `text` with its macros replaced by their values or carried out. Values are
 // printed as they are: a macro inside a value is shown as text.
 void macro_print(const char* text);
+// A whole line in colour `attr` on a line of its own, its macros carried out; the colour
+// is set back afterwards.
+void print_colored_line(const char* text, uint8_t attr);
 // Prints `text` as macro_print does up to a macro or an escape sequence that its end
 // leaves open, for a text that goes on: returns the characters printed; the rest (at most
 // 32) is to be printed in front of what follows, so that a macro or a sequence cut by a

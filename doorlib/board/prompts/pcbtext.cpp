@@ -10,7 +10,7 @@
 #include "doorlib/core/hooks.h"
 #include "doorlib/console/output/console.h"
 #include "doorlib/board/services/caller_log.h"
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 #include "pc/dos_limits.h"
 #include <string.h>
 
@@ -51,7 +51,7 @@ int pcbtext_open(const char* language)
         fh_close(handle);
         pcbtext_fail(name, " is the wrong version!   Run MKTXT145 to convert it.");
     }
-    if (fh_seek(handle, 0, 2) < (int32_t)PCBTEXT_RECORD * PCBTEXT_MIN_RECORDS) {
+    if (fh_seek(handle, 0, FS_FROM_END) < (int32_t)PCBTEXT_RECORD * PCBTEXT_MIN_RECORDS) {
         fh_close(handle);
         pcbtext_fail(name, " needs to be upgraded!  Run MKTXT145.");
     }
@@ -98,7 +98,7 @@ static void record_read(int n, PromptRec* rec)
     char raw[PCBTEXT_RECORD];
     int got = -1;
     prompt_state.reading = 1;
-    if (fh_seek(prompt_state.pcbtext_handle, (int32_t)n * PCBTEXT_RECORD, 0) != -1)
+    if (fh_seek(prompt_state.pcbtext_handle, (int32_t)n * PCBTEXT_RECORD, FS_FROM_START) != -1)
         got = fh_read_retry(prompt_state.pcbtext_handle, raw, sizeof raw);
     prompt_state.reading = 0;
     // A record beyond the end of the file reads as empty; a short one as blanks.

@@ -2,29 +2,13 @@
 // record by number, show it with display flags.
 #pragma once
 #include <stdint.h>
-
-// One record after reading.
-struct PromptRec {
-    uint8_t color_attr;           // PC attribute; 0 keeps the current colour
-    char text[80];                // at most 79 characters
-};
+#include "doorlib/core/pcbtext_records.h"
+#include "doorlib/core/prompt_rec.h"
 
 constexpr uint16_t PCBTEXT_RECORD = 80;       // bytes of a record: colour code and 79 of text
 constexpr uint16_t PCBTEXT_MIN_RECORDS = 616; // a file of fewer records needs upgrading
 constexpr char PCBTEXT_VERSION[] = "14.5";    // record 0's text holds it
 
-// Display flags of prompt_show.
-constexpr uint16_t PF_NL_AFTER   = 0x20;
-constexpr uint16_t PF_NL_BEFORE  = 0x40;
-constexpr uint16_t PF_NL_AFTER2  = 0x80;      // a second line end after PF_NL_AFTER's
-constexpr uint16_t PF_LOG_INDENT = 0x100;     // copy the text to the caller log, indented
-constexpr uint16_t PF_LOG        = 0x200;     // the same, not indented (not with PF_LOG_INDENT)
-constexpr uint16_t PF_BEEP       = 0x2000;    // the bell before anything else
-
-// Records the runtime replaces or shows itself.
-constexpr int PROMPT_DOWNLOAD_PATH = 17;
-constexpr int PROMPT_UPLOAD_PATH = 19;
-constexpr int PROMPT_FILE_MISSING = 326;
 
 // Opens "<pcbtext_dir>PCBTEXT<language>" and checks its version and size; ends the door
 // through fatal_exit when it is missing or unfit. An open PCBTEXT is replaced only by a

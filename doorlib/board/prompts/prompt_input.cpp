@@ -9,9 +9,6 @@
 #include "doorlib/board/prompts/pcbtext.h"
 #include <string.h>
 
-// The records of the help that door_notice shows for help 1.
-constexpr int PROMPT_HELP_FIRST = 340, PROMPT_HELP_LAST = 343;
-
 static void warning_first()
 {
     if (console_state.abort_flag) abort_reset();
@@ -71,7 +68,7 @@ int door_notice(uint16_t help)
     if (!help) return 0;
     uint8_t saved = console_state.page_pause;
     set_page_mode(PAGE_COUNT);
-    if (help == 1) {
+    if (help == HELP_INPUT) {
         prompt_show(PROMPT_HELP_FIRST, PF_NL_BEFORE | PF_NL_AFTER);
         for (int n = PROMPT_HELP_FIRST + 1; n <= PROMPT_HELP_LAST; n++) prompt_show(n, PF_NL_AFTER);
     } else {

@@ -152,7 +152,7 @@ int display_file(const char* given, uint8_t flags)
         file_variant(name, flags);
     }
     if (name[0] == '\0') {
-        if (given[0] != '\0' && caller_state.user_record == 1) {
+        if (given[0] != '\0' && caller_state.user_record == USER_RECORD_SYSOP) {
             optext_set(given);
             prompt_show(PROMPT_FILE_MISSING, PF_BEEP | PF_NL_AFTER | PF_LOG_INDENT);
         }

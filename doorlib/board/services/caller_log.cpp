@@ -7,7 +7,7 @@
 #include "doorlib/platform/file/fileio.h"
 #include "doorlib/core/hooks.h"
 #include "doorlib/platform/video/printer.h"
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 #include <stdio.h>
 #include <string.h>
 
@@ -29,6 +29,7 @@ void caller_log_format(char* line, const char* text, int style)
 void caller_log_open()
 {
     door_hooks.caller_log_write = caller_log_write;
+    door_hooks.caller_log_close = caller_log_close;
     if (session_state.caller_log_handle > 0) return;
     char name[FH_NAME_SIZE];
     if (board_state.network)
@@ -49,9 +50,9 @@ void caller_log_open()
 void caller_log_align()
 {
     if (session_state.caller_log_handle <= 0) return;
-    int32_t end = fh_seek(session_state.caller_log_handle, 0, 2);
+    int32_t end = fh_seek(session_state.caller_log_handle, 0, FS_FROM_END);
     if (end < 0) return;
-    fh_seek(session_state.caller_log_handle, end / CALLER_LOG_LINE * CALLER_LOG_LINE, 0);
+    fh_seek(session_state.caller_log_handle, end / CALLER_LOG_LINE * CALLER_LOG_LINE, FS_FROM_START);
 }
 
 void caller_log_write(const char* text, int style)

@@ -7,15 +7,13 @@
 #include "doorlib/board/services/countdown_watch.h"
 #include "doorlib/core/state.h"
 #include "doorlib/console/output/console.h"
+#include "doorlib/board/prompts/macro.h"
 #include "doorlib/board/prompts/pcbtext.h"
 #include "doorlib/board/prompts/text.h"
 #include "doorlib/platform/serial/port.h"
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 #include "doorlib/platform/timer/countdown.h"
 #include "doorlib/platform/timer/timeslice.h"
-
-// PCBTEXT records of the watchers.
-constexpr int PROMPT_TIME_UP = 4, PROMPT_INACTIVE = 55, PROMPT_MINUTES_LEFT = 76;
 
 void wait_tick_passed(int slot, int32_t ticks)
 {
@@ -39,7 +37,7 @@ static void expire(int record, uint16_t flags, const char* why)
     port_discard_output();
     new_line_if_needed();
     prompt_show(record, flags);
-    door_exit(2);
+    door_exit(DOOR_EXIT_LOGOFF);
 }
 
 int16_t time_limit_check()

@@ -5,6 +5,7 @@
 // wait of file_retry_seconds on its own slot (TS_FILE_RETRY) has run out: the report
 // made meanwhile may page with the timed more question, which waits on TS_WAIT.
 // Anything else is reported at once.
+#include "doorlib/board/services/errhandler.h"
 #include "doorlib/platform/file/fileio.h"
 #include "doorlib/core/state.h"
 #include "doorlib/core/hooks.h"
@@ -12,7 +13,7 @@
 #include "doorlib/console/output/console.h"
 #include "doorlib/board/prompts/pcbtext.h"
 #include "doorlib/platform/timer/timeslice.h"
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 #include "doorlib/platform/timer/countdown.h"
 #include "pc/bios.h"
 #include "pc/dos.h"
@@ -22,8 +23,8 @@ static const int QUICK_TRIES = 8;
 static const int32_t QUICK_PAUSE = 4;
 static const int32_t LONG_PAUSE = 18;
 static const int32_t REPORT_WAIT = 18;
-static const int PROMPT_DISK_FULL = 37;
-static const int PROMPT_RETRYING = 356;
+
+void file_errors_install() { door_hooks.file_error = file_error_retry; }
 
 int file_error_retry(int tries, const char* name, const char* operation)
 {
@@ -32,7 +33,7 @@ int file_error_retry(int tries, const char* name, const char* operation)
         err_info.code = (uint16_t)(files.critical_code + 19);
         err_info.action = files.critical_action;
     }
-    if (err_info.action > 2) {
+    if (err_info.action > EA_DELAY_RETRY) {
         file_error_report(name, operation, 0);
         return -1;
     }
@@ -83,7 +84,7 @@ void file_error_report(const char* name, const char* operation, uint8_t wait_fir
         if (files.error_report_busy) return;
         files.error_report_busy = 1;
         optext_set(name);
-        if (caller_state.user_record == 1) {
+        if (caller_state.user_record == USER_RECORD_SYSOP) {
             door_prompt_show(PROMPT_FILE_MISSING, PF_BEEP | PF_NL_BEFORE | PF_NL_AFTER | PF_LOG_INDENT);
         } else {
             PromptRec rec;
@@ -105,7 +106,7 @@ void file_error_report(const char* name, const char* operation, uint8_t wait_fir
     if (!files.error_report_busy) {
         file_error_line(line, sizeof line, name, operation);
         files.error_report_busy = 1;
-        if (caller_state.user_record == 1 || code > 2) {
+        if (caller_state.user_record == USER_RECORD_SYSOP || code > 2) {
             new_line();
             print_line(line);
         }

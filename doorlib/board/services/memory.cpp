@@ -3,6 +3,7 @@
 // A new block goes to the fill position while there is room behind it; only then are
 // entries freed in the middle reused, so a short-lived block never hides a long-lived one.
 #include "doorlib/board/services/memory.h"
+#include "doorlib/core/hooks.h"
 #include "doorlib/board/services/caller_log.h"
 #include "doorlib/core/state.h"
 #include "doorlib/board/prompts/pcbtext.h"
@@ -14,8 +15,6 @@ MemState mem;
 
 void mem_state_reset() { mem = MemState{}; }
 
-static const int PROMPT_NO_MEMORY = 508;
-
 void mem_init()
 {
     memset(&mem, 0, sizeof mem);
@@ -25,6 +24,7 @@ void* mem_alloc(uint16_t size)
 {
     void* block = pc::near_alloc(size);
     if (block == nullptr) return nullptr;
+    door_hooks.memory_release = mem_free_all;
     if (mem.near_blocks_end < NEAR_BLOCKS) {
         mem.near_blocks[mem.near_blocks_end++] = block;
         return block;
@@ -85,6 +85,7 @@ pc::FarPtr far_alloc(uint32_t size)
     uint16_t segment = pc::far_heap_alloc(size);
     if (segment == 0) return pc::far_null();
     pc::FarPtr block = pc::far_make(segment, 0);
+    door_hooks.memory_release = mem_free_all;
     if (mem.far_blocks_end < FAR_BLOCKS) {
         mem.far_blocks[mem.far_blocks_end++] = block;
         return block;

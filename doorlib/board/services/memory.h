@@ -28,7 +28,7 @@ void* mem_alloc(uint16_t size);
 void mem_free(void* block);
 void mem_free_all();
 // mem_alloc; when it gives none, "<name> (<size>/<free near heap>)" as @OPTEXT@ of
-// PCBTEXT record 508, shown with a line end after and logged indented.
+// PCBTEXT record PROMPT_NO_MEMORY, shown with a line end after and logged indented.
 void* mem_alloc_noted(uint16_t size, const char* name);
 
 pc::FarPtr far_alloc(uint32_t size);

@@ -14,8 +14,9 @@
 #include "doorlib/board/pcbfiles/break_handlers.h"
 #include "doorlib/board/prompts/pcbtext.h"
 #include "doorlib/board/services/caller_log.h"
+#include "doorlib/platform/serial/port.h"
 #include "doorlib/platform/serial/uart.h"
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 #include "doorlib/board/sysop/screen_stack.h"
 #include "doorlib/platform/timer/countdown.h"
 #include "doorlib/platform/timer/delay.h"
@@ -32,8 +33,6 @@ ShellState shell;
 
 void shell_state_reset() { shell = ShellState{}; }
 
-static const int PROMPT_SHELLED = 436;
-static const int PROMPT_BACK = 327;
 static const int32_t LOCAL_INACTIVITY = 3276;    // three minutes
 static const int TAIL_BUFFER = 128;
 
@@ -53,10 +52,7 @@ static void carrier_test()
 {
     if (port_state.mode != PORT_REMOTE) return;
     uart_modem_status();
-    if (!uart_carrier()) {
-        port_state.carrier_lost = 1;
-        if (!console_state.stay_on_carrier_loss) door_exit(2);
-    }
+    if (!uart_carrier()) carrier_lost_end();
 }
 
 static void port_close_quietly()
@@ -102,7 +98,7 @@ int shell_run(const char* command, const char* arguments, int mode, int quiet, i
         carrier_test();
         set_default_color();
         if (remote) {
-            prompt_show(PROMPT_BACK, PF_NL_BEFORE);
+            prompt_show(PROMPT_BACK_FROM_DOS, PF_NL_BEFORE);
             print_str(caller_state.first_name);
             new_line();
             screen_pop();

@@ -4,6 +4,8 @@
 // picture back as well as the local screen: rows up to the saved cursor row, at most a
 // page of them, in runs of equal colour.
 #include "doorlib/board/sysop/screen_stack.h"
+#include "doorlib/console/input/chat.h"
+#include "doorlib/console/input/key_wait.h"
 #include "doorlib/core/state.h"
 #include "doorlib/core/hooks.h"
 #include "doorlib/console/output/console.h"
@@ -145,4 +147,13 @@ void display_toggle()
 void display_wake()
 {
     if (session_state.screen_blanked) display_toggle();
+}
+
+int16_t sysop_chat_key()
+{
+    if (console_state.chat_active) return KEY_F10;
+    screen_push();
+    sysop_chat();
+    screen_pop();
+    return 0;
 }

@@ -36,3 +36,6 @@ void screen_stack_state_reset();
 // The sysop's display key, and any other local key while the display is blanked.
 void display_toggle();
 void display_wake();
+
+// The sysop's chat key: the screen saved around the chat; KEY_F10 during a chat.
+int16_t sysop_chat_key();

@@ -21,7 +21,6 @@ const uint8_t status_colors_colour[11] = {0x1F, 0x70, 0x70, 0x4F, 0x10, 0x17, 0x
 
 static const uint8_t LINE_ATTR = 0x70;
 static const uint8_t FLAG_ATTR = 0xF0;
-static const int PROMPT_HELP1 = 354, PROMPT_HELP2 = 355;
 
 static uint8_t color(int entry)
 {
@@ -31,7 +30,7 @@ static uint8_t color(int entry)
 
 static bool no_caller()
 {
-    return caller_state.user_record == 0 || caller_state.user_record == 0xFFFF || caller_state.user_record == 0xFFFFFFFFu;
+    return caller_state.user_record == 0 || caller_state.user_record == USER_RECORD_NONE_16 || caller_state.user_record == USER_RECORD_NONE_32;
 }
 
 static void put(int col, int row, const char* text, uint8_t attr)
@@ -152,9 +151,9 @@ void status_update()
         PromptRec rec;
         switch (session_state.status_mode) {
         case STATUS_HELP:
-            prompt_read(PROMPT_HELP1, &rec);
+            prompt_read(PROMPT_STATUS_HELP1, &rec);
             put(2, row1, rec.text, LINE_ATTR);
-            prompt_read(PROMPT_HELP2, &rec);
+            prompt_read(PROMPT_STATUS_HELP2, &rec);
             put(2, row2, rec.text, LINE_ATTR);
             break;
         case STATUS_USER: draw_user(row1, row2); break;
@@ -177,7 +176,7 @@ void status_show_user()
 {
     if (session_state.status_row1 == 0) return;
     session_state.status_mode = STATUS_USER;
-    session_state.status_last = 0;
+    session_state.status_last = STATUS_OFF;
     status_update();
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <stdint.h>
 
+// The modes of the status lines (session_state.status_mode); STATUS_OFF: no status area.
 enum { STATUS_OFF = 0, STATUS_HELP = 2, STATUS_USER = 3, STATUS_COUNTS = 4, STATUS_PHONES = 5,
        STATUS_SERIAL = 6 };
 
@@ -18,7 +19,8 @@ void status_show_user();
 // The two serial statistics lines into buffers of at least 80 bytes.
 void format_port_line1(char* buffer);
 void format_port_line2(char* buffer);
-// The sysop's status key: the next mode of the cycle 3, 2, 5, 4, (6), 3, drawn.
+// The sysop's status key: the next mode of the cycle user, help, phones, counts, (serial),
+// user, drawn.
 void status_key();
 int status_next_mode(int mode);
 // The sysop's flag keys: `flag` ('N' or 'X') set, or cleared when it was set; shown and

@@ -9,9 +9,8 @@
 #include "doorlib/console/output/ansi.h"
 #include "doorlib/console/output/console.h"
 #include "doorlib/platform/video/video.h"
-#include "doorlib/board/prompts/pcbtext.h"
-#include "doorlib/board/sysop/screen_stack.h"
-#include "doorlib/board/sysop/status.h"
+#include "doorlib/core/hooks.h"
+#include "doorlib/core/pcbtext_records.h"
 #include "doorlib/platform/timer/countdown.h"
 #include "doorlib/platform/timer/time_limit.h"
 #include <string.h>
@@ -20,7 +19,6 @@ ChatState chat;
 
 void chat_state_reset() { chat = ChatState{}; }
 
-static const int PROMPT_CHAT = 333;
 static const uint8_t SYSOP_COLOR = 10;
 
 void sysop_chat()
@@ -35,8 +33,8 @@ void sysop_chat()
     set_color(15);
     optext_set("Sysop");
     new_line();
-    prompt_show(PROMPT_CHAT, PF_NL_BEFORE);
-    status_show_user();
+    door_prompt_show(PROMPT_CHAT, PF_NL_BEFORE);
+    if (door_hooks.status_show_user) door_hooks.status_show_user();
     int32_t t0 = timer_remaining(TS_LOGON);
     chat_loop();
     int32_t t1 = timer_remaining(TS_LOGON);
@@ -49,10 +47,10 @@ void sysop_chat()
 
 static void build_map()
 {
-    for (int c = 0; c < 256; c++) chat.map[c] = c < 27 ? 0 : (uint8_t)c;
-    chat.map[8] = 8;
-    chat.map[13] = 13;
-    chat.map[127] = 8;
+    for (int c = 0; c < 256; c++) chat.map[c] = c < KEY_ESC ? 0 : (uint8_t)c;
+    chat.map[KEY_BACKSPACE] = KEY_BACKSPACE;
+    chat.map[KEY_ENTER] = KEY_ENTER;
+    chat.map[KEY_RUBOUT] = KEY_BACKSPACE;
     if (!board_state.cfg_high_chars) {
         // Box-drawing, accented and other characters above 127 that a caller's terminal may not show.
         for (int c = 128; c <= 168; c++) chat.map[c] = 0;
@@ -116,17 +114,17 @@ void chat_loop()
         switch (code) {
         case 0:
             break;
-        case 8:
+        case KEY_BACKSPACE:
             if (col > 0) {
                 print_str("\b \b");
                 if ((size_t)(col - 1) < strlen(chat.line)) chat.line[col - 1] = '\0';
             }
             break;
-        case 13:
+        case KEY_ENTER:
             print_str("\r\n");
             chat.line[0] = '\0';
             break;
-        case 27:
+        case KEY_ESC:
             if (console_state.last_key_local) return;
             break;
         default:
@@ -136,13 +134,4 @@ void chat_loop()
             break;
         }
     }
-}
-
-int16_t sysop_chat_key()
-{
-    if (console_state.chat_active) return KEY_F10;
-    screen_push();
-    sysop_chat();
-    screen_pop();
-    return 0;
 }

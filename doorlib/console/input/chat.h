@@ -17,5 +17,3 @@ void chat_state_reset();
 void sysop_chat();
 // The typing loop, until ESC on the local keyboard or the door's end.
 void chat_loop();
-// The sysop's chat key: the screen saved around the chat; KEY_F10 during a chat.
-int16_t sysop_chat_key();

@@ -14,7 +14,7 @@
 #include "doorlib/console/output/console.h"
 #include "doorlib/platform/serial/port.h"
 #include "doorlib/platform/serial/uart.h"
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 #include "doorlib/platform/timer/countdown.h"
 #include "doorlib/platform/timer/timeslice.h"
 
@@ -55,8 +55,7 @@ int wait_received(int32_t ticks)
 // The caller is gone: noted for good, and the door ends unless the program keeps it.
 static int16_t carrier_gone()
 {
-    port_state.carrier_lost = 1;
-    if (!console_state.stay_on_carrier_loss) door_exit(2);
+    carrier_lost_end();
     return -1;
 }
 

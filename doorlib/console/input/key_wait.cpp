@@ -9,7 +9,7 @@
 #include "doorlib/console/output/ansi.h"
 #include "doorlib/console/output/console.h"
 #include "doorlib/platform/video/video.h"
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 #include "doorlib/platform/timer/countdown.h"
 #include "doorlib/platform/timer/timeslice.h"
 #include "pc/hw.h"
@@ -91,6 +91,12 @@ static int16_t poll_local(bool may_idle)
 }
 
 int16_t key_poll_local() { return poll_local(true); }
+
+void key_take_local()
+{
+    int16_t k = key_poll_local();
+    if (k != 0) key_unget(k);
+}
 
 // While the caller's bytes wait (the rest of a dropped sequence, a paste), they are read
 // poll after poll without a pause; the local keyboard is still read between them.

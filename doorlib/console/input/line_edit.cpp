@@ -19,18 +19,14 @@ const uint8_t set_more[] = {4, 'G', 'N', 'S', 'Y'};
 const uint8_t set_digits[] = {3, 0, '0', '9'};
 const uint8_t set_letters[] = {6, 0, 'A', 'Z', 0, 'a', 'z'};
 
-// The editor's codes for the extended keys 1071 (Home) to 1117; 0: no action.
+// The editor's codes for the extended keys 1071 (Home) to 1117; ED_NONE: no action.
 static const uint8_t editor_key_map[47] = {
-    0x17, 0x05, 0x12, 0, 0x13, 0, 0x04, 0, 0x10, 0x18, 0x03, 0x16, 0x07,
+    ED_HOME, ED_UP, ED_PAGE_UP, ED_NONE, ED_LEFT, ED_NONE, ED_RIGHT, ED_NONE, ED_END, ED_DOWN,
+    ED_PAGE_DOWN, ED_INSERT, ED_DELETE,
 };
 constexpr int16_t MAP_FIRST = 1071, MAP_LAST = 1117;
 
 static const char word_delims[] = " ,.;:!?";
-
-enum {
-    C_CTRL_A = 1, C_CTRL_D = 4, C_CTRL_F = 6, C_CTRL_G = 7, C_BS = 8, C_TAB = 9, C_CTRL_K = 11,
-    C_ENTER = 13, C_CTRL_P = 16, C_CTRL_S = 19, C_CTRL_V = 22, C_CTRL_W = 23, C_DEL = 127,
-};
 
 static bool is_delim(char c) { return c == '\0' || strchr(word_delims, c) != nullptr; }
 
@@ -84,11 +80,13 @@ static int trimmed_len(const char* text, int len)
 void edit_table_build(uint8_t* table, uint16_t flags, uint16_t help, const uint8_t* valid)
 {
     memset(table, 0, 256);
-    table[C_BS] = C_BS;
-    table[C_DEL] = C_BS;
-    table[C_ENTER] = C_ENTER;
+    table[KEY_BACKSPACE] = ED_BACKSPACE;
+    table[KEY_RUBOUT] = ED_BACKSPACE;
+    table[KEY_ENTER] = ED_ENTER;
     if ((flags & EF_FIELD) && console_state.ansi_ok) {
-        static const uint8_t editing_keys[] = {1, 4, 6, 7, 8, 9, 11, 16, 19, 22, 23};
+        // Each editing key is the control key of its code.
+        static const uint8_t editing_keys[] = {ED_WORD_LEFT, ED_RIGHT, ED_WORD_RIGHT, ED_DELETE, ED_BACKSPACE, ED_TAB,
+                                               ED_CLEAR_TO_END, ED_END, ED_LEFT, ED_INSERT, ED_HOME};
         for (uint8_t c : editing_keys) table[c] = c;
     }
     if (help) {
@@ -300,7 +298,7 @@ static int finish(Field& f, uint16_t help, uint8_t timeout_on, bool warned)
 static int next_key()
 {
     int k = key_poll();
-    if (k == -1) return C_ENTER;
+    if (k == -1) return KEY_ENTER;
     if (k >= MAP_FIRST && k <= MAP_LAST) return editor_key_map[k - MAP_FIRST];
     if (k < 0 || k > 255) return 0;
     return k;
@@ -375,7 +373,7 @@ int edit_field(char* out, int len, uint16_t flags, uint16_t help, const uint8_t*
         }
         int k = table[next_key()];
         switch (k) {
-        case 0:
+        case ED_NONE:
             if (f.pos != 0) break;
             if ((flags & EF_TIMED) && timer_remaining(TS_WAIT) < 0) {
                 timer_set(TS_INACTIVITY, console_state.kbd_timeout_ticks);
@@ -387,73 +385,74 @@ int edit_field(char* out, int len, uint16_t flags, uint16_t help, const uint8_t*
                 return finish(f, help, timeout_on, warned);
             }
             break;
-        case C_CTRL_A:
+        case ED_WORD_LEFT:
             f.pos = word_left(out, f.pos);
             break;
-        case C_CTRL_F:
+        case ED_WORD_RIGHT:
             f.pos = word_right(out, f.pos, f.len);
             break;
-        case C_CTRL_D:
+        case ED_RIGHT:
             if (f.pos < f.len - 1) {
                 print_str("\033[C");
                 f.pos++;
             }
             break;
-        case C_CTRL_S:
+        case ED_LEFT:
             if (f.pos > 0) {
                 print_str("\033[D");
                 f.pos--;
             }
             break;
-        case C_CTRL_W:
+        case ED_HOME:
             move_left(f.pos);
             f.pos = 0;
             break;
-        case C_CTRL_P: {
+        case ED_END: {
             int p = trimmed_len(out, f.len);
             if (p > f.pos) move_right(p - f.pos);
             else move_left(f.pos - p);
             f.pos = p;
             break;
         }
-        case C_TAB:
+        case ED_TAB:
             if (f.pos < (f.len & ~7)) {
                 int n = 8 - f.pos % 8;
                 move_right(n);
                 f.pos += n;
             }
             break;
-        case C_CTRL_V:
+        case ED_INSERT:
             f.insert = !f.insert;
             break;
-        case C_CTRL_K: {
+        case ED_CLEAR_TO_END: {
             int n = f.len - f.pos;
             memset(out + f.pos, ' ', (size_t)n);
             print_run(' ', n);
             move_left(n);
             break;
         }
-        case C_CTRL_G:
+        case ED_DELETE:
             if (f.pos < trimmed_len(out, f.len)) delete_at(f);
             else backspace(f);
             break;
-        case C_BS:
+        case ED_BACKSPACE:
             backspace(f);
             break;
-        case C_ENTER:
+        case ED_ENTER:
             return finish(f, help, timeout_on, warned);
         case ' ':
         case ';':
             if ((flags & EF_SPACES) && f.pos == 0) break;
             if (store(f, (char)k, default_len)) return finish(f, help, timeout_on, warned);
             break;
-        case 2: case 3: case 5: case 10: case 12: case 14: case 15: case 17: case 18: case 20: case 21:
+        case ED_CTRL_B: case ED_PAGE_DOWN: case ED_UP: case ED_CTRL_J: case ED_CTRL_L: case ED_CTRL_N:
+        case ED_CTRL_O: case ED_CTRL_Q: case ED_PAGE_UP: case ED_CTRL_T: case ED_CTRL_U:
             break;
         default:
             if (store(f, (char)k, default_len)) return finish(f, help, timeout_on, warned);
             break;
         }
         // Any editing key keeps the default: typing after it edits rather than replaces.
-        if (k != 0 && k != C_ENTER && k < ' ') f.keep = true;
+        if (k != ED_NONE && k != ED_ENTER && k < ' ') f.keep = true;
     }
 }

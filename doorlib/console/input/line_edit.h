@@ -16,6 +16,36 @@ constexpr uint16_t EF_KEEP      = 0x1000;   // typing does not clear the default
 constexpr uint16_t EF_HIGH      = 0x4000;   // 128..255 accepted when the board allows it
 constexpr uint16_t EF_TIMED     = 0x8000;   // Enter assumed after 10 seconds without typing
 
+// The codes the editor acts on: the values of edit_table_build's table, and what the
+// extended keys are turned into. Each is the control key that gives it.
+enum EditCode {
+    ED_NONE = 0,            // no key, or one that is not accepted
+    ED_WORD_LEFT = 1,       // Ctrl-A
+    ED_RIGHT = 4,           // Ctrl-D, Right
+    ED_WORD_RIGHT = 6,      // Ctrl-F
+    ED_DELETE = 7,          // Ctrl-G, Del: the character at the cursor goes
+    ED_BACKSPACE = 8,       // Backspace, DEL
+    ED_TAB = 9,             // to the next multiple of 8
+    ED_CLEAR_TO_END = 11,   // Ctrl-K: blanks from the cursor to the end of the field
+    ED_ENTER = 13,
+    ED_END = 16,            // Ctrl-P, End: after the last character that is not a space
+    ED_LEFT = 19,           // Ctrl-S, Left
+    ED_INSERT = 22,         // Ctrl-V, Ins: insert mode on or off
+    ED_HOME = 23,           // Ctrl-W, Home
+    // The keys that leave the line have no action in a field.
+    ED_PAGE_DOWN = 3,       // Ctrl-C, PgDn
+    ED_UP = 5,              // Ctrl-E, Up
+    ED_PAGE_UP = 18,        // Ctrl-R, PgUp
+    ED_DOWN = 24,           // Ctrl-X, Down
+    // Further control codes without an action.
+    ED_CTRL_B = 2, ED_CTRL_J = 10, ED_CTRL_L = 12, ED_CTRL_N = 14, ED_CTRL_O = 15, ED_CTRL_Q = 17,
+    ED_CTRL_T = 20, ED_CTRL_U = 21,
+};
+
+// The help of an input: none, the input help (PROMPT_HELP_FIRST to PROMPT_HELP_LAST), or
+// any other number, which goes to output_hook.
+constexpr uint16_t HELP_NONE = 0, HELP_INPUT = 1;
+
 // Results of edit_field.
 enum { EDIT_DONE = 0, EDIT_HELP = 1, EDIT_AGAIN = 2 };
 
@@ -40,7 +70,7 @@ int word_left(const char* text, int pos);
 int word_right(const char* text, int pos, int len);
 
 // Asks with PCBTEXT record `record`, or with `text` (with @-macros) in colour `color`,
-// until the answer is given; help 1 shows the records 340 to 343. Return 0.
+// until the answer is given; HELP_INPUT shows PROMPT_HELP_FIRST to PROMPT_HELP_LAST. Return 0.
 int prompt_input(char* out, int record, int len, uint16_t flags, uint16_t help, const uint8_t* valid);
 int text_input(char* out, const char* text, uint8_t color, int len, uint16_t flags, uint16_t help,
                const uint8_t* valid);

@@ -10,20 +10,14 @@
 #include "doorlib/core/state.h"
 #include "doorlib/console/input/key_wait.h"
 #include "doorlib/core/hooks.h"
+#include "doorlib/core/pcbtext_records.h"
 #include "doorlib/console/input/line_edit.h"
-#include "doorlib/board/prompts/macro.h"
 #include "doorlib/platform/timer/countdown.h"
 #include "doorlib/platform/timer/delay.h"
 #include <string.h>
 
 // A caller is on the line to take what is shown.
 static bool remote_listening() { return port_state.mode == PORT_REMOTE && !port_state.carrier_lost; }
-
-void remote_print(const char* text)
-{
-    if (!remote_listening()) return;
-    if (door_hooks.port_send) door_hooks.port_send(text, (uint16_t)strlen(text));
-}
 
 void print_str(const char* text)
 {
@@ -73,27 +67,11 @@ void set_color(uint8_t attr)
 
 void set_default_color() { set_color(console_state.default_color); }
 
-void print_colored_line(const char* text, uint8_t attr)
-{
-    uint8_t saved = video_get_attr();
-    set_color(attr);
-    new_line_if_needed();
-    macro_print(text);
-    new_line();
-    set_color(saved);
-}
-
-void beep()
-{
-    remote_print("\a");
-    if (console_state.alarm_on) speaker_tone(1000, 15);
-}
-
 static void ask_more(char* answer)
 {
     uint16_t options = EF_UPPER | EF_SPACES | EF_ERASE;
     if (console_state.auto_more) options |= EF_TIMED;
-    if (door_hooks.prompt_input) door_hooks.prompt_input(answer, PROMPT_MORE, 3, options, 1, set_more);
+    if (door_hooks.prompt_input) door_hooks.prompt_input(answer, PROMPT_MORE, 3, options, HELP_INPUT, set_more);
 }
 
 static void wait_enter(char* answer)
@@ -101,7 +79,7 @@ static void wait_enter(char* answer)
     uint16_t options = EF_UPPER | EF_ERASE;
     if (console_state.auto_more) options |= EF_TIMED;
     static const uint8_t no_characters[] = {0};
-    if (door_hooks.prompt_input) door_hooks.prompt_input(answer, PROMPT_ENTER, 0, options, 0, no_characters);
+    if (door_hooks.prompt_input) door_hooks.prompt_input(answer, PROMPT_ENTER, 0, options, HELP_NONE, no_characters);
 }
 
 void more_prompt(int kind)
@@ -154,3 +132,30 @@ void abort_reset()
 }
 
 void output_hook(int) {}
+
+// The calls through PCBTEXT's entries, for code that also runs before PCBTEXT is open.
+void door_prompt_read(int n, PromptRec* rec)
+{
+    if (door_hooks.prompt_read) {
+        door_hooks.prompt_read(n, rec);
+        return;
+    }
+    rec->color_attr = 0;
+    rec->text[0] = '\0';
+}
+
+// Without PCBTEXT the record is empty: its text and colour show nothing, and what is
+// left of prompt_show is the bell, the line ends (with their key checks) and the log.
+void door_prompt_show(int n, uint16_t flags)
+{
+    if (door_hooks.prompt_show) {
+        door_hooks.prompt_show(n, flags);
+        return;
+    }
+    if (flags & PF_BEEP) beep();
+    if (flags & PF_NL_BEFORE) new_line();
+    if (flags & PF_NL_AFTER) new_line();
+    if (flags & PF_NL_AFTER2) new_line();
+    if (flags & PF_LOG_INDENT) door_log_write("", 1);
+    else if (flags & PF_LOG) door_log_write("", 0);
+}

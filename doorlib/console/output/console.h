@@ -1,6 +1,8 @@
 // doorlib/console/output/console.h: the console output core: one path to the caller and the
 // local screen, line ends with the page pause, colours, clear screen and the bell.
 #pragma once
+#include "doorlib/platform/serial/remote.h"   // remote_print and beep: to the caller's line only
+#include "doorlib/core/prompt_rec.h"
 #include <stdint.h>
 
 void print_str(const char* text);
@@ -10,10 +12,6 @@ void new_line_if_needed();
 void clear_screen();
 void set_color(uint8_t attr);
 void set_default_color();
-void print_colored_line(const char* text, uint8_t attr);
-// To the serial port only, for a remote caller with carrier; not gated by display_on.
-void remote_print(const char* text);
-void beep();
 
 enum { MORE_QUESTION = 0, MORE_WAIT_ENTER = 1 };
 void more_prompt(int kind);
@@ -21,9 +19,11 @@ void more_prompt(int kind);
 enum { PAGE_COUNT = 0, PAGE_NONSTOP = 1, PAGE_RESTART = 2 };
 void set_page_mode(int mode);
 void abort_reset();
-// Called by the help display for help numbers other than 1; does nothing.
+// Called by the help display for help numbers other than HELP_INPUT; does nothing.
 void output_hook(int help);
 
-// PCBTEXT records of the page pause.
-constexpr int PROMPT_MORE = 196;
-constexpr int PROMPT_ENTER = 418;
+// The calls through PCBTEXT's entries of the hooks record. Without PCBTEXT the record read
+// is empty (colour 0, no text), and a prompt shows only its bell and line ends and logs an
+// empty line where its flags ask for one.
+void door_prompt_read(int n, PromptRec* rec);
+void door_prompt_show(int n, uint16_t flags);

@@ -13,7 +13,7 @@ static int32_t text_end(int handle, int32_t end)
     uint8_t block[APPEND_BLOCK];
     while (end > 0) {
         int32_t chunk = end < APPEND_BLOCK ? end : APPEND_BLOCK;
-        fh_seek(handle, end - chunk, 0);
+        fh_seek(handle, end - chunk, FS_FROM_START);
         if (fh_read(handle, block, (uint16_t)chunk) != chunk) break;
         int32_t kept = chunk;
         while (kept > 0 && block[kept - 1] == CTRL_Z) kept--;
@@ -35,8 +35,8 @@ int fh_open_append(const char* name, uint8_t dos_mode)
     }
     if (handle == -1) handle = fh_open(name, dos_mode);
     if (handle == -1) return -1;
-    int32_t end = text_end(handle, fh_seek(handle, 0, 2));
-    fh_seek(handle, end, 0);
+    int32_t end = text_end(handle, fh_seek(handle, 0, FS_FROM_END));
+    fh_seek(handle, end, FS_FROM_START);
     fh_write(handle, "", 0);   // a write of 0 bytes cuts the file here
     return handle;
 }

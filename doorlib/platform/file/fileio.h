@@ -46,12 +46,25 @@ struct ErrInfo {
     uint8_t  locus;
 };
 
-// The layer's own error codes and actions.
+// The layer's own error codes.
 constexpr uint16_t EC_SHORT_WRITE = 39;
 constexpr uint16_t EC_EOF         = 40;
 constexpr uint16_t EC_NO_BUFFER   = 41;
 constexpr uint16_t EC_FAIL_INT24  = 83;
+
+// The classes and loci of DOS's extended error that the layer gives itself.
+constexpr uint8_t  ERR_CLASS_OUT_OF_RESOURCE = 1;   // no handle, no memory
+constexpr uint8_t  ERR_LOCUS_UNKNOWN         = 1;
+
+// The suggested actions of DOS's extended error, and the layer's own. The file error
+// handler retries up to EA_DELAY_RETRY and reports anything above at once.
+constexpr uint8_t  EA_RETRY       = 1;    // retry now
+constexpr uint8_t  EA_DELAY_RETRY = 2;    // retry after a pause
 constexpr uint8_t  EA_ASK_USER    = 3;    // DOS's "retry after the user's input": not retried
+constexpr uint8_t  EA_ABORT       = 4;    // give up after cleaning up
+constexpr uint8_t  EA_ABORT_NOW   = 5;    // give up at once, without cleaning up
+constexpr uint8_t  EA_IGNORE      = 6;    // the error may be ignored
+constexpr uint8_t  EA_USER_RETRY  = 7;    // retry after the user has acted (a disk changed)
 constexpr uint8_t  EA_NOT_OURS    = 8;    // the handle is not the layer's: give up at once
 
 // Table limits: handles 0 to FH_MAX_HANDLE, names of at most FH_MAX_NAME characters.
@@ -74,7 +87,7 @@ struct FileState {
     uint8_t* handle_buffers[FH_MAX_HANDLE + 1];             // the record buffer that owns each handle
     int16_t  last_handle;                                   // the highest handle the layer was given
     uint8_t  critical_code;          // set by a critical-error handler: 0 to 12
-    uint8_t  critical_action;        // 2 when DOS allowed a retry, else 4
+    uint8_t  critical_action;        // EA_DELAY_RETRY when DOS allowed a retry, else EA_ABORT
     uint8_t  error_report_busy;      // a report is being made: a failure inside it is not reported again
 };
 extern FileState files;
@@ -94,11 +107,15 @@ void    fh_close(int handle);
 void    fh_close_all();
 int     fh_read(int handle, void* buffer, uint16_t count);
 int     fh_write(int handle, const void* buffer, uint16_t count);
+// The origins of fh_seek and file_seek, as DOS's function 42h takes them.
+constexpr uint8_t FS_FROM_START = 0, FS_FROM_HERE = 1, FS_FROM_END = 2;
 int32_t fh_seek(int handle, int32_t offset, uint8_t origin);
 int     fh_commit(int handle);
 uint8_t fh_attributes(const char* name);
 
-// Retrying variants: each failure is handed to file_error_retry until it gives up.
+// Retrying variants: each failure is handed to the error policy of the hooks record
+// (file_error, which file_errors_install fills) until it gives up; without a policy the
+// first failure is the answer.
 int fh_open_retry(const char* name, uint8_t dos_mode);
 int fh_create_retry(const char* name, uint8_t dos_mode, uint16_t attribute);
 int fh_append_retry(const char* name, uint8_t dos_mode);
@@ -115,9 +132,5 @@ int  file_write(const void* source, uint16_t count, FileRec* rec);
 int  file_flush(FileRec* rec);
 void file_free_buffers();
 
-// The file error handler.
-int         file_error_retry(int tries, const char* name, const char* operation);
-void        file_error_report(const char* name, const char* operation, uint8_t wait_first);
+// The text of the last error's code, after `prefix`.
 const char* file_error_text(const char* prefix);
-// Builds "(code:class:locus:action) Error <operation> File <name> (<text>)" into `out`.
-void        file_error_line(char* out, size_t size, const char* name, const char* operation);

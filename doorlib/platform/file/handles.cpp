@@ -35,7 +35,7 @@ static int dos_failed()
 static int handle_refused(int handle)
 {
     pc::dos_close(handle);
-    set_error(pc::DE_TOO_MANY_OPEN, 1, 4, 1);
+    set_error(pc::DE_TOO_MANY_OPEN, ERR_CLASS_OUT_OF_RESOURCE, EA_ABORT, ERR_LOCUS_UNKNOWN);
     return -1;
 }
 

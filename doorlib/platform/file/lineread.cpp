@@ -26,7 +26,7 @@ int32_t file_rewind(FileRec* rec)
 {
     if (rec->handle <= 0) return -1;   // not open: handle 0 would be the standard input
     write_held(rec);
-    int32_t result = fh_seek(rec->handle, 0, 0);
+    int32_t result = fh_seek(rec->handle, 0, FS_FROM_START);
     rec->position = 0;
     rec->filled = 0;
     rec->flags &= (uint8_t)~(FR_EOF | FR_DIRTY | FR_CR_PENDING);
@@ -36,7 +36,7 @@ int32_t file_rewind(FileRec* rec)
 
 int32_t file_seek(FileRec* rec, int32_t offset, uint8_t origin)
 {
-    if (origin > 2 || rec->handle <= 0) return -1;   // no such origin, or not open: nothing moves
+    if (origin > FS_FROM_END || rec->handle <= 0) return -1;   // no such origin, or not open: nothing moves
     if ((rec->flags & FR_ACCESS) != 0 && (rec->flags & FR_DIRTY)) {
         write_held(rec);
         rec->position = 0;
@@ -45,28 +45,28 @@ int32_t file_seek(FileRec* rec, int32_t offset, uint8_t origin)
     }
     rec->flags &= (uint8_t)~FR_CR_PENDING;
     int32_t result;
-    if (origin == 0) {
-        int32_t dos_pos = fh_seek(rec->handle, 0, 1);
+    if (origin == FS_FROM_START) {
+        int32_t dos_pos = fh_seek(rec->handle, 0, FS_FROM_HERE);
         int32_t start = dos_pos - rec->filled;
         if (dos_pos != -1 && offset >= start && offset < dos_pos) {
             rec->position = (uint16_t)(offset - start);
             rec->flags &= (uint8_t)~FR_EOF;
             return offset;
         }
-        result = fh_seek(rec->handle, offset, 0);
-    } else if (origin == 1) {
+        result = fh_seek(rec->handle, offset, FS_FROM_START);
+    } else if (origin == FS_FROM_HERE) {
         int32_t available = rec->filled - rec->position;
-        int32_t dos_pos = fh_seek(rec->handle, 0, 1);
+        int32_t dos_pos = fh_seek(rec->handle, 0, FS_FROM_HERE);
         if (dos_pos == -1) {
             result = -1;
         } else if (offset <= available && offset >= -(int32_t)rec->position) {
             rec->position = (uint16_t)(rec->position + offset);
             return dos_pos - available + offset;
         } else {
-            result = fh_seek(rec->handle, offset + dos_pos - available, 0);
+            result = fh_seek(rec->handle, offset + dos_pos - available, FS_FROM_START);
         }
     } else {
-        result = fh_seek(rec->handle, offset, 2);
+        result = fh_seek(rec->handle, offset, FS_FROM_END);
     }
     rec->position = 0;
     rec->filled = 0;
@@ -91,7 +91,7 @@ static int refill_line(FileRec* rec)
         taken = stop;
         rec->flags |= FR_EOF;
         // Back onto the Ctrl-Z: the DOS position then ends the buffered bytes.
-        fh_seek(rec->handle, (int32_t)stop - got, 1);
+        fh_seek(rec->handle, (int32_t)stop - got, FS_FROM_HERE);
     } else if (err_info.code == EC_EOF) {
         rec->flags |= FR_EOF;
     }

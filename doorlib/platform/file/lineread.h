@@ -14,7 +14,7 @@ constexpr uint8_t FR_CR_PENDING = 0x20;
 int file_read_line(char* destination, uint16_t size, FileRec* rec);
 // Writes held bytes and seeks to the start: 0, or -1 on failure.
 int32_t file_rewind(FileRec* rec);
-// Origin 0 from the start, 1 from the current position, 2 from the end. A seek inside the
+// From an FS_* origin: the start, the current position or the end. A seek inside the
 // buffered data moves only the buffer position. Returns the new position or -1.
 int32_t file_seek(FileRec* rec, int32_t offset, uint8_t origin);
 // The index of the first byte equal to `value` among `count` bytes at `start`, or -1.

@@ -1,12 +1,18 @@
 // doorlib/platform/file/retry.cpp: the retrying variants of the handle calls that can fail for a passing reason.
 //
-// Each failure goes to file_error_retry, which waits and answers the next try count, or
-// -1 to give up. The try count lives here, in the loop; the handler keeps none.
+// Each failure goes to the error policy of the hooks record, which waits and answers the
+// next try count, or -1 to give up; without a policy the layer gives up at once. The try count lives here, in the loop; the handler keeps none.
 #include "doorlib/platform/file/fileio.h"
+#include "doorlib/core/hooks.h"
 
 static const char OP_OPEN[]  = "Opening";
 static const char OP_READ[]  = "Reading";
 static const char OP_WRITE[] = "Writing";
+
+static int file_error_retry(int tries, const char* name, const char* operation)
+{
+    return door_hooks.file_error ? door_hooks.file_error(tries, name, operation) : -1;
+}
 
 // The name a read or write failure is reported under. A handle the layer did not open
 // has no name: its failure is marked as not to be retried.

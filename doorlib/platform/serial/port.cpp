@@ -3,9 +3,7 @@
 #include "doorlib/platform/serial/uart.h"
 #include "doorlib/core/state.h"
 #include "doorlib/core/hooks.h"
-#include "doorlib/console/input/key_wait.h"
-#include "doorlib/board/services/caller_log.h"
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 #include "doorlib/platform/timer/countdown.h"
 #include "doorlib/platform/timer/timeslice.h"
 #include "pc/crt.h"
@@ -142,21 +140,19 @@ void port_wait_room(uint16_t n)
                 // end: the caller is as gone as without carrier, instead of being sent to
                 // until the time limit, a minute and a flushed ring at a time.
                 uart_tx_flush();
-                caller_log_write("FLOW TIMEOUT", 1);
+                door_log_write("FLOW TIMEOUT", 1);
                 door_end_reason("flow timeout: the caller's line took nothing for a minute");
                 gone = true;
             }
             if (gone) {
-                port_state.carrier_lost = 1;
-                if (!console_state.stay_on_carrier_loss) door_exit(2);
+                carrier_lost_end();
                 return;
             }
         }
         if (uart_tx_pending() + n < (int32_t)UART_TX_SIZE) return;
         uart_kick();
         release_timeslice();
-        int16_t k = key_poll_local();
-        if (k != 0) key_unget(k);
+        if (door_hooks.local_key_take) door_hooks.local_key_take();
         release_timeslice();
     }
 }
@@ -206,4 +202,10 @@ void port_discard_output()
     int32_t cps = port_state.connect_rate / 10;
     int32_t ticks = cps <= 0 ? 9 : estimate * 182 / 10 / cps;
     wait_with_carrier(ticks, false);
+}
+
+void carrier_lost_end()
+{
+    port_state.carrier_lost = 1;
+    if (!console_state.stay_on_carrier_loss) door_exit(DOOR_EXIT_LOGOFF);
 }

@@ -27,3 +27,8 @@ void port_discard_output();
 void port_wait_ticks(int32_t ticks);
 // The divisor of a rate in bits per second; 96 (1200 bit/s) for a rate not in the table.
 uint16_t port_divisor(int32_t rate);
+
+// The caller's carrier is gone (or their line took nothing for a minute): noted for good,
+// and the door ends with the caller logged off unless the program keeps it
+// (stay_on_carrier_loss).
+void carrier_lost_end();

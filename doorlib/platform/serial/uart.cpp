@@ -9,9 +9,12 @@
 
 UartState uart;
 
-static const uint8_t line_format_table[2] = {0x03, 0x1A};
+static const uint8_t line_format_table[2] = {LCR_WORD_8, LCR_WORD_7 | LCR_PARITY | LCR_EVEN};
 
 static constexpr uint16_t RX_MASK = UART_RX_SIZE - 1, TX_MASK = UART_TX_SIZE - 1;
+
+// Written to the scratch register and read back: an 8250 has none to keep it.
+static constexpr uint8_t SCRATCH_PROBE = 0x41;
 
 // The I/O recovery delay between successive register accesses during setup.
 static inline void io_delay()
@@ -52,20 +55,21 @@ void uart_init(uint8_t irq, uint16_t base, pc::FarPtr rx_buf, pc::FarPtr tx_buf,
     uart.tx_count = 0;
     uart.tx_saved_count = 0;
     uart.tx_paused = 0;
-    uart.reg_data = base;
-    uart.reg_ier = (uint16_t)(base + 1);
-    uart.reg_iir = (uint16_t)(base + 2);
-    uart.reg_lcr = (uint16_t)(base + 3);
-    uart.reg_mcr = (uint16_t)(base + 4);
-    uart.reg_lsr = (uint16_t)(base + 5);
-    uart.reg_msr = (uint16_t)(base + 6);
-    uart.reg_scratch = (uint16_t)(base + 7);
+    uart.reg_data = (uint16_t)(base + UART_RBR);
+    uart.reg_ier = (uint16_t)(base + UART_IER);
+    uart.reg_iir = (uint16_t)(base + UART_IIR);
+    uart.reg_lcr = (uint16_t)(base + UART_LCR);
+    uart.reg_mcr = (uint16_t)(base + UART_MCR);
+    uart.reg_lsr = (uint16_t)(base + UART_LSR);
+    uart.reg_msr = (uint16_t)(base + UART_MSR);
+    uart.reg_scratch = (uint16_t)(base + UART_SCR);
 }
 
 void uart_set_line(uint16_t divisor, uint8_t format)
 {
     uint8_t v = line_format_table[format & 1];
-    out(uart.reg_lcr, (uint8_t)(v | 0x80));
+    // With the latch open the data and interrupt enable ports take the divisor.
+    out(uart.reg_lcr, (uint8_t)(v | LCR_DLAB));
     io_delay();
     out(uart.reg_ier, (uint8_t)(divisor >> 8));
     io_delay();
@@ -88,7 +92,7 @@ static void rx_handler()
     uart.rx_head = (uint16_t)((uart.rx_head + 1) & RX_MASK);
     uart.rx_count++;
     if (uart.rx_count >= uart.rx_high_water && uart.cts_flow) {
-        out(uart.reg_mcr, (uint8_t)(in(uart.reg_mcr) & 0x1D));
+        out(uart.reg_mcr, (uint8_t)(in(uart.reg_mcr) & (MCR_ALL & ~MCR_RTS)));
         uart.rts_dropped = 1;
     }
 }
@@ -108,7 +112,8 @@ static void tx_handler()
             // that this one has ended.
             pc::int_enable();
             // Sixteen bytes for the FIFO, in two pieces where the ring wraps.
-            uint16_t n = uart.tx_count < 16 ? (uint16_t)uart.tx_count : 16;
+            uint16_t n = uart.tx_count < (int16_t)UART_FIFO_SIZE ? (uint16_t)uart.tx_count
+                                                                  : UART_FIFO_SIZE;
             while (n > 0) {
                 uint16_t k = (uint16_t)(UART_TX_SIZE - uart.tx_tail);
                 if (k > n) k = n;
@@ -120,14 +125,14 @@ static void tx_handler()
             pc::int_disable();
         } else {
             if (uart.thre_kind == UART_TX_POLLED)
-                while (!(in(uart.reg_lsr) & 0x20)) {}
+                while (!(in(uart.reg_lsr) & LSR_THRE)) {}
             send_one();
         }
     }
     if (uart.tx_count <= 0) {
         out(uart.reg_ier, UART_IER_IDLE);
     } else if (uart.cts_flow) {
-        uart.cts_ok = (uint8_t)(in(uart.reg_msr) & 0x10);
+        uart.cts_ok = (uint8_t)(in(uart.reg_msr) & MSR_CTS);
         if (!uart.cts_ok) out(uart.reg_ier, UART_IER_IDLE);
     }
 }
@@ -135,7 +140,7 @@ static void tx_handler()
 static void line_status_handler()
 {
     uint8_t lsr = in(uart.reg_lsr);
-    if (lsr & 0x10) {
+    if (lsr & LSR_BI) {
         // A break: sending stops, and the caller's input becomes one Ctrl-K.
         out(uart.reg_ier, UART_IER_IDLE);
         uart.tx_head = uart.tx_tail = 0;
@@ -146,12 +151,12 @@ static void line_status_handler()
         uart.rx_head = 1;
         uart.rx_count = 1;
         // The break's own zero byte is still in the receiver: it goes with the old input.
-        if (in(uart.reg_lsr) & 0x01) in(uart.reg_data);
-    } else if (lsr & 0x02) {
+        if (in(uart.reg_lsr) & LSR_DR) in(uart.reg_data);
+    } else if (lsr & LSR_OE) {
         uart.overrun_errors++;
-    } else if (lsr & 0x04) {
+    } else if (lsr & LSR_PE) {
         uart.parity_errors++;
-    } else if (lsr & 0x08) {
+    } else if (lsr & LSR_FE) {
         uart.framing_errors++;
     }
 }
@@ -159,9 +164,9 @@ static void line_status_handler()
 static void modem_status_handler()
 {
     uint8_t msr = in(uart.reg_msr);
-    uart.dcd_on = (uint8_t)(msr & 0x80);
+    uart.dcd_on = (uint8_t)(msr & MSR_DCD);
     if (uart.cts_flow) {
-        uart.cts_ok = (uint8_t)(msr & 0x10);
+        uart.cts_ok = (uint8_t)(msr & MSR_CTS);
         if (!uart.cts_ok) out(uart.reg_ier, UART_IER_IDLE);
     }
 }
@@ -169,17 +174,18 @@ static void modem_status_handler()
 int uart_isr()
 {
     uint8_t iir = in(uart.reg_iir);
-    if (iir & 1) {
+    if (iir & IIR_NO_INT) {
         if (uart.irq_shared) return 1;
     } else {
         // Every pending condition is served before the interrupt ends: the 8259 sees a
         // new request only when the UART's line has dropped in between.
-        while (!(iir & 1)) {
-            switch (iir & 0x06) {
-            case 0x00: modem_status_handler(); break;
-            case 0x02: tx_handler(); break;
-            case 0x04: rx_handler(); break;
-            case 0x06: line_status_handler(); break;
+        // A FIFO's time-out reads as received data.
+        while (!(iir & IIR_NO_INT)) {
+            switch (iir & IIR_ID) {
+            case IIR_MODEM_STATUS: modem_status_handler(); break;
+            case IIR_THRE: tx_handler(); break;
+            case IIR_RX_DATA: rx_handler(); break;
+            case IIR_LINE_STATUS: line_status_handler(); break;
             }
             iir = in(uart.reg_iir);
         }
@@ -199,10 +205,10 @@ void uart_fifo_setup(uint8_t trigger_bits)
     // Chosen anew on every setup: a routine of another UART never stays in use.
     uart.thre_kind = UART_TX_ONE;
     pc::int_disable();
-    out(uart.reg_iir, 0);
+    out(uart.reg_iir, FCR_OFF);
     if (!uart.fifo_disable_opt) {
         io_delay();
-        out(uart.reg_iir, (uint8_t)(trigger_bits | 0x07));
+        out(uart.reg_iir, (uint8_t)(trigger_bits | FCR_ENABLE | FCR_CLEAR_RX | FCR_CLEAR_TX));
         if (uart.fifo_force_opt) {
             uart.fifo_present = 1;
             uart.uart_16550a = 1;
@@ -212,19 +218,19 @@ void uart_fifo_setup(uint8_t trigger_bits)
         }
         io_delay();
         uint8_t iir = in(uart.reg_iir);
-        if (iir & 0xC0) {
+        if (iir & IIR_FIFO_BITS) {
             uart.fifo_present = 1;
-            if (iir & 0x40) uart.uart_16550a = 1;
+            if (iir & IIR_FIFO_OK) uart.uart_16550a = 1;
             uart.thre_kind = UART_TX_BURST;
             pc::int_enable();
             return;
         }
     }
-    out(uart.reg_iir, 0);
+    out(uart.reg_iir, FCR_OFF);
     io_delay();
-    out(uart.reg_scratch, 0x41);
+    out(uart.reg_scratch, SCRATCH_PROBE);
     io_delay();
-    if (in(uart.reg_scratch) != 0x41) {
+    if (in(uart.reg_scratch) != SCRATCH_PROBE) {
         uart.uart_8250 = 1;
         uart.thre_kind = UART_TX_POLLED;
     }
@@ -233,7 +239,7 @@ void uart_fifo_setup(uint8_t trigger_bits)
 
 void uart_fifo_off()
 {
-    if (uart.fifo_present) out(uart.reg_iir, 0);
+    if (uart.fifo_present) out(uart.reg_iir, FCR_OFF);
 }
 
 static void irq_mask(bool masked)
@@ -247,16 +253,16 @@ static void irq_mask(bool masked)
 int uart_install(uint16_t divisor, uint8_t format)
 {
     if (uart.uart_installed) return 0;
-    out(uart.reg_ier, 0);
+    out(uart.reg_ier, IER_NONE);
     io_delay();
-    if (in(uart.reg_ier) & 0x30) return -1;
+    if (in(uart.reg_ier) & IER_ZERO) return -1;
     uart_set_line(divisor, format);
     uart.vector = pc::irq_vector(uart.uart_irq);
     uart.previous_vector = pc::dos_get_vector(uart.vector);
     pc::dos_set_vector(uart.vector, pc::irq_entry(uart_isr, uart.previous_vector));
     uart.uart_installed = 1;
     pc::int_disable();
-    uart_fifo_setup(0);
+    uart_fifo_setup(FCR_TRIGGER_1);
     in(uart.reg_lsr);
     io_delay();
     in(uart.reg_msr);
@@ -271,7 +277,7 @@ int uart_install(uint16_t divisor, uint8_t format)
     return 0;
 }
 
-int uart_tx_empty() { return (in(uart.reg_lsr) & 0x40) != 0; }
+int uart_tx_empty() { return (in(uart.reg_lsr) & LSR_TEMT) != 0; }
 
 void uart_remove()
 {
@@ -279,16 +285,16 @@ void uart_remove()
     pc::int_disable();
     irq_mask(true);
     uart_fifo_off();
-    out(uart.reg_ier, 0);
+    out(uart.reg_ier, IER_NONE);
     io_delay();
-    out(uart.reg_mcr, (uint8_t)(in(uart.reg_mcr) & 0x17));
+    out(uart.reg_mcr, (uint8_t)(in(uart.reg_mcr) & (MCR_ALL & ~MCR_OUT2)));
     pc::dos_set_vector(uart.vector, uart.previous_vector);
     pc::int_enable();
     uart.uart_installed = 0;
 }
 
 void uart_dtr_on() { out(uart.reg_mcr, (uint8_t)(in(uart.reg_mcr) | MCR_DTR)); }
-void uart_dtr_off() { out(uart.reg_mcr, (uint8_t)(in(uart.reg_mcr) & 0x1E)); }
+void uart_dtr_off() { out(uart.reg_mcr, (uint8_t)(in(uart.reg_mcr) & (MCR_ALL & ~MCR_DTR))); }
 
 // RTS and its mark change together: an interrupt between them could drop RTS again and
 // have the mark cleared afterwards, leaving RTS off with nothing to raise it.
@@ -305,7 +311,7 @@ void uart_rts_off()
 {
     if (!uart.cts_flow) return;
     pc::int_disable();
-    out(uart.reg_mcr, (uint8_t)(in(uart.reg_mcr) & 0x1D));
+    out(uart.reg_mcr, (uint8_t)(in(uart.reg_mcr) & (MCR_ALL & ~MCR_RTS)));
     uart.rts_dropped = 1;
     pc::int_enable();
 }
@@ -371,8 +377,8 @@ static void tx_added(uint16_t n)
     } else {
         uart.tx_count = (int16_t)(uart.tx_count + n);
         uint8_t msr = in(uart.reg_msr);
-        uart.dcd_on = (uint8_t)(msr & 0x80);
-        if (uart.cts_flow) uart.cts_ok = (uint8_t)(msr & 0x10);
+        uart.dcd_on = (uint8_t)(msr & MSR_DCD);
+        if (uart.cts_flow) uart.cts_ok = (uint8_t)(msr & MSR_CTS);
         if (!uart.cts_flow || uart.cts_ok) out(uart.reg_ier, UART_IER_SEND);
     }
     pc::int_enable();
@@ -415,7 +421,8 @@ void uart_rx_flush()
     pc::int_disable();
     uart.rx_head = uart.rx_tail = 0;
     uart.rx_count = 0;
-    if (uart.fifo_present) out(uart.reg_iir, (uint8_t)(in(uart.reg_iir) | 0x06));
+    if (uart.fifo_present)
+        out(uart.reg_iir, (uint8_t)(in(uart.reg_iir) | FCR_CLEAR_RX | FCR_CLEAR_TX));
     pc::int_enable();
 }
 
@@ -426,7 +433,8 @@ void uart_tx_flush()
     uart.tx_head = uart.tx_tail = 0;
     uart.tx_count = 0;
     uart.tx_saved_count = 0;
-    if (uart.fifo_present) out(uart.reg_iir, 0x47);
+    if (uart.fifo_present)
+        out(uart.reg_iir, FCR_TRIGGER_4 | FCR_CLEAR_TX | FCR_CLEAR_RX | FCR_ENABLE);
     pc::int_enable();
 }
 
@@ -442,8 +450,8 @@ void uart_kick()
     pc::int_disable();
     if (uart.tx_count != 0) {
         uint8_t msr = in(uart.reg_msr);
-        uart.dcd_on = (uint8_t)(msr & 0x80);
-        if (uart.cts_flow) uart.cts_ok = (uint8_t)(msr & 0x10);
+        uart.dcd_on = (uint8_t)(msr & MSR_DCD);
+        if (uart.cts_flow) uart.cts_ok = (uint8_t)(msr & MSR_CTS);
         if (!uart.cts_flow || uart.cts_ok) out(uart.reg_ier, UART_IER_SEND);
     }
     pc::int_enable();
@@ -452,8 +460,8 @@ void uart_kick()
 uint8_t uart_modem_status()
 {
     uint8_t msr = in(uart.reg_msr);
-    uart.dcd_on = (uint8_t)(msr & 0x80);
-    uart.cts_ok = (uint8_t)(msr & 0x10);
+    uart.dcd_on = (uint8_t)(msr & MSR_DCD);
+    uart.cts_ok = (uint8_t)(msr & MSR_CTS);
     return uart.dcd_on;
 }
 
@@ -466,8 +474,8 @@ int uart_carrier()
     for (int i = 0; i < 15; i++) {
         delay_units(10);
         uint8_t msr = in(uart.reg_msr);
-        if (uart.cts_flow) uart.cts_ok = (uint8_t)(msr & 0x10);
-        uart.dcd_on = (uint8_t)(msr & 0x80);
+        if (uart.cts_flow) uart.cts_ok = (uint8_t)(msr & MSR_CTS);
+        uart.dcd_on = (uint8_t)(msr & MSR_DCD);
         if (uart.dcd_on) return 1;
     }
     uart_tx_flush();

@@ -6,15 +6,15 @@
 #pragma once
 #include <stdint.h>
 #include "pc/far.h"
+#include "pc/uart_regs.h"
 
 constexpr uint16_t UART_RX_SIZE = 4096;    // receive ring; positions masked with FFFh
 constexpr uint16_t UART_TX_SIZE = 2048;    // transmit ring; positions masked with 7FFh
 
 // Interrupt enable values: receive data, line and modem status; and the same with the
 // transmit-holding-empty interrupt.
-constexpr uint8_t UART_IER_IDLE = 0x0D, UART_IER_SEND = 0x0F;
-// Modem control bits.
-constexpr uint8_t MCR_DTR = 0x01, MCR_RTS = 0x02, MCR_OUT2 = 0x08;
+constexpr uint8_t UART_IER_IDLE = IER_RX_DATA | IER_LINE_STATUS | IER_MODEM_STATUS,
+                  UART_IER_SEND = UART_IER_IDLE | IER_THRE;
 
 struct UartState {
     pc::FarPtr rx_buf, tx_buf;
@@ -31,8 +31,8 @@ struct UartState {
     uint8_t uart_installed;
     uint8_t irq_shared;              // interrupts the UART did not raise go to the previous handler
     uint8_t cts_flow;                // CTS/RTS hardware flow control
-    uint8_t cts_ok;                  // last CTS read: 10h clear to send, 0 not
-    uint8_t dcd_on;                  // last carrier detect read: 80h carrier, 0 none
+    uint8_t cts_ok;                  // last CTS read: MSR_CTS clear to send, 0 not
+    uint8_t dcd_on;                  // last carrier detect read: MSR_DCD carrier, 0 none
     uint8_t rts_dropped;             // RTS is off because the receive ring is nearly full
     uint8_t fifo_present;
     uint8_t uart_16550a;
@@ -62,7 +62,7 @@ int uart_install(uint16_t divisor, uint8_t format);
 void uart_remove();
 // 1 once the transmitter has sent its last byte (FIFO and shift register empty).
 int uart_tx_empty();
-// FIFO enable and type detection; trigger_bits are bits 6-7 of the FIFO control value.
+// FIFO enable and type detection; trigger_bits is the FIFO control's trigger level, FCR_TRIGGER_n.
 void uart_fifo_setup(uint8_t trigger_bits);
 void uart_fifo_off();
 void uart_dtr_on();
@@ -93,7 +93,7 @@ int16_t uart_tx_pending();
 // ---- line and flow --------------------------------------------------------------
 // Restarts sending when bytes wait and CTS allows.
 void uart_kick();
-// Reads the modem status; returns the carrier bit (80h or 0).
+// Reads the modem status; returns the carrier bit (MSR_DCD or 0).
 uint8_t uart_modem_status();
 // 1 while carrier is present; 0 once it has been gone for about 1.5 seconds.
 int uart_carrier();

@@ -2,7 +2,7 @@
 #include "doorlib/platform/timer/time_limit.h"
 #include "doorlib/platform/timer/countdown.h"
 #include "doorlib/core/state.h"
-#include "doorlib/board/pcbfiles/pcboard_sys.h"
+#include "doorlib/platform/timer/days.h"
 
 static int32_t seconds_left() { return ticks_to_secs(timer_remaining(TS_TIME_LEFT)); }
 

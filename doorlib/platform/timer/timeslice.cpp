@@ -8,6 +8,9 @@
 // and 2Fh calls (and the calls of saved vectors) stay at register level, while the
 // vectors themselves are read through DOS's service (pc/handlers.h).
 #include "doorlib/platform/timer/timeslice.h"
+#include "doorlib/platform/timer/countdown.h"
+#include "doorlib/platform/end/door_end.h"
+#include "doorlib/core/hooks.h"
 #include "doorlib/core/state.h"
 #include "pc/bios.h"
 #include "pc/dos.h"
@@ -147,5 +150,20 @@ void detect_multitasker()
     case MTASK_VERSION_HOST: release_body = release_version_host; break;
     case MTASK_WINDOWS: release_body = release_windows; break;
     default: release_body = release_none; break;
+    }
+}
+
+// The wait through the port's entry: without a port the wait only waits its ticks,
+// giving time slices away.
+void door_wait_ticks(int32_t ticks)
+{
+    if (door_hooks.port_wait_ticks) {
+        door_hooks.port_wait_ticks(ticks);
+        return;
+    }
+    timer_set(TS_SHORT, ticks);
+    while (timer_remaining(TS_SHORT) > 0) {
+        door_stop_check();
+        release_timeslice();
     }
 }

@@ -16,3 +16,8 @@ void release_timeslice();
 void detect_multitasker();
 // Releases as with no multitasker, as at program start (mt_type is the door's own).
 void timeslice_state_reset();
+
+// Waits `ticks` through the port's entry of the hooks record (the port layer sends while it
+// waits); without a port, only the ticks, giving time slices away. Ends the door when a
+// stop has been asked for.
+void door_wait_ticks(int32_t ticks);

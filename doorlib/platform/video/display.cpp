@@ -50,26 +50,30 @@ static bool by_ega_info()
 }
 
 // The initial video mode in bits 4 and 5 of the equipment word.
+enum { EQUIP_COLOUR_40 = 1, EQUIP_COLOUR_80 = 2, EQUIP_MONO = 3 };
+
 static void by_equipment()
 {
     Regs r{};
     pc::soft_int(0x11, &r);
     switch ((r.ax >> 4) & 3) {
-    case 1: case 2: machine_state.adapter_type = AT_CGA; machine_state.colour_display = 1; break;
-    case 3: machine_state.adapter_type = AT_MONO; machine_state.colour_display = 0; break;
+    case EQUIP_COLOUR_40: case EQUIP_COLOUR_80: machine_state.adapter_type = AT_CGA; machine_state.colour_display = 1; break;
+    case EQUIP_MONO: machine_state.adapter_type = AT_MONO; machine_state.colour_display = 0; break;
     default: machine_state.adapter_type = AT_NONE; machine_state.colour_display = 1; break;
     }
 }
 
 // Black-and-white and monochrome text modes on a colour-capable adapter.
+enum { MODE_BW40 = 0, MODE_BW80 = 2, MODE_MONO = 7 };
+
 static void check_mode()
 {
     Regs r{};
     r.ax = 0x0F00;
     pc::soft_int(0x10, &r);
     uint8_t mode = pc::reg_lo(r.ax);
-    if (mode == 0 || mode == 2 || mode == 7) machine_state.colour_display = 0;
-    if (mode == 7) machine_state.adapter_type = AT_MONO;
+    if (mode == MODE_BW40 || mode == MODE_BW80 || mode == MODE_MONO) machine_state.colour_display = 0;
+    if (mode == MODE_MONO) machine_state.adapter_type = AT_MONO;
 }
 
 static void probe_adapter()

@@ -2,7 +2,7 @@
 // door's output into text-mode video memory, the scrolling area and redirection.
 #include "doorlib/platform/video/video.h"
 #include "doorlib/platform/video/screen.h"
-#include "doorlib/console/output/console.h"
+#include "doorlib/platform/serial/remote.h"
 #include "doorlib/core/state.h"
 
 using pc::FarPtr;

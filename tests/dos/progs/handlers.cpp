@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include "doorlib/board/services/errhandler.h"
 #include "doorlib/core/state.h"
 #include "doorlib/platform/file/fileio.h"
 #include "doorlib/board/pcbfiles/break_handlers.h"
@@ -54,6 +55,7 @@ static void call_critical(uint8_t flags, uint8_t code)
 
 int main(int argc, char** argv)
 {
+    file_errors_install();
     if (argc == 4 && strcmp(argv[1], "child") == 0) return child(atoi(argv[2]), argv[3]);
 
     dos_1b = pc::dos_get_vector(0x1B);

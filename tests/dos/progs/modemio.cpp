@@ -8,22 +8,20 @@
 #include "pc/bios.h"
 #include "pc/far.h"
 #include "pc/hw.h"
+#include "pc/uart_regs.h"
 
 namespace {
 
-constexpr uint16_t LSR = 5, MSR = 6;
-constexpr uint8_t LSR_DATA = 0x01, LSR_THRE = 0x20, MSR_DCD = 0x80;
-
 uint16_t base;
 
-bool carrier() { return (pc::port_in(base + MSR) & MSR_DCD) != 0; }
+bool carrier() { return (pc::port_in(base + UART_MSR) & MSR_DCD) != 0; }
 
 void send_text(const char* text)
 {
     for (; *text; text++) {
         uint32_t start = pc::bios_ticks();
-        while (!(pc::port_in(base + LSR) & LSR_THRE) && pc::bios_ticks() - start < 36) {}
-        pc::port_out(base, (uint8_t)*text);
+        while (!(pc::port_in(base + UART_LSR) & LSR_THRE) && pc::bios_ticks() - start < 36) {}
+        pc::port_out(base + UART_THR, (uint8_t)*text);
     }
 }
 
@@ -43,8 +41,8 @@ int main()
     size_t n = 0;
     uint32_t start = pc::bios_ticks();
     while (pc::bios_ticks() - start < 182 && carrier()) {
-        if (!(pc::port_in(base + LSR) & LSR_DATA)) continue;
-        char c = (char)pc::port_in(base);
+        if (!(pc::port_in(base + UART_LSR) & LSR_DR)) continue;
+        char c = (char)pc::port_in(base + UART_RBR);
         if (c == '\r') break;
         if (c != '\n' && n < sizeof line - 1) line[n++] = c;
     }

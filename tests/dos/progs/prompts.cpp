@@ -3,6 +3,7 @@
 // directory and prints what it read and what the screen shows on the standard output.
 #include <stdio.h>
 #include <string.h>
+#include "doorlib/board/services/errhandler.h"
 #include "doorlib/core/state.h"
 #include "doorlib/platform/file/fileio.h"
 #include "doorlib/platform/file/lineread.h"
@@ -64,6 +65,7 @@ static void screen_row(int row)
 
 int main()
 {
+    file_errors_install();
     if (!write_file("LINES.TXT", "ABCDEF\r\nG\rH\n\r\nCD\x1A" "tail\r\n")) {
         printf("cannot write the files\n");
         return 1;

@@ -3,6 +3,7 @@
 #include <string.h>
 #include <string>
 #include "doorlib/platform/file/fileio.h"
+#include "doorlib/board/services/errhandler.h"
 
 static const char* text_of(uint16_t code)
 {

@@ -11,6 +11,7 @@
 #include "doorlib/board/runtime.h"
 #include "doorlib/core/state.h"
 #include "doorlib/platform/file/fileio.h"
+#include "doorlib/board/services/errhandler.h"
 #include "doorlib/platform/timer/countdown.h"
 #include "doorlib/platform/timer/timeslice.h"
 #include "pc/bios.h"

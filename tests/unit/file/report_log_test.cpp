@@ -1,7 +1,8 @@
 // The file error report with the board's texts and the caller log: each branch with its
 // exact log lines, what the caller sees, and the door end after too many open files.
 #include "tests/unit/prompts/prompts_fixture.h"
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/board/services/errhandler.h"
+#include "doorlib/platform/end/door_end.h"
 
 namespace {
 

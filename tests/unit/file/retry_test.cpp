@@ -1,5 +1,5 @@
 // tests/unit/file/retry_test.cpp: the retry protocol and the error handler's decisions.
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 #include "tests/unit/file/file_fixture.h"
 #include "doorlib/platform/timer/countdown.h"
 #include <functional>

@@ -1,6 +1,6 @@
 // tests/unit/input/key_local_test.cpp: the local side of the key wait loop: key codes,
 // the sysop keys, the queue of keys typed ahead, pause and abort.
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 #include "tests/unit/input/input_fixture.h"
 #include "doorlib/console/output/console.h"
 

@@ -2,6 +2,7 @@
 // colours, clear screen and the bell.
 #include "tests/unit/output/output_fixture.h"
 #include "doorlib/console/output/console.h"
+#include "doorlib/board/prompts/macro.h"
 #include "doorlib/platform/timer/countdown.h"
 #include "doorlib/platform/timer/delay.h"
 #include "pc/bios.h"

@@ -2,7 +2,7 @@
 #include "tests/unit/pcbfiles/board_fixture.h"
 #include "doorlib/board/runtime.h"
 #include "doorlib/board/pcbfiles/pcboard_dat.h"
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 #include <filesystem>
 
 using PcboardDat = BoardTest;

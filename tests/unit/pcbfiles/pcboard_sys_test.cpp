@@ -5,7 +5,7 @@
 #include "doorlib/board/pcbfiles/pcboard_sys.h"
 #include "doorlib/board/pcbfiles/users_sys.h"
 #include "doorlib/platform/serial/port.h"
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 #include "doorlib/board/services/memory.h"
 #include "doorlib/board/sysop/screen_stack.h"
 #include "doorlib/platform/timer/countdown.h"

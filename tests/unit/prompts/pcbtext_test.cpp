@@ -2,7 +2,7 @@
 // record, and the order of what prompt_show does.
 #include "tests/unit/prompts/prompts_fixture.h"
 #include "doorlib/board/prompts/text.h"
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 #include <regex>
 
 using PcbText = PromptsTest;
@@ -218,6 +218,37 @@ TEST_F(PcbText, BlankCoversTheTextAndOneMore)
     caller(false);
     prompt_blank(5);
     EXPECT_EQ(sent(), std::string(7, ' '));
+}
+
+// The runtime's default texts, as a board's PCBTEXT written with them holds them: each
+// record once, in order, inside the file the board needs, whole and with a colour code.
+TEST_F(PcbText, TheDefaultTextsReadBackWhole)
+{
+    ASSERT_GT(pcbtext_default_count, 0);
+    PcbTextWriter w;
+    w.set_runtime_texts();
+    EXPECT_EQ(w.count(), PcbTextWriter::MIN_RECORDS) << "no record beyond the file the board needs";
+    open_pcbtext(w);
+    copy_bounded(prompt_state.optext, "X.TXT", sizeof prompt_state.optext);
+    int last = 0;
+    for (int i = 0; i < pcbtext_default_count; i++) {
+        const PcbTextDefault& d = pcbtext_defaults[i];
+        EXPECT_GT(d.record, last) << "record " << d.record << " out of order or twice";
+        last = d.record;
+        EXPECT_NE(d.record, PROMPT_DOWNLOAD_PATH);
+        EXPECT_NE(d.record, PROMPT_UPLOAD_PATH);
+        EXPECT_TRUE(d.color >= '0' && d.color <= '7') << d.record;
+        std::string text = d.text;
+        EXPECT_LE(text.size(), 79u) << d.record;
+        EXPECT_NE(text, "") << d.record;
+        for (char& c : text) if (c == '~') c = ' ';
+        size_t macro = text.find("@OPTEXT@");
+        if (macro != std::string::npos) text.replace(macro, 8, "X.TXT");
+        PromptRec rec;
+        prompt_read(d.record, &rec);
+        EXPECT_EQ(rec.text, text) << d.record;
+        EXPECT_EQ(rec.color_attr != 0, d.color != '0') << d.record;
+    }
 }
 
 TEST(TextHelpers, ReplaceTrimPadJoin)

@@ -7,7 +7,7 @@
 #include "doorlib/console/input/key_remote.h"
 #include "doorlib/console/input/key_wait.h"
 #include "doorlib/board/services/caller_log.h"
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 #include "pc/process.h"
 #include <signal.h>
 #include <stdio.h>

@@ -2,7 +2,7 @@
 // UART's interrupt vector back and leaves the caller's line up.
 #include "tests/unit/serial/serial_fixture.h"
 #include "doorlib/core/hooks.h"
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 #include <stdio.h>
 #include <stdlib.h>
 

@@ -4,7 +4,7 @@
 #include "tests/unit/file/file_fixture.h"
 #include "doorlib/core/hooks.h"
 #include "doorlib/board/services/caller_log.h"
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 #include <stdio.h>
 
 namespace {

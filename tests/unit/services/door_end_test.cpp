@@ -3,7 +3,7 @@
 #include "doorlib/board/runtime.h"
 #include "doorlib/core/state.h"
 #include "doorlib/platform/file/fileio.h"
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 #include <stdio.h>
 #include <stdlib.h>
 

@@ -10,7 +10,7 @@
 #include "doorlib/platform/serial/port.h"
 #include "doorlib/platform/serial/uart.h"
 #include "doorlib/board/services/caller_log.h"
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 #include "doorlib/board/sysop/screen_stack.h"
 #include "doorlib/platform/timer/countdown.h"
 #include "pc/crt.h"

@@ -1,7 +1,7 @@
 // tests/unit/services/fatal_exit_test.cpp: the emergency end: screen, exit-time handlers, code 99.
 #include "tests/unit/output/output_fixture.h"
 #include "doorlib/board/runtime.h"
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 #include <stdio.h>
 #include <stdlib.h>
 

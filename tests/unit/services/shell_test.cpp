@@ -3,7 +3,7 @@
 // is given up and taken back around them (port, vectors, directory, screen, time).
 #include "tests/unit/prompts/prompts_fixture.h"
 #include "doorlib/board/pcbfiles/break_handlers.h"
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 #include "doorlib/board/services/memory.h"
 #include "doorlib/board/services/shell.h"
 #include "doorlib/board/sysop/screen_stack.h"

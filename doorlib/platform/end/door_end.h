@@ -1,4 +1,4 @@
-// doorlib/board/services/door_end.h: the ways out of a door program.
+// doorlib/platform/end/door_end.h: the ways out of a door program.
 #pragma once
 #include "pc/process.h"
 
@@ -22,7 +22,12 @@ void door_note_start();
 // DOS's Ctrl-Break checking as it was; then exit code 1 through the normal exit, so that
 // the program's exit-time routines run (GLEANER removes a target it was writing there).
 void door_end();
-// door_end with a reason: 2 logs the caller off (PCBSTUFF.KBD, hang-up).
+// door_exit's reasons. A forced end (time used up, keyboard inactivity, the sysop's
+// hang-up key, a lost carrier, a stop from outside) logs the caller off: PCBSTUFF.KBD and
+// a hang-up. Any other reason ends as door_end does.
+enum DoorExitReason { DOOR_EXIT_CLOSE = 0, DOOR_EXIT_LOGOFF = 2 };
+
+// door_end with a reason (a DoorExitReason).
 void door_exit(int reason);
 
 // Notes why the door is about to end (the first note counts). When nobody sees the local

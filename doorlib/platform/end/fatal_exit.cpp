@@ -1,9 +1,9 @@
-// doorlib/board/services/fatal_exit.cpp: the emergency end of a door that cannot run at all.
+// doorlib/platform/end/fatal_exit.cpp: the emergency end of a door that cannot run at all.
 //
 // The message is the sysop's only clue, so when nobody sees the local screen (a door
 // started by a board without a console, or before the screen is set up) it goes to the
 // error stream as well, where the board's log keeps it.
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 #include "doorlib/core/state.h"
 #include "doorlib/core/hooks.h"
 #include "doorlib/platform/video/screen.h"

@@ -1,13 +1,13 @@
-// doorlib/board/sysop/sysop_key.cpp: the sysop's function keys on the local keyboard.
+// doorlib/console/input/sysop_key.cpp: the sysop's function keys on the local keyboard.
 //
 // The actions of subsystems that door open sets up (shell, chat, display blanking,
 // status lines, the sysop flags in PCBOARD.SYS) go through door_hooks: before door open
 // those keys do nothing. The hang-up keys always end the program through the door end.
 #include "doorlib/console/input/key_wait.h"
 #include "doorlib/core/hooks.h"
+#include "doorlib/core/pcbtext_records.h"
 #include "doorlib/console/output/console.h"
-#include "doorlib/board/prompts/pcbtext.h"
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 
 enum {
     SK_NONE = 0, SK_HANGUP = 2, SK_SHELL = 5, SK_HANGUP_F8 = 8, SK_DISPLAY = 9, SK_CHAT = 10,
@@ -26,14 +26,11 @@ static const uint8_t sysop_key_table[SYSOP_KEY_LAST - SYSOP_KEY_FIRST + 1] = {
 };
 static_assert(sizeof sysop_key_table == 49, "one action per scan code 23h to 53h");
 
-// PCBTEXT record of the sysop's hang-up.
-constexpr int PROMPT_SYSOP_HANGUP = 59;
-
 void sysop_hangup()
 {
     door_prompt_show(PROMPT_SYSOP_HANGUP, PF_NL_BEFORE | PF_NL_AFTER);
     door_end_reason("the sysop hung up");
-    door_exit(2);
+    door_exit(DOOR_EXIT_LOGOFF);
 }
 
 int16_t sysop_key(int16_t key)

@@ -1,15 +1,12 @@
-// doorlib/board/services/door_end.cpp: the ways out of a door program.
+// doorlib/platform/end/door_end.cpp: the ways out of a door program.
 //
 // Once door_ending is set the end is one-way: a carrier check inside the port close or
 // the error handler of a file closed during the end calls door_end again, which then
 // returns at once and the first end runs to completion.
-#include "doorlib/board/services/door_end.h"
+#include "doorlib/platform/end/door_end.h"
 #include "doorlib/core/state.h"
 #include "doorlib/platform/file/fileio.h"
 #include "doorlib/core/hooks.h"
-#include "doorlib/board/pcbfiles/break_handlers.h"
-#include "doorlib/board/services/caller_log.h"
-#include "doorlib/board/services/memory.h"
 #include "pc/dos.h"
 #include "pc/handlers.h"
 #include "pc/hw.h"
@@ -88,18 +85,18 @@ void door_end()
     console_state.kbd_timeout_on = 0;
     console_state.time_limit_on = 0;
     if (door_hooks.port_close) door_hooks.port_close(session_state.logoff_exit);
-    caller_log_close();
+    if (door_hooks.caller_log_close) door_hooks.caller_log_close();
     if (door_hooks.pcbtext_close) door_hooks.pcbtext_close();
-    mem_free_all();
+    if (door_hooks.memory_release) door_hooks.memory_release();
     file_free_buffers();
     pc::dos_set_break(session_state.saved_break);
-    break_restore();
+    if (door_hooks.breaks_restore) door_hooks.breaks_restore();
     pc::exit_quick(0);
 }
 
 void door_exit(int reason)
 {
-    session_state.logoff_exit = reason == 2 ? 1 : 0;
+    session_state.logoff_exit = reason == DOOR_EXIT_LOGOFF ? 1 : 0;
     door_end();
 }
 
@@ -108,5 +105,5 @@ void door_stop()
     if (session_state.door_ending) return;
     door_end_reason("stopped by a signal");
     if (port_state.mode == PORT_REMOTE && port_state.port_is_open && door_hooks.remote_abort) door_hooks.remote_abort();
-    door_exit(2);
+    door_exit(DOOR_EXIT_LOGOFF);
 }
