@@ -38,7 +38,6 @@ void door_ready()
 {
     pc::host::machine_reset();
     runtime_reset();
-    video_state_reset();
     machine_state.video_ptr = pc::far_make(0xB800, 0);
     machine_state.screen_rows = 25;
     video_set_rows(25);
@@ -125,7 +124,6 @@ int run(const char* title, const Line* lines, size_t kinds, size_t bytes)
     double best_display = 1e9, best_video = 1e9, best_pieces = 1e9;
     for (int i = 0; i < rounds; i++) {
         door_ready();
-        prompt_state_reset();
         double t = wall_seconds();
         if (show_file() != DISPLAY_DONE) {
             fprintf(stderr, "the display did not run to the end\n");

@@ -36,6 +36,7 @@
 #include "pc/host/serial.h"
 #include "tests/unit/output/ansi_script.h"
 #include "bench/bench_clock.h"
+#include "tests/support/remote_caller.h"
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #else
@@ -121,18 +122,13 @@ int main(int argc, char** argv)
     pc::host::clock_set_real();
     pc::host::machine_reset();
     runtime_reset();
-    uart_state_reset();
     calibrate_delay();
     detect_multitasker();
     pid_t caller;
     int s = answer(&caller, utf8 ? -1 : (long)text.size());
     if (s < 0) { perror("listen"); return 1; }
     pc::host::uart_attach_fd(1, s, false, utf8);
-    port_state.mode = 2;
-    port_state.com_port = 1;
-    port_state.port_rate = port_state.connect_rate = 115200;
-    port_state.data_bits = 8;
-    port_open();
+    remote_caller_open(115200, 115200);
 
     // The caller's path.
     CALLGRIND_ZERO_STATS;
@@ -150,7 +146,6 @@ int main(int argc, char** argv)
     // The local screen's path, the same pieces, with the interpreter alone: its bells
     // would go to the caller too.
     port_state.mode = 0;
-    video_state_reset();
     machine_state.video_ptr = pc::far_make(0xB800, 0);
     video_set_rows(25);
     w = wall_seconds();

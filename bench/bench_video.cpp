@@ -27,7 +27,6 @@ void screen_ready()
 {
     pc::host::machine_reset();
     runtime_reset();
-    video_state_reset();
     machine_state.video_ptr = pc::far_make(0xB800, 0);
     video_set_rows(25);
 }
@@ -141,7 +140,7 @@ int main(int argc, char** argv)
     detect_multitasker();
     bench_idle("no multitasker:", idle_seconds);
     pc::host::set_version(5, 0);
-    runtime_reset();
+    runtime_reset();   // the second detection from a fresh runtime, as a program start
     detect_multitasker();
     bench_idle("DOS 5 release (2Fh):", idle_seconds);
     return 0;

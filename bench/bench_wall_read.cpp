@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 #include "bench/bench_clock.h"
+#include "doorlib/board/runtime.h"
 #include "doorlib/platform/file/fileio.h"
 #include "examples/oneliner/wall.h"
 #include "pc/host/host.h"
@@ -65,7 +66,7 @@ int main(int argc, char** argv)
     pc::host::reset_empty();
     pc::host::set_drive('C', dir.c_str());
     pc::host::set_current('C', "\\");
-    file_state_reset();
+    runtime_reset();
     printf("wall: %ld MB, %ld lines\n", megabytes, lines);
     static WallLines wall;
     struct { const char* name; void (*reader)(const char*, WallLines*); } readers[] = {

@@ -68,13 +68,13 @@ static void caller_adds_a_line()
     text_input(answer, "Add a line of your own to the wall (Y/N)", COLOR_ASK, 1,
                EF_UPPER | EF_FIELD | EF_NL_AFTER, HELP_NONE, set_yes_no);
     if (answer[0] != 'Y') {
-        caller_log_write("Read the wall", 1);
+        caller_log_write("Read the wall", LOG_INDENTED);
         return;
     }
     char text[WALL_TEXT_MAX + 1] = "";
     text_input(text, "Your line", COLOR_ASK, WALL_TEXT_MAX, EF_SPACES | EF_FIELD | EF_NL_AFTER | EF_HIGH, HELP_NONE, set_printable);
     if (is_blank(text)) {
-        caller_log_write("Read the wall", 1);
+        caller_log_write("Read the wall", LOG_INDENTED);
         return;
     }
     char path[DOS_PATH_MAX];
@@ -83,11 +83,11 @@ static void caller_adds_a_line()
     date_today(date);
     if (wall_append(path, date, caller_state.display_name, text) == -1) {
         print_colored_line("The wall could not take your line just now; please try again later.", COLOR_TEXT);
-        caller_log_write("Could not add a line to the wall", 1);
+        caller_log_write("Could not add a line to the wall", LOG_INDENTED);
         return;
     }
     print_colored_line("Your line is on the wall. Thank you!", COLOR_TEXT);
-    caller_log_write("Added a line to the wall", 1);
+    caller_log_write("Added a line to the wall", LOG_INDENTED);
 }
 
 int main(int argc, char** argv)
@@ -109,7 +109,7 @@ int main(int argc, char** argv)
         door_close(0);
         return 0;
     }
-    caller_log_write("Opened the wall of one-liners", 1);
+    caller_log_write("Opened the wall of one-liners", LOG_INDENTED);
     char screen[DOS_PATH_MAX];
     wall_path(screen, sizeof screen, WALL_SCREEN);
     display_file(screen, DF_ALL);

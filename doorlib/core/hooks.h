@@ -83,3 +83,6 @@ void hooks_state_reset();
 // door_prompt_show, as an empty one still prints a prompt's line ends; the wait through
 // the port's entry is door_wait_ticks of the timers.)
 void door_log_write(const char* text, int style);
+
+// How a line stands in the caller log: as it is, or indented under the line before.
+enum LogStyle { LOG_PLAIN = 0, LOG_INDENTED = 1 };

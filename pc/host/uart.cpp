@@ -454,7 +454,12 @@ void uart_out(uint16_t port, uint8_t v)
         break;
     case UART_FCR:
         if (!has_fifo(u)) break;
-        if ((v & FCR_ENABLE) != u.fifo_on) { u.rx_n = 0; u.tx_n = 0; }
+        // Turning the FIFOs on or off empties both; a transmitter left empty asks for bytes.
+        if ((v & FCR_ENABLE) != u.fifo_on) {
+            if (u.tx_n) u.thre_pending = true;
+            u.rx_n = 0;
+            u.tx_n = 0;
+        }
         u.fifo_on = v & FCR_ENABLE;
         if (!u.fifo_on) break;
         if (v & FCR_CLEAR_RX) u.rx_n = 0;

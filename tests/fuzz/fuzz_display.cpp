@@ -43,7 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pc::host::set_current('C', "\\");
     fresh_machine();
     runtime_reset();
-    video_state_reset();
     machine_state.video_ptr = pc::far_make(0xB800, 0);
     machine_state.screen_rows = 25;
     video_set_rows(25);
@@ -51,7 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     port_state.mode = 1;
     console_state.page_length = 250;
     caller_state.security_level = 10;
-    prompt_state_reset();
     size_t heap = pc::host::heap_in_use();
     int r = display_file("A", DF_ALL);
     if (r != DISPLAY_DONE && r != DISPLAY_ABORTED) abort();

@@ -25,6 +25,7 @@
 #include "pc/host/serial.h"
 #include "tests/unit/input/caller_screen.h"
 #include "fresh_machine.h"
+#include "tests/support/remote_caller.h"
 
 static const uint8_t* const sets[] = {set_printable, set_yes_no, set_more, set_digits, set_letters};
 
@@ -33,9 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 5) return 0;
     fresh_machine();
     runtime_reset();
-    door_hooks = {};
-    uart_state_reset();
-    video_state_reset();
     machine_state.video_ptr = pc::far_make(0xB800, 0);
     machine_state.screen_rows = 25;
     video_set_rows(25);
@@ -48,11 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* valid = sets[(data[3] >> 2) % 5];
     // The caller on COM1, the test peer taking what is sent.
     pc::host::peer_attach(1);
-    port_state.mode = 2;
-    port_state.com_port = 1;
-    port_state.port_rate = port_state.connect_rate = 38400;
-    port_state.data_bits = 8;
-    port_open();
+    remote_caller_open();
     console_state.display_on = 1;
     console_state.ansi_ok = console_state.graphics = data[4] & 1;
     board_state.cfg_high_chars = (data[4] >> 1) & 1;
@@ -78,7 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     keys.push_back(13);
-    key_queue_clear();
     for (size_t i = keys.size(); i-- > 0;) key_unget(keys[i]);
 
     int r = edit_field(out.data(), len, flags, help, valid);

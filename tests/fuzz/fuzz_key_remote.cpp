@@ -25,6 +25,7 @@
 #include "pc/host/machine.h"
 #include "pc/host/serial.h"
 #include "fresh_machine.h"
+#include "tests/support/remote_caller.h"
 
 struct Chunk {
     uint32_t tick;
@@ -62,18 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pc::host::interrupt_source_add(deliver);
     chunks.clear();
     runtime_reset();
-    door_hooks = {};
-    uart_state_reset();
-    video_state_reset();
     machine_state.video_ptr = pc::far_make(0xB800, 0);
     machine_state.screen_rows = 25;
     video_set_rows(25);
     pc::host::peer_attach(1);
-    port_state.mode = 2;
-    port_state.com_port = 1;
-    port_state.port_rate = port_state.connect_rate = 38400;
-    port_state.data_bits = 8;
-    port_open();
+    remote_caller_open();
     console_state.display_on = 1;
     console_state.abort_allowed = 1;
     console_state.stay_on_carrier_loss = 1;

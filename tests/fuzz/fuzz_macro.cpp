@@ -39,7 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto start = [&] {
         fresh_machine();
         runtime_reset();
-        video_state_reset();
         machine_state.video_ptr = pc::far_make(0xB800, 0);
         machine_state.screen_rows = 25;
         video_set_rows(25);

@@ -45,11 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pc::host::set_current('C', "\\");
     pc::host::clock_set_virtual(1000);
     runtime_reset();
-    video_state_reset();
     machine_state.video_ptr = pc::far_make(0xB800, 0);
     video_set_rows(25);
-    mem_init();
-    screen_stack_state_reset();
     strcpy(board_state.pcboard_dat_path, "PCBOARD.DAT");
     port_state.com_port = data[0] & 1;
     caller_state.conf_bytes = 5;

@@ -118,7 +118,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pc::host::set_current('C', "\\");
     pc::host::clock_set_virtual(1000);
     runtime_reset();
-    video_state_reset();
     machine_state.video_ptr = pc::far_make(0xB800, 0);
     machine_state.screen_rows = 25;
     video_set_rows(25);
@@ -128,8 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     caller_state.security_level = 10;
     console_state.graphics = choice >> 4 & 1;
     copy_bounded(board_state.pcbtext_dir, (choice & 0x20) ? "C:\\" : "", sizeof board_state.pcbtext_dir);
-    copy_bounded(prompt_state.optext, optext.c_str(), sizeof prompt_state.optext);
-    prompt_state_reset();
+    optext_set(optext.c_str());
+    // What @OPTEXT@ stands for is the input's own text (cut to fit), not what a reset left.
+    if (std::string(optext.c_str()).substr(0, sizeof prompt_state.optext - 1) != prompt_state.optext) abort();
 
     bool fit = !missing && holds_version(file) && file.size() >= (size_t)PCBTEXT_RECORD * PCBTEXT_MIN_RECORDS;
     if (!fit) {

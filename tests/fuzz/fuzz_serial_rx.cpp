@@ -18,6 +18,7 @@
 #include "pc/host/machine.h"
 #include "pc/host/serial.h"
 #include "fresh_machine.h"
+#include "tests/support/remote_caller.h"
 
 static void check_rings()
 {
@@ -34,16 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pc::host::reset_empty();
     fresh_machine();
     runtime_reset();
-    uart_state_reset();
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return 0;
     pc::host::uart_attach_fd(1, sv[0], data[0] & 1, (data[0] >> 2) & 1);
-    port_state.mode = 2;
-    port_state.com_port = 1;
-    port_state.port_rate = port_state.connect_rate = 38400;
     board_state.cfg_no_cts_rts = (data[0] >> 1) & 1;       // with and without flow control
     console_state.stay_on_carrier_loss = 1;
-    port_open();
+    remote_caller_open();
     uint8_t read_size = (uint8_t)(data[1] | 1);
     data += 2;
     size -= 2;

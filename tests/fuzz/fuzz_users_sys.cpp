@@ -31,7 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pc::host::set_current('C', "\\");
     pc::host::clock_set_virtual(1000);
     runtime_reset();
-    mem_init();
     std::string bytes((const char*)data, size);
     FILE* f = fopen((root + "/USERS.SYS").c_str(), "wb");
     fwrite(bytes.data(), 1, bytes.size(), f);

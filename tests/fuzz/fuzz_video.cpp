@@ -50,7 +50,6 @@ Outcome run(const uint8_t* data, size_t size, bool snow)
     pc::host::machine_reset();
     pc::host::clock_set_virtual(1000);
     runtime_reset();
-    video_state_reset();
     machine_state.video_ptr = pc::far_make(0xB800, 0);
     machine_state.screen_rows = 25;
     machine_state.snow_check = snow;

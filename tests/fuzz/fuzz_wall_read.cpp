@@ -76,7 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pc::host::set_drive('C', root.c_str());
     pc::host::set_current('C', "\\");
     pc::host::clock_set_virtual(1000);
-    file_state_reset();
     runtime_reset();
     static WallLines got, expected;
     put(wall_bytes);

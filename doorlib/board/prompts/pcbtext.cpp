@@ -148,8 +148,8 @@ void prompt_show(int n, uint16_t flags)
     if (flags & PF_NL_AFTER) new_line();
     if (flags & PF_NL_AFTER2) new_line();
     text_replace_first(rec.text, "@OPTEXT@", prompt_state.optext, sizeof rec.text);
-    if (flags & PF_LOG_INDENT) caller_log_write(rec.text, 1);
-    else if (flags & PF_LOG) caller_log_write(rec.text, 0);
+    if (flags & PF_LOG_INDENT) caller_log_write(rec.text, LOG_INDENTED);
+    else if (flags & PF_LOG) caller_log_write(rec.text, LOG_PLAIN);
 }
 
 void prompt_blank(int n)

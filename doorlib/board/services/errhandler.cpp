@@ -89,7 +89,7 @@ void file_error_report(const char* name, const char* operation, uint8_t wait_fir
         } else {
             PromptRec rec;
             door_prompt_read(PROMPT_FILE_MISSING, &rec);
-            door_log_write(rec.text, 1);
+            door_log_write(rec.text, LOG_INDENTED);
         }
         files.error_report_busy = 0;
         return;
@@ -99,7 +99,7 @@ void file_error_report(const char* name, const char* operation, uint8_t wait_fir
         files.error_report_busy = 1;
         file_error_line(line, sizeof line, name, operation);
         door_prompt_show(PROMPT_DISK_FULL, PF_NL_BEFORE | PF_NL_AFTER | PF_LOG_INDENT);
-        door_log_write(line, 1);
+        door_log_write(line, LOG_INDENTED);
         files.error_report_busy = 0;
         return;
     }
@@ -110,12 +110,12 @@ void file_error_report(const char* name, const char* operation, uint8_t wait_fir
             new_line();
             print_line(line);
         }
-        door_log_write(line, 1);
+        door_log_write(line, LOG_INDENTED);
         files.error_report_busy = 0;
     }
     if (code == pc::DE_TOO_MANY_OPEN) {
         snprintf(line, sizeof line, "MaxHandle = %d", files.last_handle);
-        door_log_write(line, 1);
+        door_log_write(line, LOG_INDENTED);
         door_end_reason("no file handle left (too many open files)");
         door_end();
     }

@@ -36,7 +36,7 @@ void* mem_alloc(uint16_t size)
         }
     }
     pc::near_free(block);
-    caller_log_write("INCREASE BMALLOC", 1);
+    caller_log_write("INCREASE BMALLOC", LOG_INDENTED);
     return nullptr;
 }
 

@@ -160,6 +160,6 @@ void door_prompt_show(int n, uint16_t flags)
     if (flags & PF_NL_BEFORE) new_line();
     if (flags & PF_NL_AFTER) new_line();
     if (flags & PF_NL_AFTER2) new_line();
-    if (flags & PF_LOG_INDENT) door_log_write("", 1);
-    else if (flags & PF_LOG) door_log_write("", 0);
+    if (flags & PF_LOG_INDENT) door_log_write("", LOG_INDENTED);
+    else if (flags & PF_LOG) door_log_write("", LOG_PLAIN);
 }

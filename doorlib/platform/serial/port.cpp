@@ -140,7 +140,7 @@ void port_wait_room(uint16_t n)
                 // end: the caller is as gone as without carrier, instead of being sent to
                 // until the time limit, a minute and a flushed ring at a time.
                 uart_tx_flush();
-                door_log_write("FLOW TIMEOUT", 1);
+                door_log_write("FLOW TIMEOUT", LOG_INDENTED);
                 door_end_reason("flow timeout: the caller's line took nothing for a minute");
                 gone = true;
             }

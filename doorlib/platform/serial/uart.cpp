@@ -208,7 +208,8 @@ void uart_fifo_setup(uint8_t trigger_bits)
     out(uart.reg_iir, FCR_OFF);
     if (!uart.fifo_disable_opt) {
         io_delay();
-        out(uart.reg_iir, (uint8_t)(trigger_bits | FCR_ENABLE | FCR_CLEAR_RX | FCR_CLEAR_TX));
+        uart.fifo_control = (uint8_t)(trigger_bits | FCR_ENABLE);
+        out(uart.reg_iir, (uint8_t)(uart.fifo_control | FCR_CLEAR_RX | FCR_CLEAR_TX));
         if (uart.fifo_force_opt) {
             uart.fifo_present = 1;
             uart.uart_16550a = 1;
@@ -421,8 +422,11 @@ void uart_rx_flush()
     pc::int_disable();
     uart.rx_head = uart.rx_tail = 0;
     uart.rx_count = 0;
+    // The value set up, never one read back: the identification register shares the port,
+    // and its bits would set another trigger level or, with an interrupt pending, turn the
+    // FIFO off under the burst transmit routine.
     if (uart.fifo_present)
-        out(uart.reg_iir, (uint8_t)(in(uart.reg_iir) | FCR_CLEAR_RX | FCR_CLEAR_TX));
+        out(uart.reg_iir, (uint8_t)(uart.fifo_control | FCR_CLEAR_RX | FCR_CLEAR_TX));
     pc::int_enable();
 }
 

@@ -33,6 +33,7 @@ struct UartState {
     uint8_t dcd_on;                  // last carrier detect read: MSR_DCD carrier, 0 none
     uint8_t rts_dropped;             // RTS is off because the receive ring is nearly full
     uint8_t fifo_present;
+    uint8_t fifo_control;            // the FIFO control value set up: FCR_ENABLE and the trigger level
     uint8_t uart_16550a;
     uint8_t uart_8250;               // no scratch register
     uint16_t overrun_errors, parity_errors, framing_errors;

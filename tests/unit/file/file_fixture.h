@@ -1,4 +1,5 @@
-// tests/unit/file/file_fixture.h: a virtual DOS with drive C: on a fresh host directory.
+// tests/unit/file/file_fixture.h: a virtual DOS with drive C: on a fresh host directory, on
+// a fresh machine and virtual time.
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -17,6 +18,7 @@
 #include "pc/crt.h"
 #include "pc/dos.h"
 #include "pc/host/host.h"
+#include "pc/host/machine.h"
 
 class FileLayerTest : public ::testing::Test {
 protected:
@@ -30,10 +32,8 @@ protected:
         pc::host::reset_empty();
         pc::host::set_drive('C', root.c_str());
         pc::host::set_current('C', "\\");
+        pc::host::machine_reset();
         pc::host::clock_set_virtual(1000);
-        file_state_reset();
-        timer_state_reset();
-        timeslice_state_reset();
         runtime_reset();
     }
 

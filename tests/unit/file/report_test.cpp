@@ -13,8 +13,6 @@ protected:
     void SetUp() override
     {
         FileLayerTest::SetUp();
-        pc::host::machine_reset();
-        video_state_reset();
         machine_state.video_ptr = pc::far_make(0xB800, 0);
         machine_state.screen_rows = 25;
         video_set_rows(25);

@@ -18,8 +18,6 @@ protected:
         PcbTextWriter w;
         w.set_runtime_texts();
         open_pcbtext(w);
-        mem_init();
-        screen_stack_state_reset();
         caller(true);
         input_hooks_install();
         door_hooks.sysop_chat = sysop_chat_key;

@@ -278,12 +278,8 @@ TEST(FieldFrame, IsCutAtItsWidestAndMasked)
     pc::host::machine_reset();
     pc::host::clock_set_virtual(1000);
     runtime_reset();
-    uart_state_reset();
     pc::host::peer_attach(1);
-    port_state.mode = 2;
-    port_state.com_port = 1;
-    port_state.port_rate = port_state.connect_rate = 38400;
-    port_open();
+    remote_caller_open();
     console_state.display_on = 1;
     auto taken = [] {
         char buf[512];

@@ -21,11 +21,13 @@ struct AdapterCase {
 };
 static void PrintTo(const AdapterCase& c, std::ostream* os) { *os << c.name; }
 
-class Detect : public OutputTest, public ::testing::WithParamInterface<AdapterCase> {
+// Detection starts from the machine as a program finds it: no video pointer, no rows.
+class Detect : public ::testing::TestWithParam<AdapterCase> {
 protected:
     void SetUp() override
     {
-        OutputTest::SetUp();
+        pc::host::machine_reset();
+        pc::host::clock_set_virtual(1000);
         runtime_reset();
     }
 };

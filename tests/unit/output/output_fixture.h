@@ -20,6 +20,7 @@
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
 #include "pc/host/serial.h"
+#include "tests/support/remote_caller.h"
 
 class OutputTest : public ::testing::Test {
 protected:
@@ -28,15 +29,10 @@ protected:
         pc::host::machine_reset();
         pc::host::clock_set_virtual(1000);
         runtime_reset();
-        uart_state_reset();
         // As door open installs them.
         door_hooks.prompt_input = prompt_input;
         door_hooks.more_prompt = more_prompt;
         door_hooks.abort_line_clear = abort_line_clear;
-        video_state_reset();
-        token_state_reset();
-        timer_state_reset();
-        timeslice_state_reset();
         machine_state.video_ptr = pc::far_make(0xB800, 0);
         machine_state.screen_rows = 25;
         video_set_rows(25);
@@ -71,11 +67,7 @@ protected:
     static void open_port_remote()
     {
         pc::host::peer_attach(1);
-        port_state.mode = 2;
-        port_state.com_port = 1;
-        port_state.port_rate = port_state.connect_rate = 38400;
-        port_state.data_bits = 8;
-        port_open();
+        remote_caller_open();
     }
 
     // The same with the door's output enabled.

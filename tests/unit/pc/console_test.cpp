@@ -40,7 +40,6 @@ double now_s()
     console_start_from_env();
     if (!console_active() || !pc::screen_seen()) _exit(3);
     runtime_reset();
-    video_state_reset();
     machine_state.video_ptr = pc::far_make(0xB800, 0);
     video_set_rows(25);
     video_write(screen);

@@ -14,8 +14,6 @@ protected:
     void SetUp() override
     {
         FileLayerTest::SetUp();
-        pc::host::machine_reset();
-        break_state_reset();
         dos1b = pc::dos_get_vector(0x1B);
         dos23 = pc::dos_get_vector(0x23);
         dos24 = pc::dos_get_vector(0x24);

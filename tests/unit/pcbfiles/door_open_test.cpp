@@ -25,9 +25,6 @@ protected:
     void SetUp() override
     {
         BoardTest::SetUp();
-        uart_state_reset();
-        screen_stack_state_reset();
-        door_hooks = {};
         PcbTextWriter text;
         text.set_runtime_texts();
         ASSERT_TRUE(text.write(root + "/PCBTEXT"));

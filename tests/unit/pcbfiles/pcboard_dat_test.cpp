@@ -63,7 +63,7 @@ TEST_F(PcboardDat, FlagsAreTrueOnlyForMinusOne)
         board::DatConfig c;
         c.lines = {{90, v}};
         put_dat(c);
-        runtime_reset();
+        runtime_reset();   // each value read into a fresh runtime
         find_and_read();
         EXPECT_EQ(board_state.network, std::string(v).find("-1") != std::string::npos) << "[" << v << "]";
     }
@@ -80,7 +80,7 @@ TEST_F(PcboardDat, StandardPortsHaveFixedSettings)
         board::DatConfig c;
         c.lines = {{52, k.line}, {158, "7"}, {159, "0x2A0"}};
         put_dat(c);
-        runtime_reset();
+        runtime_reset();   // each port read into a fresh runtime
         find_and_read();
         EXPECT_STREQ(board_state.comm_port_name, k.name);
         EXPECT_EQ(board_state.cfg_irq, k.irq) << k.line;
@@ -137,7 +137,7 @@ TEST_F(PcboardDat, NumbersOutOfTheirRangeEndTheDoor)
         board::DatConfig c;
         c.lines = {{52, "COM3"}, {k.line, k.text}};
         put_dat(c);
-        runtime_reset();
+        runtime_reset();   // each line read into a fresh runtime
         machine_state.video_ptr = pc::far_make(0xB800, 0);
         find_and_read();
         EXPECT_EQ(field_of(k.line), k.value) << k.line << " [" << k.text << "]";
@@ -238,7 +238,7 @@ TEST(PcboardDatText, NmtInThePcbVariable)
     runtime_reset();
     check_nmt("/X /NMT");
     EXPECT_EQ(machine_state.mt_skip_doubledos, 1);
-    runtime_reset();
+    runtime_reset();   // the second variable into a fresh runtime
     check_nmt("/nmt");
     EXPECT_EQ(machine_state.mt_skip_doubledos, 0);
 }

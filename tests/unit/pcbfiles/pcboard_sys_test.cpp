@@ -17,8 +17,6 @@ protected:
     void SetUp() override
     {
         BoardTest::SetUp();
-        mem_init();
-        screen_stack_state_reset();
         strcpy(board_state.pcboard_dat_path, "PCBOARD.DAT");
         port_state.com_port = 1;
         caller_state.conf_bytes = 5;
@@ -105,11 +103,10 @@ TEST_F(PcboardSys, WithoutACallerOnlyTheSwitchesAreTaken)
         memcpy(r.alarm, "-1", 2);
         r.sysop_flag = 'Q';
         put_sys(r);
-        runtime_reset();
+        runtime_reset();   // each record read into a fresh runtime
         strcpy(board_state.pcboard_dat_path, "PCBOARD.DAT");
         machine_state.video_ptr = pc::far_make(0xB800, 0);
         caller_state.conf_bytes = 5;
-        screen_stack_state_reset();
         pcbsys_read();
         EXPECT_EQ(port_state.mode, 0);
         EXPECT_EQ(console_state.alarm_on, 1);

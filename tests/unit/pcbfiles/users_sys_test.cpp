@@ -10,7 +10,6 @@ protected:
     void SetUp() override
     {
         BoardTest::SetUp();
-        mem_init();
         console_state.display_on = 1;
         console_state.page_length = 23;
         strcpy(board_state.sysop_name, "ALBERT SYSOP");
@@ -155,6 +154,7 @@ TEST_F(UsersSys, FailuresSayWhyAndLeaveNothingHeld)
 {
     auto expect_failure = [&](uint16_t flags, const char* line1, const char* line2) {
         size_t heap = pc::host::heap_in_use();
+        // A fresh screen and driver for each failure, whose lines are read from row 0.
         pc::host::video_config(pc::host::VA_VGA, false, 25);
         video_state_reset();
         video_set_rows(25);
@@ -209,6 +209,7 @@ TEST_F(UsersSys, RecordSizesTheReaderCannotUse)
         {0, false}, {10, false}, {217, false}, {218, true}, {largest, true}, {largest + 1, false}, {65535, false}};
     for (auto& k : cases) {
         put("USERS.SYS", with_size(k.size));
+        // A fresh screen and driver for each failure, whose lines are read from row 0.
         pc::host::video_config(pc::host::VA_VGA, false, 25);
         video_state_reset();
         video_set_rows(25);

@@ -22,15 +22,13 @@ protected:
 
     void SetUp() override
     {
-        InputTest::SetUp();
         char tmpl[] = "/tmp/prompts.XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         root = tmpl;
         pc::host::reset_empty();
         pc::host::set_drive('C', root.c_str());
         pc::host::set_current('C', "\\");
-        err_info = {};
-        prompt_state_reset();
+        InputTest::SetUp();
     }
 
     void TearDown() override

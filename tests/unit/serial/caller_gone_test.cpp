@@ -57,7 +57,6 @@ protected:
         root = tmpl;
         pc::host::set_drive('C', root.c_str());
         pc::host::set_current('C', "\\");
-        door_hooks = {};
         input_hooks_install();
         door_hooks.pcbsys_write = [] { fprintf(stderr, "pcbsys;"); };
         door_hooks.port_close = traced_close;

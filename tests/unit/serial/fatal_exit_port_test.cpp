@@ -25,7 +25,6 @@ TEST_F(FatalExitPort, TheVectorIsGivenBackAndTheLineStaysUp)
     vector_before_door = pc::dos_get_vector(0x0C);            // IRQ 4, COM1
     EXPECT_EXIT(
         {
-            door_hooks = {};
             door_hooks.uart_remove = uart_remove;
             open_port();
             atexit(report_vector);

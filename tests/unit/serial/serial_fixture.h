@@ -18,6 +18,7 @@
 #include "pc/hw.h"
 #include "pc/handlers.h"
 #include "pc/irq.h"
+#include "tests/support/remote_caller.h"
 
 class SerialTest : public ::testing::Test {
 protected:
@@ -29,8 +30,6 @@ protected:
         pc::host::machine_reset();
         pc::host::clock_set_virtual(1000);
         runtime_reset();
-        timeslice_state_reset();
-        uart_state_reset();
         calibrate_delay();
         pc::host::peer_attach(1);
     }
@@ -56,12 +55,7 @@ protected:
     // A remote caller on COM1 through the port layer.
     static void open_port(int32_t port_rate = 38400, int32_t connect_rate = 38400)
     {
-        port_state.mode = 2;
-        port_state.com_port = 1;
-        port_state.port_rate = port_rate;
-        port_state.connect_rate = connect_rate;
-        port_state.data_bits = 8;
-        port_open();
+        remote_caller_open(port_rate, connect_rate);
         ASSERT_EQ(port_state.port_is_open, 1);
     }
 

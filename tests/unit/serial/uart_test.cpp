@@ -136,6 +136,7 @@ TEST_F(SerialTest, SharedIrqPassesForeignInterruptsOn)
 {
     for (uint8_t shared = 0; shared < 2; shared++) {
         SCOPED_TRACE(shared ? "shared" : "not shared");
+        // Each round installs the driver anew, on a fresh machine.
         pc::host::machine_reset();
         uart_state_reset();
         uart_set_type(3, UART_16550A);

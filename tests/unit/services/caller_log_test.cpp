@@ -11,7 +11,6 @@ protected:
     void SetUp() override
     {
         FileLayerTest::SetUp();
-        pc::host::machine_reset();
         copy_bounded(board_state.caller_log_path, "C:\\CALLER", sizeof board_state.caller_log_path);
     }
     void TearDown() override

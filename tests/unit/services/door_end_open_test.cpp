@@ -14,7 +14,6 @@ protected:
     void SetUp() override
     {
         FileLayerTest::SetUp();
-        door_hooks = {};
         port_state.mode = 2;
         std::filesystem::create_directory(root + "/PCB");
         copy_bounded(board_state.pcb_dir, "C:\\PCB\\", sizeof board_state.pcb_dir);

@@ -7,7 +7,14 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-using DoorEndTest = VdosTest;
+class DoorEndTest : public VdosTest {
+protected:
+    void SetUp() override
+    {
+        VdosTest::SetUp();
+        runtime_reset();
+    }
+};
 
 // Run at exit in the child: where DOS stands then, to the error stream.
 static void print_place()
@@ -23,12 +30,10 @@ TEST_F(DoorEndTest, BeforeDoorOpenTheSysopsKeyEndsWithCodeOneAtTheStartPlace)
     mkdir_host("deep");
     std::string d_root = root + "/start";
     pc::host::set_drive('D', d_root.c_str());
-    runtime_reset();
     ASSERT_EQ(0, pc::dos_chdir("C:\\START"));
     door_note_start();
     pc::dos_select_drive(3);
     ASSERT_EQ(0, pc::dos_chdir("C:\\DEEP"));
-    err_info = {};
     err_info.code = pc::DE_SHARING;   // the wait that the key broke off
     EXPECT_EXIT(
         {
@@ -42,9 +47,6 @@ TEST_F(DoorEndTest, BeforeDoorOpenTheSysopsKeyEndsWithCodeOneAtTheStartPlace)
 
 TEST_F(DoorEndTest, OnceADoorIsOpenTheEndIsCodeZero)
 {
-    runtime_reset();
     port_state.mode = 1;
-    err_info = {};
     EXPECT_EXIT(door_end(), ::testing::ExitedWithCode(0), "^$");
-    runtime_reset();
 }

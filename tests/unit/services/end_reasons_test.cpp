@@ -33,9 +33,6 @@ protected:
     {
         BoardTest::SetUp();
         ASSERT_FALSE(pc::screen_seen()) << "these tests run without the sysop console";
-        uart_state_reset();
-        screen_stack_state_reset();
-        door_hooks = {};
         PcbTextWriter text;
         text.set_runtime_texts();
         ASSERT_TRUE(text.write(root + "/PCBTEXT"));

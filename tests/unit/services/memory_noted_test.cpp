@@ -15,7 +15,6 @@ TEST_F(MemoryNoted, RefusedBlockIsShownAndLogged)
     copy_bounded(board_state.caller_log_path, "C:\\CALLER", sizeof board_state.caller_log_path);
     caller_log_open();
     caller(false);
-    mem_init();
     pc::host::set_heap_limit(pc::host::heap_in_use() + 1000);
     void* ok = mem_alloc_noted(100, "small");
     EXPECT_NE(nullptr, ok);

@@ -11,7 +11,6 @@ protected:
     void SetUp() override
     {
         FileLayerTest::SetUp();
-        mem_init();
     }
     void TearDown() override
     {

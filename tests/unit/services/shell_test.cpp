@@ -29,10 +29,6 @@ protected:
     void SetUp() override
     {
         PromptsTest::SetUp();
-        mem_init();
-        screen_stack_state_reset();
-        break_state_reset();
-        shell = {};
         PcbTextWriter w;
         w.set_runtime_texts();
         open_pcbtext(w);

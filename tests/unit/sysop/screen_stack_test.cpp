@@ -14,11 +14,8 @@ protected:
     static int pcbsys_writes;
     void SetUp() override
     {
-        OutputTest::SetUp();
         pc::host::reset_empty();
-        mem_init();
-        screen_stack_state_reset();
-        door_hooks = {};
+        OutputTest::SetUp();
         pcbsys_writes = 0;
         door_hooks.pcbsys_write = [] { pcbsys_writes++; };
     }

@@ -210,7 +210,6 @@ TEST_F(Status, SerialLinesAndUartTypes)
     EXPECT_EQ(0u, row_full(23).find("  PC-Modem: 38400"));
     EXPECT_NE(std::string::npos, row_full(23).find("CTS:dn"));
     EXPECT_EQ(0u, row_full(24).find("  Carrier : 14400"));
-    uart_state_reset();
 }
 
 } // namespace

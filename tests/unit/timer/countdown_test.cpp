@@ -13,9 +13,8 @@ class Countdown : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        runtime_reset();
-        timer_state_reset();
         pc::host::clock_set_virtual(1000);
+        runtime_reset();
     }
 };
 

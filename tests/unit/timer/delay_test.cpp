@@ -23,7 +23,6 @@ protected:
         machine_reset();
         clock_set_virtual(1000);
         runtime_reset();
-        timeslice_state_reset();
     }
     void TearDown() override { clock_set_virtual(1000); }
 

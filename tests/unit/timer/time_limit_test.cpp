@@ -21,8 +21,8 @@ class TimeLimit : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        runtime_reset();
         pc::host::clock_set_virtual(tick_at(11, 0, 0));
+        runtime_reset();
     }
 };
 
@@ -123,7 +123,7 @@ TEST(PageLength, FromTheUserRecord)
         {24, 2, 23}, {40, 2, 39}, {24, 1, 23}, {40, 1, 23}, {10, 1, 9}, {0, 2, 255},
     };
     for (const auto& row : table) {
-        runtime_reset();
+        runtime_reset();   // each row from a fresh runtime
         machine_state.screen_rows = 25;
         port_state.mode = row.port_state;
         page_length_from_user(row.user);
