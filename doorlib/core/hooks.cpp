@@ -7,5 +7,5 @@ void hooks_state_reset() { door_hooks = DoorHooks{}; }
 
 void door_log_write(const char* text, int style)
 {
-    if (door_hooks.caller_log_write) door_hooks.caller_log_write(text, style);
+    if (door_hooks.log_write) door_hooks.log_write(text, style);
 }

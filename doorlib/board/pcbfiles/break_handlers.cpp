@@ -35,7 +35,7 @@ void break_install()
     breaks.saved_int23 = pc::dos_get_vector(0x23);
     breaks.saved_int24 = pc::dos_get_vector(0x24);
     install_routines();
-    door_hooks.breaks_restore = break_restore;
+    door_hooks.breaks_give_back = break_restore;
     // The exit-time list is registered once for the program's life.
     if (!breaks.exit_registered) {
         breaks.exit_registered = 1;

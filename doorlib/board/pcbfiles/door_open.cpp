@@ -95,18 +95,18 @@ static uint8_t com_port_of(const char* name)
 static void hooks_install()
 {
     input_hooks_install();
-    door_hooks.sysop_shell = board_state.cfg_sysop_shell ? sysop_shell : nullptr;
-    door_hooks.sysop_chat = sysop_chat_key;
-    door_hooks.status_show_user = status_show_user;
-    door_hooks.display_toggle = display_toggle;
-    door_hooks.display_wake = display_wake;
-    door_hooks.status_key = status_key;
-    door_hooks.sysop_flag_toggle = sysop_flag_toggle;
-    door_hooks.pcbsys_write = pcbsys_write;
-    door_hooks.port_close = port_close;
-    door_hooks.uart_remove = uart_remove;
-    door_hooks.port_open = port_open;
-    door_hooks.pcbtext_close = pcbtext_close;
+    door_hooks.shell_key = board_state.cfg_sysop_shell ? sysop_shell : nullptr;
+    door_hooks.chat_key = sysop_chat_key;
+    door_hooks.status_caller_show = status_show_user;
+    door_hooks.blank_key = display_toggle;
+    door_hooks.blank_wake = display_wake;
+    door_hooks.status_mode_key = status_key;
+    door_hooks.flag_key = sysop_flag_toggle;
+    door_hooks.pcbsys_update = pcbsys_write;
+    door_hooks.line_close = port_close;
+    door_hooks.uart_hand_back = uart_remove;
+    door_hooks.line_reopen = port_open;
+    door_hooks.texts_close = pcbtext_close;
 }
 
 static void door_time_limit(uint16_t time_limit)

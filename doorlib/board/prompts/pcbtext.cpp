@@ -38,8 +38,8 @@ static bool holds_version(const uint8_t* record, int got)
 
 int pcbtext_open(const char* language)
 {
-    door_hooks.prompt_read = prompt_read;
-    door_hooks.prompt_show = prompt_show;
+    door_hooks.text_read = prompt_read;
+    door_hooks.text_show = prompt_show;
     copy_bounded(prompt_state.language_ext, language, sizeof prompt_state.language_ext);
     char name[DOS_PATH_MAX];
     text_join(name, sizeof name, board_state.pcbtext_dir, "PCBTEXT", prompt_state.language_ext, nullptr);

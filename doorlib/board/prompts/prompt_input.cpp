@@ -13,7 +13,7 @@ static void warning_first()
 {
     if (console_state.abort_flag) abort_reset();
     console_state.line_count = 0;
-    if (console_state.minutes_warning && door_hooks.minutes_warning_show) door_hooks.minutes_warning_show();
+    if (console_state.minutes_warning && door_hooks.minutes_warning_due) door_hooks.minutes_warning_due();
 }
 
 // One pass of the wrappers' loop after the prompt was shown: 1 when the answer is in `out`.

@@ -28,8 +28,8 @@ void caller_log_format(char* line, const char* text, int style)
 
 void caller_log_open()
 {
-    door_hooks.caller_log_write = caller_log_write;
-    door_hooks.caller_log_close = caller_log_close;
+    door_hooks.log_write = caller_log_write;
+    door_hooks.log_close = caller_log_close;
     if (session_state.caller_log_handle > 0) return;
     char name[FH_NAME_SIZE];
     if (board_state.network)

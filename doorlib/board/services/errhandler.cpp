@@ -24,7 +24,7 @@ static const int32_t QUICK_PAUSE = 4;
 static const int32_t LONG_PAUSE = 18;
 static const int32_t REPORT_WAIT = 18;
 
-void file_errors_install() { door_hooks.file_error = file_error_retry; }
+void file_errors_install() { door_hooks.file_error_policy = file_error_retry; }
 
 int file_error_retry(int tries, const char* name, const char* operation)
 {

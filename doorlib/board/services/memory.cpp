@@ -24,7 +24,7 @@ void* mem_alloc(uint16_t size)
 {
     void* block = pc::near_alloc(size);
     if (block == nullptr) return nullptr;
-    door_hooks.memory_release = mem_free_all;
+    door_hooks.memory_give_back = mem_free_all;
     if (mem.near_blocks_end < NEAR_BLOCKS) {
         mem.near_blocks[mem.near_blocks_end++] = block;
         return block;
@@ -85,7 +85,7 @@ pc::FarPtr far_alloc(uint32_t size)
     uint16_t segment = pc::far_heap_alloc(size);
     if (segment == 0) return pc::far_null();
     pc::FarPtr block = pc::far_make(segment, 0);
-    door_hooks.memory_release = mem_free_all;
+    door_hooks.memory_give_back = mem_free_all;
     if (mem.far_blocks_end < FAR_BLOCKS) {
         mem.far_blocks[mem.far_blocks_end++] = block;
         return block;

@@ -56,7 +56,7 @@ static void carrier_test()
 
 static void port_close_quietly()
 {
-    if (door_hooks.port_close) door_hooks.port_close(0);
+    if (door_hooks.line_close) door_hooks.line_close(0);
 }
 
 int shell_run(const char* command, const char* arguments, int mode, int quiet, int)
@@ -116,7 +116,7 @@ int shell_exec(const char* command, const char* arguments, int mode)
     port_close_quietly();
     int32_t spawned = shell_spawn(command, arguments, mode);
     int result = spawned == -1 ? -1 : (int)(spawned & 0xFF);
-    if (door_hooks.port_open) door_hooks.port_open();
+    if (door_hooks.line_reopen) door_hooks.line_reopen();
     carrier_test();
     break_reinstall();
     caller_log_align();

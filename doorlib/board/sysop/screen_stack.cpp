@@ -108,7 +108,7 @@ void screen_pop()
 
 static void record_switch()
 {
-    if (door_hooks.pcbsys_write) door_hooks.pcbsys_write();
+    if (door_hooks.pcbsys_update) door_hooks.pcbsys_update();
 }
 
 void screen_blank(uint8_t record)

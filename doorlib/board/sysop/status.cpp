@@ -226,5 +226,5 @@ void sysop_flag_toggle(char flag)
 {
     caller_state.sysop_flag = caller_state.sysop_flag == flag ? ' ' : flag;
     status_show_user();
-    if (door_hooks.pcbsys_write) door_hooks.pcbsys_write();
+    if (door_hooks.pcbsys_update) door_hooks.pcbsys_update();
 }

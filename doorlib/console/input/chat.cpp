@@ -34,7 +34,7 @@ void sysop_chat()
     optext_set("Sysop");
     new_line();
     door_prompt_show(PROMPT_CHAT, PF_NL_BEFORE);
-    if (door_hooks.status_show_user) door_hooks.status_show_user();
+    if (door_hooks.status_caller_show) door_hooks.status_caller_show();
     int32_t t0 = timer_remaining(TS_LOGON);
     chat_loop();
     int32_t t1 = timer_remaining(TS_LOGON);

@@ -38,9 +38,9 @@ static void restart_inactivity() { timer_set(TS_INACTIVITY, console_state.kbd_ti
 // -1 when the time limit ran out and the door is ending.
 static int16_t watch_time_limit()
 {
-    if (!console_state.time_limit_on || timer_remaining(TS_TIME_LEFT) > TIME_LIMIT_WATCH || !door_hooks.time_limit_check)
+    if (!console_state.time_limit_on || timer_remaining(TS_TIME_LEFT) > TIME_LIMIT_WATCH || !door_hooks.time_left_watch)
         return 0;
-    return door_hooks.time_limit_check();
+    return door_hooks.time_left_watch();
 }
 
 // A full queue keeps the keys it has: the newest is dropped, so one position always
@@ -77,15 +77,15 @@ static int16_t poll_local(bool may_idle)
     } else if (bios_key(1)) {
         key = read_local();
     } else {
-        if (console_state.kbd_timeout_on && timer_remaining(TS_INACTIVITY) <= INACTIVITY_WATCH && door_hooks.inactivity_check
-            && door_hooks.inactivity_check() < 0)
+        if (console_state.kbd_timeout_on && timer_remaining(TS_INACTIVITY) <= INACTIVITY_WATCH && door_hooks.inactivity_watch
+            && door_hooks.inactivity_watch() < 0)
             return -1;
-        if (door_hooks.transmit_kick) door_hooks.transmit_kick();
+        if (door_hooks.tx_kick) door_hooks.tx_kick();
         if (may_idle) release_timeslice();
         return 0;
     }
     restart_inactivity();
-    if (!queued && key != KEY_F9 && door_hooks.display_wake) door_hooks.display_wake();
+    if (!queued && key != KEY_F9 && door_hooks.blank_wake) door_hooks.blank_wake();
     if (key >= SYSOP_KEY_FIRST && key <= SYSOP_KEY_LAST) return sysop_key(key);
     return key;
 }
@@ -102,10 +102,10 @@ void key_take_local()
 // poll after poll without a pause; the local keyboard is still read between them.
 int16_t key_poll()
 {
-    if (!door_hooks.remote_poll) return key_poll_local();
-    int16_t key = door_hooks.remote_poll();
+    if (!door_hooks.caller_key) return key_poll_local();
+    int16_t key = door_hooks.caller_key();
     if (key != 0) return key;
-    return poll_local(!(door_hooks.remote_waiting && door_hooks.remote_waiting()));
+    return poll_local(!(door_hooks.caller_bytes_waiting && door_hooks.caller_bytes_waiting()));
 }
 
 // Ctrl-K or Ctrl-X: what is queued for the caller and typed ahead is dropped and the
@@ -113,24 +113,24 @@ int16_t key_poll()
 static void abort_output()
 {
     if (!console_state.abort_allowed) return;
-    if (port_state.mode == PORT_REMOTE && door_hooks.remote_abort) door_hooks.remote_abort();
+    if (port_state.mode == PORT_REMOTE && door_hooks.caller_abort) door_hooks.caller_abort();
     key_queue_clear();
     if (console_state.graphics) {
         video_set_attr(0);                 // the caller's colour is no longer known
-        if (door_hooks.abort_line_clear) door_hooks.abort_line_clear();
+        if (door_hooks.abort_clear) door_hooks.abort_clear();
     }
     console_state.abort_flag = 1;
 }
 
 static void resume_output(int flush)
 {
-    if (port_state.mode == PORT_REMOTE && door_hooks.remote_resume) door_hooks.remote_resume(flush);
+    if (port_state.mode == PORT_REMOTE && door_hooks.caller_resume) door_hooks.caller_resume(flush);
 }
 
 // Ctrl-S: output stops until another key; that key is consumed.
 static void pause_output()
 {
-    if (port_state.mode == PORT_REMOTE && door_hooks.remote_pause) door_hooks.remote_pause();
+    if (port_state.mode == PORT_REMOTE && door_hooks.caller_pause) door_hooks.caller_pause();
     for (;;) {
         int16_t key = key_poll();
         if (key == CTRL_K || key == CTRL_X) {
@@ -151,7 +151,7 @@ static void pause_output()
             if (console_state.kbd_timeout_ticks && timer_remaining(TS_INACTIVITY) <= 0) {
                 resume_output(1);
                 // The watcher ends the door; should it come back, the pause is over.
-                if (!door_hooks.inactivity_check || door_hooks.inactivity_check() < 0) return;
+                if (!door_hooks.inactivity_watch || door_hooks.inactivity_watch() < 0) return;
             }
             continue;
         }
@@ -165,8 +165,8 @@ void key_check()
     door_stop_check();
     if (watch_time_limit() < 0) return;
     int16_t key = 0;
-    if (port_state.mode == PORT_REMOTE && door_hooks.remote_check) {
-        key = door_hooks.remote_check();
+    if (port_state.mode == PORT_REMOTE && door_hooks.caller_check) {
+        key = door_hooks.caller_check();
         if (key < 0) return;
     }
     for (;;) {

@@ -39,7 +39,7 @@ int16_t sysop_key(int16_t key);
 // The sysop's hang-up: PROMPT_SYSOP_HANGUP, then the door ends.
 void sysop_hangup();
 // After an abort with graphics: the caller gets the door's colour and the rest of the line
-// is cleared (door_hooks.abort_line_clear, which door open fills).
+// is cleared (door_hooks.abort_clear, which door open fills).
 void abort_line_clear();
 // Restarts the inactivity countdown (TS_INACTIVITY) and switches it on, or off without a limit.
 void inactivity_restart();

@@ -361,13 +361,13 @@ int edit_field(char* out, int len, uint16_t flags, uint16_t help, const uint8_t*
     }
     pad(f);
     if (flags & EF_TIMED) {
-        if (door_hooks.output_drain) door_hooks.output_drain(secs_to_ticks(10));
+        if (door_hooks.output_wait) door_hooks.output_wait(secs_to_ticks(10));
         timer_set(TS_WAIT, secs_to_ticks(10));
     }
 
     bool warned = false;
     for (;;) {
-        if (port_state.mode == PORT_REMOTE && door_hooks.remote_edit_abort && door_hooks.remote_edit_abort()) {
+        if (port_state.mode == PORT_REMOTE && door_hooks.caller_edit_abort && door_hooks.caller_edit_abort()) {
             key_check();
             if (console_state.abort_flag) {
                 console_state.abort_flag = 0;
@@ -384,7 +384,7 @@ int edit_field(char* out, int len, uint16_t flags, uint16_t help, const uint8_t*
                 return finish(f, help, timeout_on, warned);
             }
             // A warning that was shown asks again; one that is not due is left alone.
-            if (console_state.minutes_warning && door_hooks.minutes_warning_show && door_hooks.minutes_warning_show()) {
+            if (console_state.minutes_warning && door_hooks.minutes_warning_due && door_hooks.minutes_warning_due()) {
                 warned = true;
                 return finish(f, help, timeout_on, warned);
             }

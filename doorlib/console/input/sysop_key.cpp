@@ -43,22 +43,22 @@ int16_t sysop_key(int16_t key)
         sysop_hangup();
         return 0;
     case SK_SHELL:
-        if (door_hooks.sysop_shell) door_hooks.sysop_shell();
+        if (door_hooks.shell_key) door_hooks.shell_key();
         return 0;
     case SK_DISPLAY:
-        if (door_hooks.display_toggle) door_hooks.display_toggle();
+        if (door_hooks.blank_key) door_hooks.blank_key();
         return 0;
     case SK_CHAT:
-        return door_hooks.sysop_chat ? door_hooks.sysop_chat() : 0;
+        return door_hooks.chat_key ? door_hooks.chat_key() : 0;
     case SK_BELL:
         beep();
         return 0;
     case SK_STATUS:
-        if (door_hooks.status_key) door_hooks.status_key();
+        if (door_hooks.status_mode_key) door_hooks.status_mode_key();
         return 0;
     case SK_FLAG_N:
     case SK_FLAG_X:
-        if (door_hooks.sysop_flag_toggle) door_hooks.sysop_flag_toggle(action == SK_FLAG_N ? 'N' : 'X');
+        if (door_hooks.flag_key) door_hooks.flag_key(action == SK_FLAG_N ? 'N' : 'X');
         return 0;
     default:
         return action >= SK_PASS_FIRST && action <= SK_PASS_LAST ? key : 0;

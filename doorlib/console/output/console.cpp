@@ -37,8 +37,8 @@ void new_line()
     print_str("\r\n");
     key_check();
     if (console_state.abort_flag) return;
-    if (console_state.page_pause && ++console_state.line_count > console_state.page_length && door_hooks.more_prompt)
-        door_hooks.more_prompt(MORE_QUESTION);
+    if (console_state.page_pause && ++console_state.line_count > console_state.page_length && door_hooks.full_page_pause)
+        door_hooks.full_page_pause(MORE_QUESTION);
     timer_set(TS_INACTIVITY, console_state.kbd_timeout_ticks);
 }
 
@@ -75,7 +75,7 @@ static void ask_more(char* answer)
 {
     uint16_t options = EF_UPPER | EF_SPACES | EF_ERASE;
     if (console_state.auto_more) options |= EF_TIMED;
-    if (door_hooks.prompt_input) door_hooks.prompt_input(answer, PROMPT_MORE, 3, options, HELP_INPUT, set_more);
+    if (door_hooks.more_input) door_hooks.more_input(answer, PROMPT_MORE, 3, options, HELP_INPUT, set_more);
 }
 
 static void wait_enter(char* answer)
@@ -83,7 +83,7 @@ static void wait_enter(char* answer)
     uint16_t options = EF_UPPER | EF_ERASE;
     if (console_state.auto_more) options |= EF_TIMED;
     static const uint8_t no_characters[] = {0};
-    if (door_hooks.prompt_input) door_hooks.prompt_input(answer, PROMPT_ENTER, 0, options, HELP_NONE, no_characters);
+    if (door_hooks.more_input) door_hooks.more_input(answer, PROMPT_ENTER, 0, options, HELP_NONE, no_characters);
 }
 
 void more_prompt(int kind)
@@ -140,8 +140,8 @@ void output_hook(int) {}
 // The calls through PCBTEXT's entries, for code that also runs before PCBTEXT is open.
 void door_prompt_read(int n, PromptRec* rec)
 {
-    if (door_hooks.prompt_read) {
-        door_hooks.prompt_read(n, rec);
+    if (door_hooks.text_read) {
+        door_hooks.text_read(n, rec);
         return;
     }
     rec->color_attr = 0;
@@ -152,8 +152,8 @@ void door_prompt_read(int n, PromptRec* rec)
 // left of prompt_show is the bell, the line ends (with their key checks) and the log.
 void door_prompt_show(int n, uint16_t flags)
 {
-    if (door_hooks.prompt_show) {
-        door_hooks.prompt_show(n, flags);
+    if (door_hooks.text_show) {
+        door_hooks.text_show(n, flags);
         return;
     }
     if (flags & PF_BEEP) beep();

@@ -80,17 +80,17 @@ void door_end()
     if (!pc::screen_seen()) say_why();
 #endif
     if (session_state.logoff_exit) stuff_keyboard();
-    if (caller_state.users_sys_path[0] && door_hooks.pcbsys_write) door_hooks.pcbsys_write();
+    if (caller_state.users_sys_path[0] && door_hooks.pcbsys_update) door_hooks.pcbsys_update();
     session_state.door_ending = 1;
     console_state.kbd_timeout_on = 0;
     console_state.time_limit_on = 0;
-    if (door_hooks.port_close) door_hooks.port_close(session_state.logoff_exit);
-    if (door_hooks.caller_log_close) door_hooks.caller_log_close();
-    if (door_hooks.pcbtext_close) door_hooks.pcbtext_close();
-    if (door_hooks.memory_release) door_hooks.memory_release();
+    if (door_hooks.line_close) door_hooks.line_close(session_state.logoff_exit);
+    if (door_hooks.log_close) door_hooks.log_close();
+    if (door_hooks.texts_close) door_hooks.texts_close();
+    if (door_hooks.memory_give_back) door_hooks.memory_give_back();
     file_free_buffers();
     pc::dos_set_break(session_state.saved_break);
-    if (door_hooks.breaks_restore) door_hooks.breaks_restore();
+    if (door_hooks.breaks_give_back) door_hooks.breaks_give_back();
     pc::exit_quick(0);
 }
 
@@ -104,6 +104,6 @@ void door_stop()
 {
     if (session_state.door_ending) return;
     door_end_reason("stopped by a signal");
-    if (port_state.mode == PORT_REMOTE && port_state.port_is_open && door_hooks.remote_abort) door_hooks.remote_abort();
+    if (port_state.mode == PORT_REMOTE && port_state.port_is_open && door_hooks.caller_abort) door_hooks.caller_abort();
     door_exit(DOOR_EXIT_LOGOFF);
 }

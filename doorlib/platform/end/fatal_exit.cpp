@@ -25,7 +25,7 @@ void fatal_exit(const char* text)
 {
     // The program ends: an interrupt vector left pointing into it would be called after
     // DOS has given its memory to the next program. The line itself is left up.
-    if (door_hooks.uart_remove) door_hooks.uart_remove();
+    if (door_hooks.uart_hand_back) door_hooks.uart_hand_back();
     speaker_tone(1000, 30);
     if (screen_unseen()) fprintf(stderr, "%s\nExiting to DOS!\n", text);
     if (!pc::far_is_null(machine_state.video_ptr)) {

@@ -9,9 +9,9 @@ static const char OP_OPEN[]  = "Opening";
 static const char OP_READ[]  = "Reading";
 static const char OP_WRITE[] = "Writing";
 
-static int file_error_retry(int tries, const char* name, const char* operation)
+static int policy_answer(int tries, const char* name, const char* operation)
 {
-    return door_hooks.file_error ? door_hooks.file_error(tries, name, operation) : -1;
+    return door_hooks.file_error_policy ? door_hooks.file_error_policy(tries, name, operation) : -1;
 }
 
 // The name a read or write failure is reported under. A handle the layer did not open
@@ -28,7 +28,7 @@ int fh_open_retry(const char* name, uint8_t dos_mode)
     for (int tries = 0;;) {
         int handle = fh_open(name, dos_mode);
         if (handle != -1) return handle;
-        tries = file_error_retry(tries, name, OP_OPEN);
+        tries = policy_answer(tries, name, OP_OPEN);
         if (tries == -1) return -1;
     }
 }
@@ -38,7 +38,7 @@ int fh_create_retry(const char* name, uint8_t dos_mode, uint16_t attribute)
     for (int tries = 0;;) {
         int handle = fh_create(name, dos_mode, attribute);
         if (handle != -1) return handle;
-        tries = file_error_retry(tries, name, OP_OPEN);
+        tries = policy_answer(tries, name, OP_OPEN);
         if (tries == -1) return -1;
     }
 }
@@ -48,7 +48,7 @@ int fh_append_retry(const char* name, uint8_t dos_mode)
     for (int tries = 0;;) {
         int handle = fh_open_append(name, dos_mode);
         if (handle != -1) return handle;
-        tries = file_error_retry(tries, name, OP_OPEN);
+        tries = policy_answer(tries, name, OP_OPEN);
         if (tries == -1) return -1;
     }
 }
@@ -63,7 +63,7 @@ int fh_read_retry(int handle, void* buffer, uint16_t count)
     for (int tries = 0;;) {
         int got = fh_read(handle, buffer, count);
         if (got != -1 && (got == count || err_info.code == EC_EOF)) return got;
-        tries = file_error_retry(tries, handle_name(handle), OP_READ);
+        tries = policy_answer(tries, handle_name(handle), OP_READ);
         if (tries == -1) return -1;
     }
 }
@@ -72,7 +72,7 @@ int fh_write_retry(int handle, const void* buffer, uint16_t count)
 {
     for (int tries = 0;;) {
         if (fh_write(handle, buffer, count) == count) return 0;
-        tries = file_error_retry(tries, handle_name(handle), OP_WRITE);
+        tries = policy_answer(tries, handle_name(handle), OP_WRITE);
         if (tries == -1) return -1;
     }
 }

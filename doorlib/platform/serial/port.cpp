@@ -37,8 +37,8 @@ void port_wait_ticks(int32_t ticks)
 
 void port_open()
 {
-    door_hooks.port_send = port_send;
-    door_hooks.port_wait_ticks = port_wait_ticks;
+    door_hooks.line_send = port_send;
+    door_hooks.line_wait = port_wait_ticks;
     if (port_state.com_port == 0) return;
     // A port beyond the standard two has no settings of its own: without PCBOARD.DAT's
     // IRQ and base address the door would wait for a caller it can never hear.
@@ -152,7 +152,7 @@ void port_wait_room(uint16_t n)
         if (uart_tx_pending() + n < (int32_t)UART_TX_SIZE) return;
         uart_kick();
         release_timeslice();
-        if (door_hooks.local_key_take) door_hooks.local_key_take();
+        if (door_hooks.local_key_keep) door_hooks.local_key_keep();
         release_timeslice();
     }
 }

@@ -9,7 +9,7 @@
 void remote_print(const char* text)
 {
     if (port_state.mode != PORT_REMOTE || port_state.carrier_lost) return;
-    if (door_hooks.port_send) door_hooks.port_send(text, (uint16_t)strlen(text));
+    if (door_hooks.line_send) door_hooks.line_send(text, (uint16_t)strlen(text));
 }
 
 void beep()

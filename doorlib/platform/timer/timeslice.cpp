@@ -157,8 +157,8 @@ void detect_multitasker()
 // giving time slices away.
 void door_wait_ticks(int32_t ticks)
 {
-    if (door_hooks.port_wait_ticks) {
-        door_hooks.port_wait_ticks(ticks);
+    if (door_hooks.line_wait) {
+        door_hooks.line_wait(ticks);
         return;
     }
     timer_set(TS_SHORT, ticks);

@@ -20,7 +20,7 @@ protected:
         open_pcbtext(w);
         caller(true);
         input_hooks_install();
-        door_hooks.sysop_chat = sysop_chat_key;
+        door_hooks.chat_key = sysop_chat_key;
         console_state.default_color = 0x07;
         timer_set(TS_LOGON, 0);
         time_limit_set(30 * 60, TL_SET);

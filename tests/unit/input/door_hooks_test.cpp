@@ -22,7 +22,7 @@ protected:
     using Seen = std::tuple<std::string, std::string, int, int32_t>;
     Seen show(uint16_t flags, bool through_prompt_show)
     {
-        door_hooks.prompt_show = through_prompt_show ? prompt_show : nullptr;
+        door_hooks.text_show = through_prompt_show ? prompt_show : nullptr;
         console_state.line_count = 3;
         timer_set(TS_INACTIVITY, 7);
         size_t logged = get("CALLER").size();
@@ -56,7 +56,7 @@ TEST_F(DoorHooksClosed, PromptWithoutPcbtextMatchesPromptShow)
 TEST_F(DoorHooksClosed, RecordWithoutPcbtextIsEmpty)
 {
     for (bool through_prompt_read : {true, false}) {
-        door_hooks.prompt_read = through_prompt_read ? prompt_read : nullptr;
+        door_hooks.text_read = through_prompt_read ? prompt_read : nullptr;
         PromptRec rec;
         rec.color_attr = 0x4F;
         memset(rec.text, 'x', sizeof rec.text);
@@ -70,10 +70,10 @@ TEST_F(DoorHooksClosed, RecordWithoutPcbtextIsEmpty)
 // line goes in as caller_log_write puts it.
 TEST_F(DoorHooksClosed, LogLineOnlyThroughTheLogsEntry)
 {
-    door_hooks.caller_log_write = nullptr;
+    door_hooks.log_write = nullptr;
     door_log_write("lost", 0);
     EXPECT_EQ(get("CALLER"), "");
-    door_hooks.caller_log_write = caller_log_write;
+    door_hooks.log_write = caller_log_write;
     door_log_write("kept", 0);
     EXPECT_EQ(get("CALLER"), "kept" + std::string(58, ' ') + "\r\n");
 }
@@ -82,7 +82,7 @@ TEST_F(DoorHooksClosed, LogLineOnlyThroughTheLogsEntry)
 TEST_F(DoorHooksClosed, WaitWithoutAPortTakesThePortWaitsTicks)
 {
     for (bool through_port : {true, false}) {
-        door_hooks.port_wait_ticks = through_port ? port_wait_ticks : nullptr;
+        door_hooks.line_wait = through_port ? port_wait_ticks : nullptr;
         uint32_t t0 = now();
         door_wait_ticks(9);
         EXPECT_EQ(now() - t0, 9u) << through_port;

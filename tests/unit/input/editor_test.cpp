@@ -251,12 +251,12 @@ TEST_P(Editor, AShownMinutesWarningAsksAgain)
 {
     static int shown;
     shown = 0;
-    door_hooks.minutes_warning_show = [] { shown++; console_state.minutes_warning = 0; return 1; };
+    door_hooks.minutes_warning_due = [] { shown++; console_state.minutes_warning = 0; return 1; };
     console_state.minutes_warning = '2';
     EXPECT_EQ(edit("", "", 5, 0), EDIT_AGAIN);
     EXPECT_EQ(shown, 1);
     // A warning that is not due (more time was given) does not end the input.
-    door_hooks.minutes_warning_show = [] { shown++; return 0; };
+    door_hooks.minutes_warning_due = [] { shown++; return 0; };
     console_state.minutes_warning = '2';
     type_at(now() + 30, "a\r");
     EXPECT_EQ(edit("", "", 5, 0), EDIT_DONE);

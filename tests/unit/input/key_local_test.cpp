@@ -18,12 +18,12 @@ HookLog hook_log;
 void install_logging_hooks()
 {
     hook_log = {};
-    door_hooks.sysop_shell = [] { hook_log.shell++; };
-    door_hooks.sysop_chat = []() -> int16_t { hook_log.chat++; return 0; };
-    door_hooks.display_toggle = [] { hook_log.toggle++; };
-    door_hooks.display_wake = [] { hook_log.wake++; };
-    door_hooks.status_key = [] { hook_log.status++; };
-    door_hooks.sysop_flag_toggle = [](char f) { hook_log.flags += f; };
+    door_hooks.shell_key = [] { hook_log.shell++; };
+    door_hooks.chat_key = []() -> int16_t { hook_log.chat++; return 0; };
+    door_hooks.blank_key = [] { hook_log.toggle++; };
+    door_hooks.blank_wake = [] { hook_log.wake++; };
+    door_hooks.status_mode_key = [] { hook_log.status++; };
+    door_hooks.flag_key = [](char f) { hook_log.flags += f; };
 }
 
 class KeyLocal : public InputTest {};
@@ -102,7 +102,7 @@ TEST_F(KeyLocal, AltBRingsTheCallersBell)
 
 TEST_F(KeyLocal, ChatDuringChatGivesF10Back)
 {
-    door_hooks.sysop_chat = []() -> int16_t { return KEY_F10; };
+    door_hooks.chat_key = []() -> int16_t { return KEY_F10; };
     scan_now(0x44);
     EXPECT_EQ(key_poll_local(), KEY_F10);
 }
@@ -227,8 +227,8 @@ TEST_F(KeyLocal, WatchersAreCalledFromTheirMarks)
 {
     static int time_calls, idle_calls;
     time_calls = idle_calls = 0;
-    door_hooks.time_limit_check = []() -> int16_t { time_calls++; return 0; };
-    door_hooks.inactivity_check = []() -> int16_t { idle_calls++; return -1; };
+    door_hooks.time_left_watch = []() -> int16_t { time_calls++; return 0; };
+    door_hooks.inactivity_watch = []() -> int16_t { idle_calls++; return -1; };
     console_state.time_limit_on = 1;
     timer_set(5, 3277);
     console_state.kbd_timeout_on = 1;

@@ -30,9 +30,9 @@ protected:
         pc::host::clock_set_virtual(1000);
         runtime_reset();
         // As door open installs them.
-        door_hooks.prompt_input = prompt_input;
-        door_hooks.more_prompt = more_prompt;
-        door_hooks.abort_line_clear = abort_line_clear;
+        door_hooks.more_input = prompt_input;
+        door_hooks.full_page_pause = more_prompt;
+        door_hooks.abort_clear = abort_line_clear;
         machine_state.video_ptr = pc::far_make(0xB800, 0);
         machine_state.screen_rows = 25;
         video_set_rows(25);

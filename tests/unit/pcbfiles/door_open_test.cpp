@@ -103,8 +103,8 @@ TEST_F(DoorOpen, StatusAreaAndScreen)
     EXPECT_EQ(session_state.status_mode, 0);
     EXPECT_EQ(console_state.display_on, 1);
     EXPECT_STREQ(board_state.door_name, "TESTDOOR");
-    EXPECT_EQ(door_hooks.pcbsys_write, pcbsys_write);
-    EXPECT_NE(door_hooks.remote_poll, nullptr);
+    EXPECT_EQ(door_hooks.pcbsys_update, pcbsys_write);
+    EXPECT_NE(door_hooks.caller_key, nullptr);
 }
 
 TEST_F(DoorOpen, LocalCallerAndPortNames)

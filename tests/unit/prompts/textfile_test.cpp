@@ -219,7 +219,7 @@ TEST_F(TextFile, APromptInsideALineShowsItsOwnFile)
     w.set(PROMPT_ENTER, '0', "%C:\\INNER");
     open_pcbtext(w);
     caller(false);
-    door_hooks.prompt_input = prompt_shows_record;
+    door_hooks.more_input = prompt_shows_record;
     put("OUTER", "before @WAIT@ after the prompt\r\nnext\r\n");
     put("INNER", "inner\r\n");
     EXPECT_EQ(display_file("OUTER", DF_ALL), DISPLAY_DONE);
@@ -258,7 +258,7 @@ TEST_F(TextFile, ThePagePauseCountsAcrossIncludedFiles)
     console_state.page_pause = 1;
     console_state.page_length = 3;
     console_state.line_count = 0;
-    door_hooks.prompt_input = answer_more;
+    door_hooks.more_input = answer_more;
     more_log.clear();
     more_answer = "";
     put("PAGED", "one\r\n%C:\\PART\r\nfive\r\nsix\r\nseven\r\nlast\r\n");
@@ -394,7 +394,7 @@ TEST_F(TextFile, UnixLinesPauseStopAndInclude)
     console_state.page_pause = 1;
     console_state.page_length = 3;
     console_state.line_count = 0;
-    door_hooks.prompt_input = answer_more;
+    door_hooks.more_input = answer_more;
     more_log.clear();
     more_answer = "";
     put("PAGED", "one\n%C:\\PART\nthree\nfour\nfive\nsix\nseven\nlast\n");

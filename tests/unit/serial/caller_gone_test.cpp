@@ -58,8 +58,8 @@ protected:
         pc::host::set_drive('C', root.c_str());
         pc::host::set_current('C', "\\");
         input_hooks_install();
-        door_hooks.pcbsys_write = [] { fprintf(stderr, "pcbsys;"); };
-        door_hooks.port_close = traced_close;
+        door_hooks.pcbsys_update = [] { fprintf(stderr, "pcbsys;"); };
+        door_hooks.line_close = traced_close;
         copy_bounded(board_state.pcb_dir, "C:\\", sizeof board_state.pcb_dir);
         copy_bounded(board_state.caller_log_path, "C:\\CALLER", sizeof board_state.caller_log_path);
         copy_bounded(caller_state.users_sys_path, "C:\\USERS.SYS", sizeof caller_state.users_sys_path);
@@ -138,7 +138,7 @@ TEST_F(CallerGone, AStopEndsTheDoorInItsWaitsAsTheHangUpKeyDoes)
         {"file retry pause, local caller", SIGTERM,
          [] {
              port_state.mode = 0;
-             door_hooks.port_wait_ticks = nullptr;
+             door_hooks.line_wait = nullptr;
              while (now() < give_up) door_wait_ticks(18);
          }},
         {"full transmit ring", SIGTERM,

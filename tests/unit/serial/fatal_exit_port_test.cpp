@@ -25,7 +25,7 @@ TEST_F(FatalExitPort, TheVectorIsGivenBackAndTheLineStaysUp)
     vector_before_door = pc::dos_get_vector(0x0C);            // IRQ 4, COM1
     EXPECT_EXIT(
         {
-            door_hooks.uart_remove = uart_remove;
+            door_hooks.uart_hand_back = uart_remove;
             open_port();
             atexit(report_vector);
             fatal_exit("insufficient memory");

@@ -19,11 +19,11 @@ protected:
         copy_bounded(board_state.pcb_dir, "C:\\PCB\\", sizeof board_state.pcb_dir);
         copy_bounded(board_state.caller_log_path, "C:\\PCB\\CALLER", sizeof board_state.caller_log_path);
         caller_log_open();
-        door_hooks.pcbsys_write = [] { fprintf(stderr, "pcbsys;"); };
-        door_hooks.port_close = [](int hang_up) {
+        door_hooks.pcbsys_update = [] { fprintf(stderr, "pcbsys;"); };
+        door_hooks.line_close = [](int hang_up) {
             fprintf(stderr, "port %d log %s;", hang_up, session_state.caller_log_handle ? "open" : "closed");
         };
-        door_hooks.pcbtext_close = [] {
+        door_hooks.texts_close = [] {
             fprintf(stderr, "pcbtext log %s;", session_state.caller_log_handle ? "open" : "closed");
         };
     }
@@ -53,7 +53,7 @@ TEST_F(DoorEnd, PlainEndWritesNoStuffFileAndNoCallerRecordWithoutUsersSys)
 
 TEST_F(DoorEnd, ASecondEndDuringTheFirstReturnsAtOnce)
 {
-    door_hooks.port_close = [](int) {
+    door_hooks.line_close = [](int) {
         door_exit(2);                          // a carrier loss seen while the port drains
         fprintf(stderr, "port returned;");
     };

@@ -37,14 +37,14 @@ protected:
         setenv("PATH", "", 1);
         setenv("SHELL", "/bin/sh", 1);
         trace = {};
-        door_hooks.port_close = [](int hang_up) {
+        door_hooks.line_close = [](int hang_up) {
             EXPECT_EQ(0, hang_up);
             // The last close is shell_exec's, just before the child.
             trace.closes++;
             trace.dos_vectors_in_child = !pc::far_eq(pc::dos_get_vector(0x24), pc::critical_entry(critical_handler));
             if (trace.in_child) trace.in_child();
         };
-        door_hooks.port_open = [] { trace.opens++; };
+        door_hooks.line_reopen = [] { trace.opens++; };
     }
     void TearDown() override
     {
@@ -232,8 +232,8 @@ TEST_F(Shell, ThePortIsClosedAndOpenedOnceWithTheCallerStillThere)
     script("RUN.EXE", "exit 0");
     pc::FarPtr before_door = pc::dos_get_vector(0x0C);     // IRQ 4, COM1
     caller(false);
-    door_hooks.port_close = port_close;
-    door_hooks.port_open = port_open;
+    door_hooks.line_close = port_close;
+    door_hooks.line_reopen = port_open;
     copy_bounded(caller_state.first_name, "Ann", sizeof caller_state.first_name);
     EXPECT_EQ(0, shell_run("C:\\RUN.EXE", "", SHELL_RUN_PROGRAM, 0, 0));
     EXPECT_EQ(0, port_state.carrier_lost);

@@ -17,7 +17,7 @@ protected:
         pc::host::reset_empty();
         OutputTest::SetUp();
         pcbsys_writes = 0;
-        door_hooks.pcbsys_write = [] { pcbsys_writes++; };
+        door_hooks.pcbsys_update = [] { pcbsys_writes++; };
     }
     void TearDown() override
     {

@@ -220,7 +220,7 @@ TEST_F(Status, FlagKeysToggleShowAndRecord)
 {
     static int writes;
     writes = 0;
-    door_hooks.pcbsys_write = [] { writes++; };
+    door_hooks.pcbsys_update = [] { writes++; };
     status_show_user();
     struct Case { char key, before, after; } cases[] = {{'N', ' ', 'N'}, {'N', 'N', ' '}, {'X', 'N', 'X'}, {'X', 'X', ' '}};
     for (const Case& c : cases) {
