@@ -25,7 +25,9 @@ enum PortMode : uint16_t {
 
 // The caller's record number that stands for the sysop.
 constexpr uint32_t USER_RECORD_SYSOP = 1;
-// No user record: a caller whom PCBOARD.SYS gives none, as it writes it (16 and 32 bits).
+// No user record: none read yet, or a caller whom PCBOARD.SYS gives none, as it writes
+// it (16 and 32 bits).
+constexpr uint32_t USER_RECORD_NONE = 0;
 constexpr uint32_t USER_RECORD_NONE_16 = 0xFFFF;
 constexpr uint32_t USER_RECORD_NONE_32 = 0xFFFFFFFFu;
 

@@ -56,7 +56,7 @@ static void caller_fields_clear()
     caller_state.sysop_flag = 0;
     caller_state.first_name[0] = caller_state.display_name[0] = caller_state.last_on_text[0] = '\0';
     session_state.status_mode = STATUS_OFF;
-    caller_state.user_record = 0;
+    caller_state.user_record = USER_RECORD_NONE;
     caller_state.logon_minutes = caller_state.logon_days = 0;
     caller_state.logon_time[0] = caller_state.logon_date[0] = '\0';
     caller_state.conference = 0;

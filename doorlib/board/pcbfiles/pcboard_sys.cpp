@@ -168,7 +168,7 @@ const char* pcbsys_load()
     session_state.screen_visible = flag_true(r.display);
     caller_state.printer_on = flag_true(r.printer) && board_state.printer_port != 0;
     console_state.alarm_on = flag_true(r.alarm);
-    caller_state.user_record = 0;
+    caller_state.user_record = USER_RECORD_NONE;
     caller_state.sysop_flag = r.sysop_flag == 'X' || r.sysop_flag == 'N' ? r.sysop_flag : ' ';
     caller_state.event_byte = !short_record && board_state.event_active && r.event_byte == 1;
     if (session_state.screen_visible) {

@@ -34,7 +34,7 @@ static uint8_t color(int entry)
 
 static bool no_caller()
 {
-    return caller_state.user_record == 0 || caller_state.user_record == USER_RECORD_NONE_16 || caller_state.user_record == USER_RECORD_NONE_32;
+    return caller_state.user_record == USER_RECORD_NONE || caller_state.user_record == USER_RECORD_NONE_16 || caller_state.user_record == USER_RECORD_NONE_32;
 }
 
 static void put(int col, int row, const char* text, uint8_t attr)

@@ -47,15 +47,15 @@ void sysop_chat()
 
 static void build_map()
 {
-    for (int c = 0; c < BYTE_TABLE_SIZE; c++) chat.map[c] = c < KEY_ESC ? 0 : (uint8_t)c;
+    for (int c = 0; c < BYTE_TABLE_SIZE; c++) chat.map[c] = c < KEY_ESC ? CHAT_IGNORED : (uint8_t)c;
     chat.map[KEY_BACKSPACE] = KEY_BACKSPACE;
     chat.map[KEY_ENTER] = KEY_ENTER;
     chat.map[KEY_RUBOUT] = KEY_BACKSPACE;
     if (!board_state.cfg_high_chars) {
         // Box-drawing, accented and other characters above 127 that a caller's terminal may not show.
-        for (int c = 128; c <= 168; c++) chat.map[c] = 0;
-        for (int c = 224; c <= 246; c++) chat.map[c] = 0;
-        for (int c = 251; c <= 253; c++) chat.map[c] = 0;
+        for (int c = 128; c <= 168; c++) chat.map[c] = CHAT_IGNORED;
+        for (int c = 224; c <= 246; c++) chat.map[c] = CHAT_IGNORED;
+        for (int c = 251; c <= 253; c++) chat.map[c] = CHAT_IGNORED;
     }
 }
 
@@ -112,7 +112,7 @@ void chat_loop()
         if (k <= 0 || k > 255) continue;         // an idle poll has given its time slice away
         uint8_t code = chat.map[k];
         switch (code) {
-        case 0:
+        case CHAT_IGNORED:
             break;
         case KEY_BACKSPACE:
             if (col > 0) {

@@ -3,8 +3,11 @@
 #include <stdint.h>
 #include "doorlib/core/limits.h"
 
+// A byte the chat map ignores.
+constexpr uint8_t CHAT_IGNORED = 0;
+
 struct ChatState {
-    uint8_t map[BYTE_TABLE_SIZE];  // 0 ignored, else the code acted on
+    uint8_t map[BYTE_TABLE_SIZE];  // CHAT_IGNORED, else the code acted on
     char line[CHAT_LINE];        // the current screen line from column 0
 };
 
