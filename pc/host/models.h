@@ -61,6 +61,8 @@ void uart_reset();
 bool uart_before_idle();
 // The connections' descriptors an idle wait watches, with their poll events.
 int uart_poll_fds(int* fds, short* events, int max);
+// At the program's end, however it ends: the connections handed down go back as they came.
+void uart_program_end();
 
 // The sysop console on the terminal.
 void console_start_from_env();

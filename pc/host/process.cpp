@@ -154,6 +154,7 @@ int32_t exec_wait(const char* program, const char* tail)
 void exit_quick(int code)
 {
     host::console_end();
+    host::uart_program_end();
     _Exit(code);
 }
 

@@ -3,7 +3,10 @@
 // loopback unless an address is given, a descriptor handed down by a BBS, standard
 // input and output, or a pseudo terminal). Carrier follows the connection; CTS goes off
 // while the connection has not taken what was sent; the connection is not read while
-// RTS is off; dropping DTR hangs up. A caller whose terminal speaks UTF-8 gets each
+// RTS is off; dropping DTR hangs up, except on a board's connection, which the caller
+// goes back to. A descriptor handed down keeps the flags it came with: a socket is read
+// and written without blocking call by call, other descriptors get their flags back at
+// the program's end. A caller whose terminal speaks UTF-8 gets each
 // byte as the character the local screen shows for it and types characters that arrive
 // as their code page 437 bytes.
 #include "pc/host/serial_line.h"
@@ -12,6 +15,7 @@
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
 #include <errno.h>
+#include <limits.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
@@ -52,6 +56,11 @@ enum : uint8_t { ESC_NONE, ESC_SEEN, ESC_CSI };
 struct Connection {
     enum { LISTEN, FD, STDIO, PTY } how = FD;
     bool telnet = false;
+    // A board's telnet connection: already negotiated, and still the board's after the
+    // program, which never shuts it down.
+    bool board = false;
+    int flags_handed = -1;             // the file flags it came with, once they were changed
+    int nodelay_handed = -1;           // a socket's TCP_NODELAY as it came, once it was set
     int com = 0;
     int listen_fd = -1, fd = -1, out_fd = -1;
     bool is_socket = false;
@@ -89,6 +98,15 @@ const telnet_telopt_t TELOPTS[] = {
 
 #endif
 
+// A descriptor handed down goes back with the flags it came with: the board shares them.
+void give_back_flags(Connection* c)
+{
+    if (c->fd < 0) return;
+    if (c->flags_handed >= 0) fcntl(c->fd, F_SETFL, c->flags_handed);
+    if (c->nodelay_handed >= 0) setsockopt(c->fd, IPPROTO_TCP, TCP_NODELAY, &c->nodelay_handed, sizeof c->nodelay_handed);
+    c->flags_handed = c->nodelay_handed = -1;
+}
+
 void hang_up(Connection* c)
 {
     if (c->hung_up) return;
@@ -96,7 +114,8 @@ void hang_up(Connection* c)
     c->le->carrier = false;
     c->le->cts = false;
     if (c->how == Connection::STDIO) return;
-    if (c->is_socket) shutdown(c->fd, SHUT_RDWR);
+    give_back_flags(c);
+    if (c->is_socket && !c->board) shutdown(c->fd, SHUT_RDWR);
     close(c->fd);
     c->fd = c->out_fd = -1;
 #if HAVE_LIBTELNET
@@ -174,10 +193,35 @@ void refuse_compression(Connection* c, char* buf, size_t n)
 
 void set_nonblock(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
+// The flags live in the open file, which a descriptor handed down shares with the board
+// (or the shell): they are noted before the change, to be put back at the end.
+void set_nonblock_handed(Connection* c, int fd)
+{
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_NONBLOCK)) return;
+    c->flags_handed = flags;
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+// Sockets are read and written without blocking call by call, so that their flags never
+// change, whatever ends the program.
+ssize_t conn_read(Connection* c, void* buf, size_t n)
+{
+    return c->is_socket ? recv(c->fd, buf, n, MSG_DONTWAIT) : read(c->fd, buf, n);
+}
+
+ssize_t conn_write(Connection* c, const void* buf, size_t n)
+{
+    return c->is_socket ? send(c->out_fd, buf, n, MSG_DONTWAIT | MSG_NOSIGNAL) : write(c->out_fd, buf, n);
+}
+
 #if HAVE_LIBTELNET
 void start_telnet(Connection* c)
 {
     c->tn = telnet_init(TELOPTS, telnet_event, 0, c);
+    // A board has agreed the options with its caller already: asking again would only
+    // disturb them. Requests from the caller are answered as on any telnet line.
+    if (c->board) return;
     // The door echoes and wants every key at once, eight bits wide both ways.
     telnet_negotiate(c->tn, TELNET_WILL, TELNET_TELOPT_ECHO);
     telnet_negotiate(c->tn, TELNET_WILL, TELNET_TELOPT_SGA);
@@ -199,31 +243,30 @@ void connected(Connection* c, int fd)
     }
 #endif
     c->fd = c->out_fd = fd;
-    set_nonblock(fd);
-    if (c->is_socket) {
-        int one = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (!c->is_socket) {
+        set_nonblock_handed(c, fd);
+    } else {
+        int was = 0, one = 1;
+        socklen_t len = sizeof was;
+        bool tcp = getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &was, &len) == 0;
+        if (tcp && !was && setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) == 0 && c->how == Connection::FD)
+            c->nodelay_handed = 0;
     }
     c->le->carrier = true;
     c->le->cts = true;
     if (c->telnet) start_telnet(c);
 }
 
-[[noreturn]] void bad_setting(int com, const char* value, const char* why)
-{
-    fprintf(stderr, "virtual PC: DOS_COM%d=%s: %s\n", com, value, why);
-    exit(1);
-}
-
-// "[address:]port": binds loopback unless an address is given.
-int listen_on(int com, const char* value, const char* address, char* where, size_t where_size)
+// "[address:]port": binds loopback unless an address is given. -1 with the reason in
+// `*why` when it cannot.
+int listen_on(const char* address, char* where, size_t where_size, const char** why)
 {
     char host[64] = "127.0.0.1";
     const char* colon = strrchr(address, ':');
     const char* port = address;
     if (colon) {
         size_t n = (size_t)(colon - address);
-        if (n == 0 || n >= sizeof host) bad_setting(com, value, "bad address");
+        if (n == 0 || n >= sizeof host) { *why = "bad address"; return -1; }
         memcpy(host, address, n);
         host[n] = 0;
         if (host[0] == '[' && host[n - 1] == ']') { memmove(host, host + 1, n - 2); host[n - 2] = 0; }
@@ -231,19 +274,21 @@ int listen_on(int com, const char* value, const char* address, char* where, size
     }
     char* end;
     long p = strtol(port, &end, 10);
-    if (!*port || *end || p < 0 || p > 65535) bad_setting(com, value, "bad port");
+    if (!*port || *end || p < 0 || p > 65535) { *why = "bad port"; return -1; }
     struct addrinfo hints = {}, *ai;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
     char ps[8];
     snprintf(ps, sizeof ps, "%ld", p);
-    if (getaddrinfo(host, ps, &hints, &ai) != 0) bad_setting(com, value, "unknown address");
+    if (getaddrinfo(host, ps, &hints, &ai) != 0) { *why = "unknown address"; return -1; }
     int fd = socket(ai->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (fd < 0 || bind(fd, ai->ai_addr, ai->ai_addrlen) != 0 || listen(fd, 1) != 0) {
-        fprintf(stderr, "virtual PC: DOS_COM%d=%s: %s\n", com, value, strerror(errno));
-        exit(1);
+        *why = strerror(errno);
+        if (fd >= 0) close(fd);
+        freeaddrinfo(ai);
+        return -1;
     }
     freeaddrinfo(ai);
     snprintf(where, where_size, "%s port %ld", host, p);
@@ -373,7 +418,7 @@ void set_utf8(Connection* c, bool on)
 
 static void ignore_sigpipe();
 
-void line_from_fd(int com, LineEnd* le, int fd, bool telnet, bool utf8)
+void line_from_fd(int com, LineEnd* le, int fd, bool telnet, bool utf8, bool board)
 {
     ignore_sigpipe();
     Connection* c = new Connection;
@@ -384,15 +429,50 @@ void line_from_fd(int com, LineEnd* le, int fd, bool telnet, bool utf8)
     int type = 0;
     socklen_t len = sizeof type;
     c->is_socket = getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) == 0;
-    c->telnet = telnet;
+    c->telnet = telnet || board;
+    c->board = board;
     set_utf8(c, utf8);
     connected(c, fd);
+}
+
+void line_give_back(LineEnd* le)
+{
+    Connection* c = le->conn;
+    if (!c) return;
+    give_back_flags(c);
+    if (c->how == Connection::STDIO && c->fd >= 0) {
+        // Standard input and output stay the board's (or the shell's).
+        c->fd = c->out_fd = -1;
+        c->hung_up = true;
+    } else if (c->board) {
+        hang_up(c);
+    }
+}
+
+void line_moved(LineEnd* le)
+{
+    if (le->conn) le->conn->le = le;
+}
+
+void line_forget(LineEnd* le)
+{
+    Connection* c = le->conn;
+    if (!c) return;
+    give_back_flags(c);
+    if (c->listen_fd >= 0) close(c->listen_fd);
+    if (c->fd >= 0 && (c->how == Connection::LISTEN || c->how == Connection::PTY)) close(c->fd);
+#if HAVE_LIBTELNET
+    if (c->tn) telnet_free(c->tn);
+#endif
+    delete c;
+    le->conn = nullptr;
 }
 
 void line_release(LineEnd* le)
 {
     Connection* c = le->conn;
     if (!c) return;
+    give_back_flags(c);
     hang_up(c);
     if (c->listen_fd >= 0) close(c->listen_fd);
     delete c;
@@ -403,71 +483,101 @@ void line_release(LineEnd* le)
 // write fails instead and the carrier drops.
 static void ignore_sigpipe() { signal(SIGPIPE, SIG_IGN); }
 
-bool line_from_env(int com, LineEnd* le)
+int line_from_setting(int com, LineEnd* le, const char* v, const char** why)
 {
     ignore_sigpipe();
-    char name[24];
-    snprintf(name, sizeof name, "DOS_COM%d", com);
-    const char* v = getenv(name);
-    if (!strcmp(v, "none")) return false;
-    // Options follow the kind of line after commas: "utf8" for every kind, "telnet" for a
-    // descriptor.
+    if (!strcmp(v, "none")) return 0;
+    // Options follow the kind of line after commas: "utf8" for every kind, "telnet" and
+    // "board" for a descriptor.
     std::string kind = v;
-    bool utf8 = false, fd_telnet = false;
+    bool utf8 = false, fd_telnet = false, fd_board = false;
+    bool is_fd = !strncmp(v, "fd:", 3);
     if (size_t comma = kind.find(','); comma != std::string::npos) {
         for (size_t at = comma + 1; at <= kind.size();) {
             size_t end = kind.find(',', at);
             if (end == std::string::npos) end = kind.size();
             std::string opt = kind.substr(at, end - at);
             if (opt == "utf8") utf8 = true;
-            else if (opt == "telnet" && !strncmp(v, "fd:", 3)) fd_telnet = true;
-            else bad_setting(com, v, "unknown option (the options are ,utf8 and, after fd:<n>, ,telnet)");
+            else if (opt == "telnet" && is_fd) fd_telnet = true;
+            else if (opt == "board" && is_fd) fd_board = true;
+            else {
+                *why = "unknown option (the options are ,utf8 and, after fd:<n>, ,telnet or ,board)";
+                return -1;
+            }
             at = end + 1;
         }
         kind.resize(comma);
     }
     const char* k = kind.c_str();
+    bool telnet = fd_telnet || fd_board || !strncmp(k, "telnet:", 7);
+#if !HAVE_LIBTELNET
+    if (telnet) { *why = "telnet needs a build with libtelnet (Debian libtelnet-dev)"; return -1; }
+#endif
+    if (is_fd) {
+        char* end;
+        long fd = strtol(k + 3, &end, 10);
+        if (end == k + 3 || fd < 0 || fd > INT_MAX || *end) { *why = "use fd:<n>[,telnet|,board][,utf8]"; return -1; }
+        if (fcntl((int)fd, F_GETFD) < 0) {
+            static char not_open[40];
+            snprintf(not_open, sizeof not_open, "descriptor %ld is not open", fd);
+            *why = not_open;
+            return -1;
+        }
+        line_from_fd(com, le, (int)fd, telnet, utf8, fd_board);
+        return 1;
+    }
     Connection* c = new Connection;
     c->com = com;
     c->le = le;
-    le->kind = LineEnd::CONN;
-    le->conn = c;
+    c->telnet = telnet;
     if (!strncmp(k, "telnet:", 7) || !strncmp(k, "tcp:", 4)) {
-        c->telnet = k[1] == 'e';
-#if !HAVE_LIBTELNET
-        if (c->telnet) bad_setting(com, v, "telnet needs a build with libtelnet (Debian libtelnet-dev)");
-#endif
         c->how = Connection::LISTEN;
         c->is_socket = true;
-        c->listen_fd = listen_on(com, v, strchr(k, ':') + 1, c->where, sizeof c->where);
-    } else if (!strncmp(k, "fd:", 3)) {
-        char* end;
-        long fd = strtol(k + 3, &end, 10);
-        if (end == k + 3 || fd < 0 || *end) bad_setting(com, v, "use fd:<n>[,telnet][,utf8]");
-        if (fcntl((int)fd, F_GETFD) < 0) bad_setting(com, v, "no such descriptor");
-        delete c;
-        line_from_fd(com, le, (int)fd, fd_telnet, utf8);
-        return true;
+        c->listen_fd = listen_on(strchr(k, ':') + 1, c->where, sizeof c->where, why);
+        if (c->listen_fd < 0) { delete c; return -1; }
     } else if (!strcmp(k, "stdio")) {
         c->how = Connection::STDIO;
         c->fd = 0;
         c->out_fd = 1;
-        set_nonblock(0);
+        set_nonblock_handed(c, 0);
         le->carrier = le->cts = true;
     } else if (!strcmp(k, "pty")) {
         c->how = Connection::PTY;
         int m = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (m < 0 || grantpt(m) != 0 || unlockpt(m) != 0) bad_setting(com, v, strerror(errno));
+        if (m < 0 || grantpt(m) != 0 || unlockpt(m) != 0) {
+            *why = strerror(errno);
+            if (m >= 0) close(m);
+            delete c;
+            return -1;
+        }
         snprintf(c->where, sizeof c->where, "%s", ptsname(m));
         fprintf(stderr, "COM%d is the terminal %s\n", com, c->where);
         c->fd = c->out_fd = m;
         set_nonblock(m);
     } else {
-        bad_setting(com, v, "use telnet:[address:]port, tcp:[address:]port, fd:<n>[,telnet], stdio, pty or none, "
-                            "each with ,utf8 for a caller whose terminal speaks UTF-8");
+        *why = "use telnet:[address:]port, tcp:[address:]port, fd:<n>[,telnet|,board], stdio, pty or none, "
+               "each with ,utf8 for a caller whose terminal speaks UTF-8";
+        delete c;
+        return -1;
     }
+    le->kind = LineEnd::CONN;
+    le->conn = c;
     set_utf8(c, utf8);
-    return true;
+    return 1;
+}
+
+bool line_from_env(int com, LineEnd* le)
+{
+    char name[24];
+    snprintf(name, sizeof name, "DOS_COM%d", com);
+    const char* v = getenv(name);
+    const char* why = nullptr;
+    int r = line_from_setting(com, le, v, &why);
+    if (r < 0) {
+        fprintf(stderr, "virtual PC: DOS_COM%d=%s: %s\n", com, v, why);
+        exit(1);
+    }
+    return r > 0;
 }
 
 void line_first_use(LineEnd* le)
@@ -637,7 +747,8 @@ void line_dtr(LineEnd* le, bool on)
     Connection* c = le->conn;
     if (!c || c->hung_up || c->fd < 0) return;
     line_flush(le);
-    hang_up(c);
+    // The board's caller is not hung up: they go back to the board.
+    if (!c->board) hang_up(c);
 }
 
 void line_flush(LineEnd* le)
@@ -667,7 +778,7 @@ static bool line_write(LineEnd* le)
     size_t done = 0;
     bool moved = false;
     while (done < le->out.size()) {
-        ssize_t n = write(c->out_fd, le->out.data() + done, le->out.size() - done);
+        ssize_t n = conn_write(c, le->out.data() + done, le->out.size() - done);
         if (n > 0) { done += (size_t)n; moved = true; continue; }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
@@ -692,7 +803,7 @@ bool line_sync(LineEnd* le)
     if (le->cts != cts_was) moved = true;
     while (c->rts && le->in.size() < IN_LIMIT) {
         char buf[IN_LIMIT];
-        ssize_t n = read(c->fd, buf, IN_LIMIT - le->in.size());
+        ssize_t n = conn_read(c, buf, IN_LIMIT - le->in.size());
         if (n > 0) {
             moved = true;
             size_t from = le->in.size();

@@ -32,13 +32,26 @@ struct LineEnd {
     Connection* conn = nullptr;
 };
 
-// The line end that DOS_COM<com> names; false for "none" (no UART at the port).
+// The line end that the setting `value` names, as DOS_COM<com> takes it: 1, 0 for "none"
+// (no UART at the port), -1 with the reason in `*why` for a setting it cannot take.
+int line_from_setting(int com, LineEnd* le, const char* value, const char** why);
+// The line end that DOS_COM<com> names; false for "none". A bad setting ends the program.
 bool line_from_env(int com, LineEnd* le);
 // A descriptor already connected (a socket or a pipe) as the line, telnet or raw; with
 // `utf8` the caller's terminal speaks UTF-8 and code page 437 is translated both ways.
-void line_from_fd(int com, LineEnd* le, int fd, bool telnet, bool utf8 = false);
+// With `board`, a board's telnet connection: already negotiated, never hung up here.
+void line_from_fd(int com, LineEnd* le, int fd, bool telnet, bool utf8 = false, bool board = false);
 // Hangs up and forgets the connection.
 void line_release(LineEnd* le);
+// At the program's end: what was handed down gets the flags it came with back, and a
+// board's connection is closed here without being shut down; standard input and output
+// are left open.
+void line_give_back(LineEnd* le);
+// Forgets the connection without hanging up: its flags go back, a listener and what the
+// line opened itself are closed, a descriptor handed down is left open.
+void line_forget(LineEnd* le);
+// The connection was moved to `le` (a line end copied into its place).
+void line_moved(LineEnd* le);
 // Before the first use of the line: a listener waits here for its caller.
 void line_first_use(LineEnd* le);
 // Whether the other end takes another byte now.

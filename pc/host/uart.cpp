@@ -11,6 +11,7 @@
 #include "pc/host/serial_line.h"
 #include "pc/host/machine.h"
 #include "pc/host/models.h"
+#include "pc/line.h"
 #include "pc/uart_regs.h"
 #include <stdlib.h>
 #include <string.h>
@@ -525,11 +526,13 @@ int type_from_env(int com)
     exit(1);
 }
 
-// At the end of the program what was sent still reaches the connections.
+// At the end of the program what was sent still reaches the connections, which then go
+// back to whoever handed them down.
 void flush_lines()
 {
     for (Uart& u : uarts)
         if (u.line.kind == LineEnd::CONN) { stir(u); line_flush(&u.line); }
+    uart_program_end();
 }
 
 void read_env()
@@ -585,6 +588,12 @@ bool uart_before_idle()
             if (line_sync(&u.line)) moved = true;
         }
     return moved;
+}
+
+void uart_program_end()
+{
+    for (Uart& u : uarts)
+        if (u.line.kind == LineEnd::CONN) line_give_back(&u.line);
 }
 
 int uart_poll_fds(int* fds, short* events, int max)
@@ -697,3 +706,32 @@ size_t peer_take(int com, char* out, size_t max)
 void peer_hangup_on_dtr(int com, bool on) { peer_line(com).hangup_on_dtr = on; }
 
 } // namespace pc::host
+
+namespace pc {
+
+int line_attach(int com, const char* setting, const char** why)
+{
+    using namespace pc::host;
+    const char* unused;
+    if (!why) why = &unused;
+    if (com < 1 || com > 4) { *why = "no such port (COM1 to COM4)"; return -1; }
+    if (!env_read) read_env();
+    Uart& u = uarts[com - 1];
+    if (u.used && u.line.kind == LineEnd::CONN) { *why = "the port is already in use"; return -1; }
+    // The line the settings gave goes back first: the new one may be the same descriptor.
+    if (u.line.kind == LineEnd::CONN) line_forget(&u.line);
+    u.line = LineEnd{};
+    u.attached = false;
+    int r = line_from_setting(com, &u.line, setting, why);
+    if (r < 0) return -1;
+    if (r == 0) u.type = UART_NONE;
+    else if (u.type == UART_NONE) u.type = type_from_env(com - 1);
+    u.attached = r > 0;
+    u.used = false;                       // a listener waits for its caller at the first access
+    stir(u);
+    update_msr(u);
+    u.msr_delta = 0;
+    return 0;
+}
+
+} // namespace pc
