@@ -1,11 +1,19 @@
 // tests/unit/serial/line_test.cpp: connections behind the virtual UART: telnet and raw
 // bytes over a socket, carrier following the connection, hang-up by DTR, CTS following
-// a slow reader, and a caller whose terminal speaks UTF-8.
+// a slow reader, a caller whose terminal speaks UTF-8, and a board's connection handed
+// down to the door and back.
 #include "serial_fixture.h"
+#include "doorlib/platform/end/door_end.h"
+#include "pc/line.h"
+#include "pc/process.h"
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <iconv.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
@@ -61,12 +69,29 @@ protected:
         uart_attach_fd(1, sv[0], telnet, utf8);
     }
 
+    // A board's connection as the door gets it: the door's end of a socket pair named by
+    // a setting, the board's own copy of that end kept in `board_end`.
+    int board_end = -1;
+
+    void attach_board(const char* options = ",board")
+    {
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        board_end = dup(sv[0]);
+        far_end = sv[1];
+        std::string setting = "fd:" + std::to_string(sv[0]) + options;
+        const char* why = nullptr;
+        ASSERT_EQ(pc::line_attach(1, setting.c_str(), &why), 0) << why;
+    }
+
     void TearDown() override
     {
         SerialTest::TearDown();
         if (far_end >= 0) close(far_end);
         far_end = -1;
         pc::host::machine_reset();
+        if (board_end >= 0) close(board_end);
+        board_end = -1;
     }
 
     // What reached the other end, waiting briefly for more.
@@ -432,5 +457,263 @@ TEST_F(LineTest, Utf8SlowReaderGetsEveryCharacter)
     for (size_t i = 0; i < text.size(); i++) text[i] = (char)(0xB0 + (i * 7 + i / 97) % 48);
     door_sends_to_slow_reader(text, iconv_437(text));
 }
+
+} // namespace
+
+// ---- a board's connection handed down ----------------------------------------------
+
+namespace {
+
+const std::string DO = IAC + "\xFD", WILL = IAC + "\xFB", WONT = IAC + "\xFC", DONT = IAC + "\xFE";
+
+// Whatever the far end holds now, after the machine has had its chance to send.
+std::string drain(int fd)
+{
+    std::string s;
+    for (int i = 0; i < 20; i++) {
+        pc::idle();
+        char buf[4096];
+        ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n > 0) s.append(buf, (size_t)n);
+    }
+    return s;
+}
+
+// The board has negotiated: the door says nothing of its own, and speaks telnet data,
+// IAC doubled both ways, also to a UTF-8 caller.
+TEST_F(LineTest, BoardLineSaysNothingOfItsOwnAndDoublesIac)
+{
+    attach_board();
+    install();
+    EXPECT_EQ(drain(far_end), "") << "no negotiation at attach or first use";
+    wire_send("a" + IAC + IAC + "b\r" + std::string(1, '\0') + "c");
+    EXPECT_EQ(door_reads(5), "a\xFF" "b\rc");
+    uart_write("x\xFFy", 3);
+    EXPECT_EQ(wire(4), "x" + IAC + IAC + "y");
+    TearDown();
+    SetUp();
+    attach_board(",board,utf8");
+    install();
+    uart_write("\x82\xCD", 2);
+    EXPECT_EQ(wire(5), "é═");
+    EXPECT_EQ(drain(far_end), "");
+}
+
+// A caller's requests are answered from the telnet line's own table, and a break is a break.
+TEST_F(LineTest, BoardLineAnswersTheCallerAsTheTelnetLineDoes)
+{
+    struct Case {
+        const char* what;
+        std::string caller, answer;
+    } cases[] = {
+        {"an option nobody offered", DO + "\x56" + WILL + "\x18", WONT + "\x56" + DONT + "\x18"},
+        {"echo, which the door does", DO + "\x01", WILL + "\x01"},
+        {"the caller offers to echo", WILL + "\x01", DONT + "\x01"},
+        {"binary both ways", DO + std::string(1, '\0') + WILL + std::string(1, '\0'),
+         WILL + std::string(1, '\0') + DO + std::string(1, '\0')},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        attach_board();
+        install();
+        wire_send(k.caller);
+        door_reads(0);
+        EXPECT_EQ(wire(k.answer.size()), k.answer);
+        EXPECT_EQ(drain(far_end), "");
+        TearDown();
+        SetUp();
+    }
+    attach_board();
+    install();
+    wire_send("typed");
+    EXPECT_EQ(door_reads(5), "typed");
+    wire_send("more" + IAC + "\xF3");
+    EXPECT_EQ(door_reads(1), "\x0B") << "the break reaches the UART as on the telnet line";
+}
+
+// The door's hang-up leaves the board's caller connected: carrier stays, both ways work.
+TEST_F(LineTest, BoardLineStaysUpWhenDtrDrops)
+{
+    attach_board();
+    install();
+    uart_write("bye", 3);
+    uart_dtr_off();
+    EXPECT_EQ(wire(3), "bye");
+    EXPECT_EQ(uart_carrier(), 1);
+    wire_send("k");
+    EXPECT_EQ(door_reads(1), "k");
+    uart_write("more", 4);
+    EXPECT_EQ(wire(4), "more");
+    // Releasing the line closes the door's copy only: the board's copy still reaches the caller.
+    pc::host::machine_reset();
+    ASSERT_EQ(write(board_end, "board", 5), 5);
+    char buf[8] = {};
+    EXPECT_EQ(read(far_end, buf, sizeof buf), 5);
+    EXPECT_STREQ(buf, "board");
+}
+
+// Settings the door cannot have come back with their reason, and leave no line attached.
+TEST_F(LineTest, LineAttachRefusesWithItsReason)
+{
+    int closed = dup(0);
+    close(closed);
+    const std::string not_open = "fd:" + std::to_string(closed) + ",board";
+    const std::string not_open_why = "descriptor " + std::to_string(closed) + " is not open";
+    struct Case {
+        int com;
+        std::string setting;
+        const char* why;
+    } cases[] = {
+        {1, not_open, not_open_why.c_str()},
+        {1, "fd:x,board", "use fd:<n>[,telnet|,board][,utf8]"},
+        {1, "fd:99999999999,board", "use fd:<n>[,telnet|,board][,utf8]"},
+        {1, "fd:0,boards", "unknown option (the options are ,utf8 and, after fd:<n>, ,telnet or ,board)"},
+        {1, "stdio,board", "unknown option (the options are ,utf8 and, after fd:<n>, ,telnet or ,board)"},
+        {1, "tcp:70000", "bad port"},
+        {1, "modem", nullptr},
+        {5, "fd:0,board", "no such port (COM1 to COM4)"},
+        {0, "fd:0,board", "no such port (COM1 to COM4)"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.setting);
+        const char* why = nullptr;
+        EXPECT_EQ(pc::line_attach(k.com, k.setting.c_str(), &why), -1);
+        ASSERT_NE(why, nullptr);
+        if (k.why) EXPECT_STREQ(why, k.why);
+        else EXPECT_EQ(strncmp(why, "use telnet:", 11), 0) << why;
+    }
+    install();
+    EXPECT_EQ(uart_carrier(), 0) << "nothing attached after a refusal";
+    // A port the program already uses keeps its line.
+    TearDown();
+    SetUp();
+    attach_board();
+    install();
+    const char* why = nullptr;
+    EXPECT_EQ(pc::line_attach(1, "fd:0,board", &why), -1);
+    EXPECT_STREQ(why, "the port is already in use");
+    uart_write("still", 5);
+    EXPECT_EQ(wire(5), "still");
+}
+
+// ---- the door's end, in a child process as a board runs it ----------------------------
+
+enum Handed { BLOCKING, NON_BLOCKING, TCP };
+
+// A connected pair of TCP sockets on loopback: the board's end and the caller's.
+bool tcp_pair(int sv[2])
+{
+    int l = socket(AF_INET, SOCK_STREAM, 0);
+    struct sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    bool ok = l >= 0 && bind(l, (struct sockaddr*)&a, sizeof a) == 0 && listen(l, 1) == 0 &&
+              getsockname(l, (struct sockaddr*)&a, &len) == 0;
+    sv[1] = ok ? socket(AF_INET, SOCK_STREAM, 0) : -1;
+    ok = ok && sv[1] >= 0 && connect(sv[1], (struct sockaddr*)&a, sizeof a) == 0;
+    sv[0] = ok ? accept(l, nullptr, nullptr) : -1;
+    if (l >= 0) close(l);
+    return ok && sv[0] >= 0;
+}
+
+struct EndCase {
+    const char* what;
+    const char* options;                  // after fd:<n>
+    Handed handed;
+    void (*end)();                        // how the door ends, after it has sent "hi"
+    bool negotiates = false;              // a telnet line of the door's own asks for its options
+};
+
+void close_then_quick_exit() { port_close(0); pc::exit_quick(0); }
+void hang_up_then_quick_exit() { port_close(1); pc::exit_quick(0); }
+void fatal() { fatal_exit("insufficient memory"); }
+void stopped()
+{
+    raise(SIGTERM);
+    for (;;) pc::idle();
+}
+void killed()
+{
+    port_close(0);
+    raise(SIGKILL);
+}
+
+class BoardEnd : public LineTest, public ::testing::WithParamInterface<EndCase> {};
+
+// However the door ends, the board gets its connection back as it handed it down: the same
+// flags, never shut down, no byte of the door's but what it sent; the board's own line
+// reaches the caller and the caller's key reaches the board.
+TEST_P(BoardEnd, TheBoardKeepsItsCaller)
+{
+    const EndCase& k = GetParam();
+    int sv[2];
+    if (k.handed == TCP) ASSERT_TRUE(tcp_pair(sv));
+    else ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    far_end = sv[1];
+    board_end = sv[0];
+    if (k.handed == NON_BLOCKING) fcntl(board_end, F_SETFL, fcntl(board_end, F_GETFL) | O_NONBLOCK);
+    const int flags = fcntl(board_end, F_GETFL);
+    fflush(nullptr);
+    pid_t door = fork();
+    ASSERT_GE(door, 0);
+    if (door == 0) {
+        alarm(20);
+        close(far_end);
+        std::string setting = "fd:" + std::to_string(board_end) + k.options;
+        const char* why = nullptr;
+        if (pc::line_attach(1, setting.c_str(), &why) != 0) _exit(3);
+        open_port();
+        port_send("hi", 2);
+        k.end();
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(door, &status, 0), door);
+    EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) >= 3 && WEXITSTATUS(status) <= 4) << WEXITSTATUS(status);
+    EXPECT_EQ(fcntl(board_end, F_GETFL), flags) << "the flags are back as handed down";
+    if (k.handed == TCP) {
+        int nodelay = -1;
+        socklen_t len = sizeof nodelay;
+        ASSERT_EQ(getsockopt(board_end, IPPROTO_TCP, TCP_NODELAY, &nodelay, &len), 0);
+        EXPECT_EQ(nodelay, 0) << "the board's socket gets its Nagle back";
+    }
+    const std::string line = "Back at the board.\r\n";
+    ASSERT_EQ(write(board_end, line.data(), line.size()), (ssize_t)line.size());
+    std::string got;
+    char buf[256];
+    while (got.size() < 2 + line.size()) {
+        struct pollfd p = {far_end, POLLIN, 0};
+        if (poll(&p, 1, 2000) <= 0) break;
+        ssize_t n = read(far_end, buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, (size_t)n);
+    }
+    const std::string greeting = WILL + "\x01" + WILL + "\x03" + DO + "\x03" + WILL + std::string(1, '\0') + DO +
+                                 std::string(1, '\0');
+    EXPECT_EQ(got, (k.negotiates ? greeting : "") + "hi" + line);
+    ASSERT_EQ(write(far_end, "y", 1), 1);
+    struct pollfd p = {board_end, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 2000), 1);
+    char key = 0;
+    EXPECT_EQ(read(board_end, &key, 1), 1);
+    EXPECT_EQ(key, 'y');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, BoardEnd,
+    ::testing::Values(EndCase{"Orderly", ",board", BLOCKING, close_then_quick_exit},
+                      EndCase{"HandedNonBlocking", ",board", NON_BLOCKING, close_then_quick_exit},
+                      EndCase{"HangUp", ",board", BLOCKING, hang_up_then_quick_exit},
+                      EndCase{"FatalExit", ",board", BLOCKING, fatal},
+                      EndCase{"Signal", ",board", BLOCKING, stopped},
+                      EndCase{"Killed", ",board", BLOCKING, killed},
+                      EndCase{"Utf8", ",board,utf8", BLOCKING, close_then_quick_exit},
+                      EndCase{"Tcp", ",board", TCP, hang_up_then_quick_exit},
+                      // Today's descriptor kinds give their flags back too, when the door
+                      // does not hang up.
+                      EndCase{"RawDescriptor", "", BLOCKING, close_then_quick_exit},
+                      EndCase{"TelnetDescriptor", ",telnet", BLOCKING, fatal, true}),
+    [](const ::testing::TestParamInfo<EndCase>& i) { return std::string(i.param.what); });
 
 } // namespace
