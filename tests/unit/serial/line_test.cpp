@@ -716,4 +716,50 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"TelnetDescriptor", ",telnet", BLOCKING, fatal, true}),
     [](const ::testing::TestParamInfo<EndCase>& i) { return std::string(i.param.what); });
 
+// A board that gives the door its standard input and output: the door reads and writes the
+// pipes, and at its end standard input goes back blocking, as the board (or the shell
+// whose input it was) handed it down.
+TEST_F(LineTest, StdioOnPipesGoesBackAsHandedDown)
+{
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    const int flags = fcntl(in[0], F_GETFL);
+    fflush(nullptr);
+    pid_t door = fork();
+    ASSERT_GE(door, 0);
+    if (door == 0) {
+        alarm(20);
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        close(in[1]);
+        close(out[0]);
+        const char* why = nullptr;
+        if (pc::line_attach(1, "stdio", &why) != 0) _exit(3);
+        open_port();
+        std::string key;
+        for (int i = 0; i < 200 && key.empty(); i++) {
+            pc::idle();
+            int c;
+            while ((c = uart_getc()) >= 0) key.push_back((char)c);
+        }
+        port_send(key.c_str(), (uint16_t)key.size());
+        port_close(0);
+        pc::exit_quick(0);
+    }
+    close(out[1]);
+    ASSERT_EQ(write(in[1], "k", 1), 1);
+    std::string got;
+    char buf[64];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) > 0) got.append(buf, (size_t)n);
+    int status = 0;
+    ASSERT_EQ(waitpid(door, &status, 0), door);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(got, "k") << "the key came in and went back out";
+    EXPECT_EQ(fcntl(in[0], F_GETFL), flags) << "standard input is blocking again";
+    ASSERT_EQ(write(in[1], "more", 4), 4) << "the board's end still takes its writes";
+    for (int fd : {in[0], in[1], out[0]}) close(fd);
+}
+
 } // namespace
