@@ -3,7 +3,8 @@
 //
 // Settings read from the environment when the program starts (see the README):
 //   DOS_COM1 ... DOS_COM4   the other end of the line: telnet:[address:]port,
-//                           tcp:[address:]port, fd:<n>, fd:<n>,telnet, stdio, pty, none;
+//                           tcp:[address:]port, fd:<n>, fd:<n>,telnet, fd:<n>,board (a
+//                           board's negotiated telnet connection), stdio, pty, none;
 //                           each but none with ,utf8 for a caller whose terminal speaks
 //                           UTF-8 (code page 437 translated both ways)
 //   DOS_UART1 ... DOS_UART4 8250, 16450, 16550 or 16550a (default)
