@@ -449,11 +449,6 @@ void line_give_back(LineEnd* le)
     }
 }
 
-void line_moved(LineEnd* le)
-{
-    if (le->conn) le->conn->le = le;
-}
-
 void line_forget(LineEnd* le)
 {
     Connection* c = le->conn;

@@ -50,8 +50,6 @@ void line_give_back(LineEnd* le);
 // Forgets the connection without hanging up: its flags go back, a listener and what the
 // line opened itself are closed, a descriptor handed down is left open.
 void line_forget(LineEnd* le);
-// The connection was moved to `le` (a line end copied into its place).
-void line_moved(LineEnd* le);
 // Before the first use of the line: a listener waits here for its caller.
 void line_first_use(LineEnd* le);
 // Whether the other end takes another byte now.

@@ -552,6 +552,20 @@ TEST_F(LineTest, BoardLineStaysUpWhenDtrDrops)
     EXPECT_STREQ(buf, "board");
 }
 
+// A line the settings gave is replaced before the port's first use, and gives back what
+// it took: standard input is as it was.
+TEST_F(LineTest, LineAttachReplacesTheLineBeforeFirstUse)
+{
+    const int flags = fcntl(0, F_GETFL);
+    const char* why = nullptr;
+    ASSERT_EQ(pc::line_attach(1, "stdio", &why), 0) << why;
+    attach_board();
+    EXPECT_EQ(fcntl(0, F_GETFL), flags);
+    install();
+    uart_write("to the board's caller", 21);
+    EXPECT_EQ(wire(21), "to the board's caller");
+}
+
 // Settings the door cannot have come back with their reason, and leave no line attached.
 TEST_F(LineTest, LineAttachRefusesWithItsReason)
 {
