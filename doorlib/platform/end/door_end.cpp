@@ -79,7 +79,8 @@ void door_end()
 #if !PC_DOS
     if (!pc::screen_seen()) say_why();
 #endif
-    if (session_state.logoff_exit) stuff_keyboard();
+    // Only PCBoard reads the keys that log its caller off; other boards keep their caller.
+    if (session_state.logoff_exit && launch_state.source == LAUNCH_PCBOARD) stuff_keyboard();
     if (caller_state.users_sys_path[0] && door_hooks.pcbsys_update) door_hooks.pcbsys_update();
     session_state.door_ending = 1;
     console_state.kbd_timeout_on = 0;
