@@ -211,6 +211,7 @@ struct SessionState {
     uint16_t status_mode;         // a STATUS_* mode (board/sysop/status.h): STATUS_OFF, no status area
     uint16_t status_last;         // the mode of the last full draw; STATUS_OFF: none
     uint8_t status_row1, status_row2;  // 23 and 24 with the status area, else 0
+    uint8_t caller_stays;         // the board keeps its caller (a drop file, local mode): no PCBSTUFF.KBD, no hang-up
     const uint8_t* status_colors; // one of the two 11-byte colour tables
     uint8_t start_drive;          // 1 + the drive current when door_note_start ran; 0 not noted
     char start_dir[DOS_CWD_MAX];  // that drive's directory then (no drive, no leading '\')

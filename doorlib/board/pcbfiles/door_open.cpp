@@ -146,6 +146,7 @@ int door_open(const char* name, uint16_t time_limit, uint16_t kbd_minutes, uint1
     file_errors_install();
     session_state.saved_break = pc::dos_get_break();
     session_state.door_opened = 1;
+    session_state.caller_stays = !pcboard;
     if (pcboard) {
         locate_pcboard();
     } else {
