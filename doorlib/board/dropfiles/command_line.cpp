@@ -43,7 +43,10 @@ static uint16_t node_of(const char* text)
 
 int door_command_line(int argc, char** argv)
 {
+    // The program's own name, without the directory it was started from.
     const char* program = argc > 0 && argv[0] && argv[0][0] ? argv[0] : "door";
+    for (const char* p = program; *p; p++)
+        if ((*p == '/' || *p == '\\' || *p == ':') && p[1]) program = p + 1;
     bool local = false;
     int i = 1;
     for (; i < argc && is_option(argv[i]); i++) {

@@ -31,9 +31,6 @@ struct DropReader {
     char* why;
 };
 
-// The lines each kind must have; DOOR.SYS is read up to the last line the door uses, and
-// an older board's shorter file as far as it goes from the graphics and page length on.
-static const int DOOR32_LINES = 11, DOOR_SYS_NEEDED = 21, DOOR_SYS_USED = 36, DORINFO_LINES = 13;
 
 static int refuse(DropReader* r, const char* what)
 {
@@ -79,24 +76,76 @@ static int next_line(DropReader* r, char* out)
     return 1;
 }
 
-// A decimal number within lo to hi, blanks around it allowed.
-static int number(DropReader* r, const char* text, const char* what, int32_t lo, int32_t hi, int32_t* value)
+// What the door does with a line of a drop file. The first ones are numbers, checked
+// against their limits in `numbers` before they are kept.
+enum FieldUse : uint8_t {
+    F_COMM_TYPE, F_HANDLE, F_RATE, F_RECORD, F_SECURITY, F_MINUTES, F_EMULATION, F_NODE,
+    F_SECONDS, F_PAGE, F_GRAPHICS_NUMBER, F_FOSSIL,
+    F_TEXTS,                      // the rest are texts
+    F_REAL_NAME = F_TEXTS, F_NAME, F_ALIAS, F_LAST_NAME, F_CITY, F_PORT, F_LAST_ON, F_GRAPHICS,
+    F_SYSOP, F_SYSOP_LAST, F_BOARD, F_RATE_WORD,
+};
+
+struct NumberSpec {
+    const char* what;
+    int32_t lo, hi;
+};
+static const int32_t ANY = 0x7FFFFFFF;
+static const NumberSpec numbers[F_TEXTS] = {
+    {"the comm type", 0, 2}, {"the comm handle", 0, ANY}, {"the baud rate", 0, ANY},
+    {"the record number", 0, ANY}, {"the security level", 0, 65535}, {"minutes left", -32768, 32767},
+    {"the emulation", 0, 4}, {"the node", 0, 65535}, {"seconds left", -ANY, ANY},
+    {"the page length", 0, 255}, {"the graphics", 0, 255}, {"the FOSSIL flag", -1, 1},
+};
+
+struct DropField {
+    uint8_t line;
+    uint8_t use;                  // a FieldUse
+};
+static const DropField door32_fields[] = {
+    {1, F_COMM_TYPE}, {2, F_HANDLE}, {3, F_RATE}, {5, F_RECORD}, {6, F_REAL_NAME}, {7, F_ALIAS},
+    {8, F_SECURITY}, {9, F_MINUTES}, {10, F_EMULATION}, {11, F_NODE}, {0, 0}};
+static const DropField door_sys_fields[] = {
+    {1, F_PORT}, {2, F_RATE}, {4, F_NODE}, {10, F_NAME}, {11, F_CITY}, {15, F_SECURITY},
+    {17, F_LAST_ON}, {18, F_SECONDS}, {19, F_MINUTES}, {20, F_GRAPHICS}, {21, F_PAGE},
+    {26, F_RECORD}, {35, F_SYSOP}, {0, 0}};
+static const DropField dorinfo_fields[] = {
+    {1, F_BOARD}, {2, F_SYSOP}, {3, F_SYSOP_LAST}, {4, F_PORT}, {5, F_RATE_WORD}, {7, F_NAME},
+    {8, F_LAST_NAME}, {9, F_CITY}, {10, F_GRAPHICS_NUMBER}, {11, F_SECURITY}, {12, F_MINUTES},
+    {13, F_FOSSIL}, {0, 0}};
+
+// Each kind's fields, the lines it must have and the last line read: DOOR.SYS up to the
+// last line the door uses, an older board's shorter file as far as it goes from the
+// graphics and page length on.
+struct DropFormat {
+    const DropField* fields;
+    uint8_t needed, used;
+};
+static const DropFormat formats[] = {{door32_fields, 11, 11}, {door_sys_fields, 21, 36}, {dorinfo_fields, 13, 13}};
+
+// A decimal number within its limits, blanks around it allowed.
+static int number(DropReader* r, const char* text, const NumberSpec& spec, int32_t* value)
 {
     char message[DROP_MESSAGE_SIZE];
+    const char* problem = "%s is not a number";
     while (*text == ' ') text++;
     bool minus = *text == '-';
     if (minus) text++;
     int32_t v = 0;
     int digits = 0;
-    for (; *text >= '0' && *text <= '9'; text++, digits++) {
-        if (digits == 9) return refuse(r, (snprintf(message, sizeof message, "%s is out of range", what), message));
-        v = v * 10 + (*text - '0');
+    // Nine digits fit 32 bits; a longer number is out of every field's range.
+    for (; *text >= '0' && *text <= '9'; text++, digits++)
+        if (digits < 9) v = v * 10 + (*text - '0');
+    if (digits > 0 && *text == '\0') {
+        if (minus) v = -v;
+        if (digits <= 9 && v >= spec.lo && v <= spec.hi) {
+            *value = v;
+            return 0;
+        }
+        problem = "%s is out of range";
     }
-    if (digits == 0 || *text != '\0') return refuse(r, (snprintf(message, sizeof message, "%s is not a number", what), message));
-    if (minus) v = -v;
-    if (v < lo || v > hi) return refuse(r, (snprintf(message, sizeof message, "%s is out of range", what), message));
-    *value = v;
-    return 0;
+    snprintf(message, sizeof message, problem, spec.what);
+    return refuse(r, message);
 }
 
 // "COMn" or "COMn:", n 0 (local) to 4; the port becomes the caller's line.
@@ -107,11 +156,6 @@ static int com_port(DropReader* r, const char* text)
     port_state.com_port = (uint8_t)(text[3] - '0');
     launch_state.comm_type = port_state.com_port ? COMM_SERIAL : COMM_LOCAL;
     return 0;
-}
-
-static void rate_set(int32_t rate)
-{
-    port_state.port_rate = port_state.connect_rate = caller_state.shown_speed = rate;
 }
 
 static void graphics_set(bool ansi)
@@ -132,155 +176,70 @@ static int name_set(DropReader* r, const char* name)
     return 0;
 }
 
+// A last name after the first, when there is one and room for it.
+static void word_append(char* text, size_t size, const char* word)
+{
+    size_t len = strlen(text);
+    if (*word == '\0' || len + 1 >= size) return;
+    text[len] = ' ';
+    copy_bounded(text + len + 1, word, size - len - 1);
+}
+
 static void minutes_set(int32_t minutes)
 {
     time_limit_set(minutes > 0 ? minutes * 60 : 0, TL_SET);
 }
 
-static int door32_field(DropReader* r, const char* text)
+static int field_take(DropReader* r, uint8_t use, char* text)
 {
-    int32_t v;
-    switch (r->line) {
-    case 1:
-        if (number(r, text, "the comm type", 0, 2, &v)) return -1;
-        launch_state.comm_type = (uint8_t)v;
-        return 0;
-    case 2:
-        if (number(r, text, "the comm handle", 0, 0x7FFFFFFF, &v)) return -1;
+    int32_t v = 0;
+    if (use == F_RATE_WORD) {
+        // "<rate> BAUD,N,8,1": the rate is the first word.
+        text[strcspn(text, " ,")] = '\0';
+        use = F_RATE;
+    }
+    if (use < F_TEXTS && number(r, text, numbers[use], &v) == -1) return -1;
+    switch (use) {
+    case F_COMM_TYPE: launch_state.comm_type = (uint8_t)v; break;
+    case F_HANDLE:
         if (launch_state.comm_type == COMM_SERIAL && (v < 1 || v > 4)) return refuse(r, "the comm handle is not a COM port 1 to 4");
         launch_state.comm_handle = v;
         port_state.com_port = (uint8_t)(launch_state.comm_type == COMM_SERIAL ? v : launch_state.comm_type == COMM_HANDLE ? 1 : 0);
-        return 0;
-    case 3:
-        if (number(r, text, "the baud rate", 0, 0x7FFFFFFF, &v)) return -1;
-        rate_set(v);
-        return 0;
-    case 5:
-        if (number(r, text, "the record number", 0, 0x7FFFFFFF, &v)) return -1;
-        caller_state.user_record = (uint32_t)v;
-        return 0;
-    case 6: return *text ? name_set(r, text) : 0;
-    case 7: return caller_state.display_name[0] ? 0 : name_set(r, text);   // the alias when there is no real name
-    case 8:
-        if (number(r, text, "the security level", 0, 65535, &v)) return -1;
-        caller_state.security_level = (uint16_t)v;
-        return 0;
-    case 9:
-        if (number(r, text, "minutes left", -32768, 32767, &v)) return -1;
-        minutes_set(v);
-        return 0;
-    case 10:
-        if (number(r, text, "the emulation", 0, 4, &v)) return -1;
-        graphics_set(v != 0);
-        return 0;
-    case 11:
-        if (number(r, text, "the node", 0, 65535, &v)) return -1;
-        board_state.node_number = (uint16_t)v;
-        return 0;
-    }
-    return 0;
-}
-
-static int door_sys_field(DropReader* r, const char* text)
-{
-    int32_t v;
-    switch (r->line) {
-    case 1: return com_port(r, text);
-    case 2:
-        if (number(r, text, "the baud rate", 0, 0x7FFFFFFF, &v)) return -1;
-        rate_set(v);
-        return 0;
-    case 4:
-        if (number(r, text, "the node", 0, 65535, &v)) return -1;
-        board_state.node_number = (uint16_t)v;
-        return 0;
-    case 10: return name_set(r, text);
-    case 11: copy_bounded(caller_state.user.city, text, sizeof caller_state.user.city); return 0;
-    case 15:
-        if (number(r, text, "the security level", 0, 65535, &v)) return -1;
-        caller_state.security_level = (uint16_t)v;
-        return 0;
-    case 17:
+        break;
+    case F_RATE: port_state.port_rate = port_state.connect_rate = caller_state.shown_speed = v; break;
+    case F_RECORD: caller_state.user_record = (uint32_t)v; break;
+    case F_SECURITY: caller_state.security_level = (uint16_t)v; break;
+    case F_MINUTES: minutes_set(v); break;
+    // 0 is plain text; DORINFO's boards differ in what they write for ANSI (1 or 2).
+    case F_EMULATION:
+    case F_GRAPHICS_NUMBER: graphics_set(v != 0); break;
+    case F_NODE: board_state.node_number = (uint16_t)v; break;
+    case F_PAGE: launch_state.page_length = (uint8_t)v; break;
+    case F_FOSSIL:
+        // The DOS door drives the UART itself; on Linux the port is the virtual PC's.
+        if (PC_DOS && v == -1) return refuse(r, "the board uses a FOSSIL driver, which this door does not use");
+        break;
+    case F_REAL_NAME: return *text ? name_set(r, text) : 0;
+    case F_ALIAS: return caller_state.display_name[0] ? 0 : name_set(r, text);   // when there is no real name
+    case F_NAME: return name_set(r, text);
+    case F_LAST_NAME: word_append(caller_state.display_name, sizeof caller_state.display_name, text); break;
+    case F_CITY: copy_bounded(caller_state.user.city, text, sizeof caller_state.user.city); break;
+    case F_PORT: return com_port(r, text);
+    case F_LAST_ON:
         // MM/DD/YY as the status lines show it, MM-DD-YY.
         if (strlen(text) == 8) {
             copy_bounded(caller_state.last_on_text, text, sizeof caller_state.last_on_text);
             caller_state.last_on_text[2] = caller_state.last_on_text[5] = '-';
         }
-        return 0;
-    case 18: return number(r, text, "seconds left", -0x7FFFFFFF, 0x7FFFFFFF, &v);
-    case 19:
-        if (number(r, text, "minutes left", -32768, 32767, &v)) return -1;
-        minutes_set(v);
-        return 0;
-    case 20:
+        break;
+    case F_GRAPHICS:
         if (strcmp(text, "GR") != 0 && strcmp(text, "NG") != 0 && strcmp(text, "7E") != 0) return refuse(r, "the graphics are not GR, NG or 7E");
         graphics_set(text[0] == 'G');
         port_state.data_bits = text[0] == '7' ? 7 : 8;
-        return 0;
-    case 21:
-        if (number(r, text, "the page length", 0, 255, &v)) return -1;
-        launch_state.page_length = (uint8_t)v;
-        return 0;
-    case 26:
-        if (number(r, text, "the record number", 0, 0x7FFFFFFF, &v)) return -1;
-        caller_state.user_record = (uint32_t)v;
-        return 0;
-    case 35: copy_bounded(board_state.sysop_name, text, sizeof board_state.sysop_name); return 0;
-    }
-    return 0;
-}
-
-static int dorinfo_field(DropReader* r, const char* text)
-{
-    int32_t v;
-    size_t len = strlen(caller_state.display_name);
-    switch (r->line) {
-    case 1: copy_bounded(board_state.board_name, text, sizeof board_state.board_name); return 0;
-    case 2: copy_bounded(board_state.sysop_name, text, sizeof board_state.sysop_name); return 0;
-    case 3:
-        len = strlen(board_state.sysop_name);
-        if (*text && len + 1 < sizeof board_state.sysop_name) {
-            board_state.sysop_name[len] = ' ';
-            copy_bounded(board_state.sysop_name + len + 1, text, sizeof board_state.sysop_name - len - 1);
-        }
-        return 0;
-    case 4: return com_port(r, text);
-    case 5: {
-        // "<rate> BAUD,N,8,1": the rate is the first word.
-        char rate[NUMBER_TEXT_SIZE];
-        copy_bounded(rate, text, sizeof rate);
-        rate[strcspn(rate, " ,")] = '\0';
-        if (number(r, rate, "the baud rate", 0, 0x7FFFFFFF, &v)) return -1;
-        rate_set(v);
-        return 0;
-    }
-    case 7: return name_set(r, text);
-    case 8:
-        // The last name follows the first in the name the door shows.
-        if (*text && len + 1 < sizeof caller_state.display_name) {
-            caller_state.display_name[len] = ' ';
-            copy_bounded(caller_state.display_name + len + 1, text, sizeof caller_state.display_name - len - 1);
-        }
-        return 0;
-    case 9: copy_bounded(caller_state.user.city, text, sizeof caller_state.user.city); return 0;
-    case 10:
-        // 0 no graphics; boards differ in what they write for ANSI (1 or 2).
-        if (number(r, text, "the graphics", 0, 255, &v)) return -1;
-        graphics_set(v != 0);
-        return 0;
-    case 11:
-        if (number(r, text, "the security level", 0, 65535, &v)) return -1;
-        caller_state.security_level = (uint16_t)v;
-        return 0;
-    case 12:
-        if (number(r, text, "minutes left", -32768, 32767, &v)) return -1;
-        minutes_set(v);
-        return 0;
-    case 13:
-        if (number(r, text, "the FOSSIL flag", -1, 1, &v)) return -1;
-        // The DOS door drives the UART itself; on Linux the port is the virtual PC's.
-        if (PC_DOS && v == -1) return refuse(r, "the board uses a FOSSIL driver, which this door does not use");
-        return 0;
+        break;
+    case F_SYSOP: copy_bounded(board_state.sysop_name, text, sizeof board_state.sysop_name); break;
+    case F_SYSOP_LAST: word_append(board_state.sysop_name, sizeof board_state.sysop_name, text); break;
+    case F_BOARD: copy_bounded(board_state.board_name, text, sizeof board_state.board_name); break;
     }
     return 0;
 }
@@ -325,18 +284,16 @@ int drop_file_read(const char* path, uint8_t kind, char* why)
         return -1;
     }
     int handle = r.handle;
-    int (*field)(DropReader*, const char*) = kind == DROP_DOOR32 ? door32_field : kind == DROP_DOOR_SYS ? door_sys_field : dorinfo_field;
-    int needed = kind == DROP_DOOR32 ? DOOR32_LINES : kind == DROP_DOOR_SYS ? DOOR_SYS_NEEDED : DORINFO_LINES;
-    int used = kind == DROP_DOOR_SYS ? DOOR_SYS_USED : needed;
+    const DropFormat& format = formats[kind - DROP_DOOR32];
+    int needed = format.needed;
     char text[DROP_LINE_SIZE];
     int result = 0;
-    while (r.line < used) {
+    while (r.line < format.used && result == 0) {
         int got = next_line(&r, text);
         if (got == 0) break;
-        if (got == -1 || field(&r, text) == -1) {
-            result = -1;
-            break;
-        }
+        if (got == -1) result = -1;
+        for (const DropField* f = format.fields; result == 0 && f->line != 0; f++)
+            if (f->line == r.line) result = field_take(&r, f->use, text);
     }
     fh_close(handle);
     if (result == 0 && r.line < needed) {
