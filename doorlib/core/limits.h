@@ -210,6 +210,8 @@ constexpr int DROP_READ_CHUNK = 128;
 // A drop file's refusal: its name (or 40 characters of the path), "line NN: " and the
 // longest problem (about 60), with the reason a line end gives for a handle.
 constexpr int DROP_MESSAGE_SIZE = 128;
+// A field's problem, as "<field> is out of range": the longest field name and the problem.
+constexpr int DROP_FIELD_MESSAGE_SIZE = 48;
 // The inactivity limit of a door started without PCBOARD.DAT, which holds the board's:
 // the minutes mknode's sample boards give, where the door sets none of its own.
 constexpr uint8_t DROP_KBD_MINUTES = 5;

@@ -34,7 +34,7 @@ struct DropReader {
 
 static int refuse(DropReader* r, const char* what)
 {
-    snprintf(r->why, DROP_MESSAGE_SIZE, "%s line %d: %s", r->name, r->line, what);
+    snprintf(r->why, DROP_MESSAGE_SIZE, "%.12s line %d: %.80s", r->name, r->line, what);
     return -1;
 }
 
@@ -126,7 +126,7 @@ static const DropFormat formats[] = {{door32_fields, 11, 11}, {door_sys_fields, 
 // A decimal number within its limits, blanks around it allowed.
 static int number(DropReader* r, const char* text, const NumberSpec& spec, int32_t* value)
 {
-    char message[DROP_MESSAGE_SIZE];
+    char message[DROP_FIELD_MESSAGE_SIZE];
     const char* problem = "%s is not a number";
     while (*text == ' ') text++;
     bool minus = *text == '-';
@@ -398,7 +398,7 @@ void launch_line_attach()
         if (pc::line_attach(1, setting, &why) == 0) return;
         char name[DOS_NAME_MAX];
         message_name(name, launch_state.drop_path);
-        snprintf(message, sizeof message, "%s line 2: the comm handle cannot be used: %s", name, why);
+        snprintf(message, sizeof message, "%.12s line 2: the comm handle cannot be used: %.60s", name, why);
         fatal_exit_at_once(message);
     }
 #if !PC_DOS
@@ -408,9 +408,11 @@ void launch_line_attach()
     var[7] = (char)('0' + port_state.com_port);
     const char* value = getenv(var);
     if (value == nullptr || *value == '\0' || strstr(value, "utf8") != nullptr) return;
-    snprintf(setting, sizeof setting, "%s,utf8", value);
-    if (pc::line_attach(port_state.com_port, setting, &why) == 0) return;
-    snprintf(message, sizeof message, "COM%u: the line cannot speak UTF-8: %s", (unsigned)port_state.com_port, why);
+    why = "the setting is too long";
+    if (snprintf(setting, sizeof setting, "%s,utf8", value) < (int)sizeof setting &&
+        pc::line_attach(port_state.com_port, setting, &why) == 0)
+        return;
+    snprintf(message, sizeof message, "COM%u: the line cannot speak UTF-8: %.60s", (unsigned)port_state.com_port, why);
     fatal_exit_at_once(message);
 #endif
 }
