@@ -335,6 +335,7 @@ TEST_F(DropFile, DoorOpenFromEachWritesNothing)
         prompt_read(PROMPT_MORE, &rec);
         EXPECT_STREQ(rec.text, "(H)elp, More? ") << which;
         EXPECT_EQ(rec.color_attr, 0x0E) << which;
+        door_hooks.flag_key('N');   // the sysop's flag: PCBoard's would go into PCBOARD.SYS
         EXPECT_EQ(files(), before) << which;
         EXPECT_EXIT(door_close(1), ::testing::ExitedWithCode(0), "") << which;
         EXPECT_EXIT(door_exit(DOOR_EXIT_LOGOFF), ::testing::ExitedWithCode(0), "") << which;
