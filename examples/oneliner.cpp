@@ -12,6 +12,7 @@
 #include "doorlib/console/input/line_edit.h"
 #include "doorlib/console/output/console.h"
 #include "doorlib/board/pcbfiles/door_open.h"
+#include "doorlib/board/dropfiles/command_line.h"
 #include "doorlib/board/prompts/datetime.h"
 #include "doorlib/board/prompts/macro.h"
 #include "doorlib/board/prompts/text.h"
@@ -92,6 +93,10 @@ static void caller_adds_a_line()
 
 int main(int argc, char** argv)
 {
+    // The runtime's options come first; the wall's directory follows them.
+    int own = door_command_line(argc, argv);
+    argc -= own - 1;
+    argv += own - 1;
     if (argc > 2) {
         fprintf(stderr, "usage: oneliner [<wall directory>]\n");
         return 2;

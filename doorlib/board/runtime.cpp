@@ -26,6 +26,7 @@ void runtime_reset()
     board_state_reset();
     caller_state_reset();
     session_state_reset();
+    launch_state_reset();
     hooks_state_reset();
     // platform
     timer_state_reset();

@@ -200,3 +200,21 @@ constexpr int SCREEN_STACK_SIZE = 3;
 // colour tables (monochrome and colour), one per kind of field the lines show.
 constexpr int STATUS_LINE = VIDEO_COLS;
 constexpr int STATUS_COLOR_ENTRIES = 11;
+
+// ---- board: drop files and the door's command line ---------------------------------------
+// A drop file's line: its fields are names (25 to 30 characters), numbers and at most a
+// DOS path (79 characters); a longer line is not a drop file's, and is refused.
+constexpr int DROP_LINE_SIZE = 128;
+// The bytes read from a drop file at a time: a choice, a few lines' worth.
+constexpr int DROP_READ_CHUNK = 128;
+// A drop file's refusal: its name (or 40 characters of the path), "line NN: " and the
+// longest problem (about 60), with the reason a line end gives for a handle.
+constexpr int DROP_MESSAGE_SIZE = 128;
+// A field's problem, as "<field> is out of range": the longest field name and the problem.
+constexpr int DROP_FIELD_MESSAGE_SIZE = 48;
+// The inactivity limit of a door started without PCBOARD.DAT, which holds the board's:
+// the minutes mknode's sample boards give, where the door sets none of its own.
+constexpr uint8_t DROP_KBD_MINUTES = 5;
+// Local mode: the sysop's time in the door, and the security level a board gives its sysop.
+constexpr int16_t LOCAL_MINUTES = 60;
+constexpr uint16_t LOCAL_SECURITY = 110;

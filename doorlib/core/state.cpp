@@ -10,6 +10,7 @@ PromptState prompt_state;
 BoardState board_state;
 CallerState caller_state;
 SessionState session_state;
+LaunchState launch_state;
 
 void machine_state_reset() { machine_state = MachineState{}; }
 void port_state_reset() { port_state = PortState{}; }
@@ -18,6 +19,7 @@ void prompt_state_reset() { prompt_state = PromptState{}; }
 void board_state_reset() { board_state = BoardState{}; }
 void caller_state_reset() { caller_state = CallerState{}; }
 void session_state_reset() { session_state = SessionState{}; }
+void launch_state_reset() { launch_state = LaunchState{}; }
 
 void copy_bounded(char* dst, const char* src, size_t n)
 {

@@ -211,12 +211,36 @@ struct SessionState {
     uint16_t status_mode;         // a STATUS_* mode (board/sysop/status.h): STATUS_OFF, no status area
     uint16_t status_last;         // the mode of the last full draw; STATUS_OFF: none
     uint8_t status_row1, status_row2;  // 23 and 24 with the status area, else 0
+    uint8_t caller_stays;         // the board keeps its caller (a drop file, local mode): no PCBSTUFF.KBD, no hang-up
     const uint8_t* status_colors; // one of the two 11-byte colour tables
     uint8_t start_drive;          // 1 + the drive current when door_note_start ran; 0 not noted
     char start_dir[DOS_CWD_MAX];  // that drive's directory then (no drive, no leading '\')
 };
 extern SessionState session_state;
 void session_state_reset();
+
+// Where the caller comes from and what the door's command line said. Owner: the door's
+// command line (door_command_line) and the drop-file readers.
+enum LaunchSource : uint8_t {
+    LAUNCH_PCBOARD = 0,   // a PCBoard node: PCBOARD.DAT, PCBOARD.SYS and the board's files
+    LAUNCH_DROP_FILE = 1, // the drop file another board wrote, and no other board file
+    LAUNCH_LOCAL = 2,     // no board at all: the sysop is the caller on the local screen
+};
+enum DropKind : uint8_t { DROP_NONE = 0, DROP_DOOR32 = 1, DROP_DOOR_SYS = 2, DROP_DORINFO = 3 };
+// How the drop file says the caller is connected (DOOR32.SYS's comm type).
+enum CommType : uint8_t { COMM_LOCAL = 0, COMM_SERIAL = 1, COMM_HANDLE = 2 };
+struct LaunchState {
+    uint8_t source;               // a LaunchSource
+    uint8_t kind;                 // a DropKind: the drop file found
+    char drop_path[PATH_SIZE];    // -d as given, then the drop file's path
+    uint16_t node;                // -n; 0 when not given
+    uint8_t utf8;                 // -u: the caller's terminal speaks UTF-8
+    uint8_t comm_type;            // a CommType, from the drop file
+    int32_t comm_handle;          // the inherited descriptor of COMM_HANDLE
+    uint8_t page_length;          // the caller's lines per screen from the drop file; 0 not given
+};
+extern LaunchState launch_state;
+void launch_state_reset();
 
 // Copies at most n - 1 characters of `src` into `dst` (n bytes) and always terminates.
 void copy_bounded(char* dst, const char* src, size_t n);

@@ -4,6 +4,7 @@
 #include "doorlib/board/pcbfiles/break_handlers.h"
 #include "doorlib/board/pcbfiles/pcboard_dat.h"
 #include "doorlib/board/pcbfiles/pcboard_sys.h"
+#include "doorlib/board/dropfiles/dropfile.h"
 #include "doorlib/core/state.h"
 #include "doorlib/platform/file/fileio.h"
 #include "doorlib/core/hooks.h"
@@ -138,10 +139,21 @@ static void local_screen(uint16_t flags)
 
 int door_open(const char* name, uint16_t time_limit, uint16_t kbd_minutes, uint16_t flags)
 {
+    // A board of today (a drop file, or none in local mode) gives the caller and nothing
+    // else: no PCBOARD.DAT, PCBTEXT, PCBOARD.SYS, USERS.SYS or caller log, and nothing
+    // is written back.
+    bool pcboard = launch_state.source == LAUNCH_PCBOARD;
     file_errors_install();
     session_state.saved_break = pc::dos_get_break();
     session_state.door_opened = 1;
-    locate_pcboard();
+    session_state.caller_stays = !pcboard;
+    if (pcboard) {
+        locate_pcboard();
+    } else {
+        door_env_init();
+        detect_multitasker();
+        board_state.kbd_timeout_min = DROP_KBD_MINUTES;
+    }
     mem_init();
     session_state.status_colors = machine_state.colour_display ? status_colors_colour : status_colors_mono;
     caller_fields_clear();
@@ -150,7 +162,8 @@ int door_open(const char* name, uint16_t time_limit, uint16_t kbd_minutes, uint1
     console_state.caller_rows = 25;
     console_state.page_length = 23;
     video_set_rows(25);
-    pcbtext_open("");
+    if (pcboard) pcbtext_open("");
+    else pcbtext_builtin();
     copy_bounded(board_state.door_name, name, sizeof board_state.door_name);
     printer_open();
     if (machine_state.snow_check && !board_state.keep_snow_check) machine_state.snow_check = 0;
@@ -169,16 +182,24 @@ int door_open(const char* name, uint16_t time_limit, uint16_t kbd_minutes, uint1
     caller_state.conf_bytes = (uint16_t)(board_state.conferences / 8 + (board_state.conferences % 8 != 0 ? 1 : 0));
     if (caller_state.conf_bytes < 5) caller_state.conf_bytes = 5;
     hooks_install();
-    pcbsys_read();
+    if (pcboard) pcbsys_read();
+    else drop_caller_open();
     // From here a stop from outside ends the visit as the sysop's hang-up key does, with
     // the caller's record written back; before, nothing has been read that is owed back.
     pc::stop_take_over();
     door_time_limit(time_limit);
     if (port_state.mode == PORT_REMOTE) {
+        launch_line_attach();
         port_open();
-        if (uart_modem_status() & 0x80) ansi_probe();
+        // A drop file says what the caller's terminal does.
+        if (pcboard && (uart_modem_status() & 0x80)) ansi_probe();
     } else {
         console_state.ansi_ok = 1;
+    }
+    if (!pcboard) {
+        local_screen(flags);
+        if (launch_state.page_length > 1) console_state.page_length = (uint8_t)(launch_state.page_length - 1);
+        return 0;
     }
     caller_log_open();
     if ((flags & DO_USERS) && users_sys_read(flags) == -1) return -1;

@@ -36,10 +36,15 @@ static bool holds_version(const uint8_t* record, int got)
     return false;
 }
 
-int pcbtext_open(const char* language)
+void pcbtext_builtin()
 {
     door_hooks.text_read = prompt_read;
     door_hooks.text_show = prompt_show;
+}
+
+int pcbtext_open(const char* language)
+{
+    pcbtext_builtin();
     copy_bounded(prompt_state.language_ext, language, sizeof prompt_state.language_ext);
     char name[DOS_PATH_MAX];
     text_join(name, sizeof name, board_state.pcbtext_dir, "PCBTEXT", prompt_state.language_ext, nullptr);
@@ -84,14 +89,37 @@ void prompt_fixup(int n, char* raw, PromptRec* rec)
     }
 }
 
+// The runtime's own text of record `n`, as a board's PCBTEXT holds it when nobody
+// changed it; a record the runtime does not show is empty.
+static void builtin_read(int n, PromptRec* rec)
+{
+    char raw[PCBTEXT_RECORD];
+    memset(raw, ' ', sizeof raw);
+    raw[0] = '0';
+    for (int i = 0; i < pcbtext_default_count; i++) {
+        const PcbTextDefault& d = pcbtext_defaults[i];
+        if (d.record != n) continue;
+        raw[0] = d.color;
+        size_t len = strlen(d.text);
+        memcpy(raw + 1, d.text, len < sizeof raw - 1 ? len : sizeof raw - 1);
+        break;
+    }
+    prompt_fixup(n, raw, rec);
+}
+
 // The record as PCBTEXT holds it, fixed up, "@OPTEXT@" still in it.
 static void record_read(int n, PromptRec* rec)
 {
     rec->color_attr = 0;
     rec->text[0] = '\0';
-    // Without a PCBTEXT (GLEANER never opens one) the record stays empty: no other
-    // handle is read in its place.
-    if (prompt_state.pcbtext_handle <= 0 || n < 0) return;
+    if (n < 0) return;
+    // Without a PCBTEXT a door that a board without one started shows the runtime's own
+    // texts; on a PCBoard node (and in GLEANER, which opens none) the record stays empty:
+    // no other handle is read in its place.
+    if (prompt_state.pcbtext_handle <= 0) {
+        if (launch_state.source != LAUNCH_PCBOARD) builtin_read(n, rec);
+        return;
+    }
     // A failing read of PCBTEXT goes to the file error handler, which shows prompts of
     // its own: those read as empty, so a file that cannot be read cannot recurse.
     if (prompt_state.reading) return;

@@ -14,8 +14,12 @@ constexpr char PCBTEXT_VERSION[] = "14.5";    // record 0's text holds it
 // file that passed the checks. Returns 0.
 int pcbtext_open(const char* language);
 void pcbtext_close();
-// Reads record `n` with the fix-ups. With no PCBTEXT open, or beyond the end of the file,
-// the record is empty (colour 0, no text).
+// The prompts of a door that a board without PCBTEXT started (a drop file, local mode):
+// prompt_read and prompt_show give the runtime's own texts of the records it shows.
+void pcbtext_builtin();
+// Reads record `n` with the fix-ups. Beyond the end of the file the record is empty
+// (colour 0, no text); with no PCBTEXT open too, unless the door was started from a drop
+// file or in local mode, where it is the runtime's own text (pcbtext_defaults).
 void prompt_read(int n, PromptRec* rec);
 // Applies the fix-ups to a raw record of 80 bytes (`raw` is changed).
 void prompt_fixup(int n, char* raw, PromptRec* rec);

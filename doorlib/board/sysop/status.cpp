@@ -32,8 +32,11 @@ static uint8_t color(int entry)
     return table[entry];
 }
 
+// A drop file may name a caller without a record number (DORINFOn.DEF has none): there a
+// caller with a name is one. PCBoard's record number says it for its own callers.
 static bool no_caller()
 {
+    if (session_state.caller_stays && caller_state.display_name[0] != '\0') return false;
     return caller_state.user_record == USER_RECORD_NONE || caller_state.user_record == USER_RECORD_NONE_16 || caller_state.user_record == USER_RECORD_NONE_32;
 }
 

@@ -18,6 +18,7 @@
 static const char STUFF_NAME[] = "PCBSTUFF.KBD";
 static const char STUFF_KEYS[] = "\r\n\r\nG\r\n";
 constexpr int STUFF_PATH = PATH_SIZE;
+static_assert(PCB_DIR_SIZE - 1 + sizeof STUFF_NAME <= STUFF_PATH, "the board's directory and the name always fit");
 
 void door_note_start()
 {
@@ -45,9 +46,7 @@ int stuff_keyboard()
 {
     char path[STUFF_PATH];
     copy_bounded(path, board_state.pcb_dir, sizeof path);
-    size_t used = strlen(path);
-    if (used + sizeof STUFF_NAME > sizeof path) return -1;
-    memcpy(path + used, STUFF_NAME, sizeof STUFF_NAME);
+    memcpy(path + strlen(path), STUFF_NAME, sizeof STUFF_NAME);
     int h = fh_create(path, 1, 0);
     if (h < 0) return -1;
     int written = fh_write(h, STUFF_KEYS, 7);
@@ -79,7 +78,8 @@ void door_end()
 #if !PC_DOS
     if (!pc::screen_seen()) say_why();
 #endif
-    if (session_state.logoff_exit) stuff_keyboard();
+    // Only PCBoard reads the keys that log its caller off; other boards keep their caller.
+    if (session_state.logoff_exit && !session_state.caller_stays) stuff_keyboard();
     if (caller_state.users_sys_path[0] && door_hooks.pcbsys_update) door_hooks.pcbsys_update();
     session_state.door_ending = 1;
     console_state.kbd_timeout_on = 0;
