@@ -151,6 +151,39 @@ def board_takes_the_caller_back(board, t, code):
     t.expect(b"Thank you for calling")
 
 
+def mknode_makes_nodes_for_drop_files():
+    """Another board's drop file is left alone; a node mknode made is made again for another
+    kind of board without the files of the first; options that do not fit are refused."""
+    root = tempfile.mkdtemp(prefix="boards_mknode.")
+    try:
+        for name in ("DOOR.SYS", "dorinfo3.def", "door32.sys"):
+            other = os.path.join(root, "OTHER_" + name.replace(".", "_"))
+            os.mkdir(other)
+            with open(os.path.join(other, name), "wb") as f:
+                f.write(b"the board's own\r\n")
+            out = subprocess.run([MKNODE, "--dropfile", "door32", other], capture_output=True, text=True)
+            check(out.returncode == 1 and "another board's files" in out.stderr, "%s: mknode %r" % (name, out.stderr))
+            check(os.listdir(other) == [name], "%s: mknode wrote into the board" % name)
+        node = os.path.join(root, "NODE1")
+        kinds = [(["--remote", "38400"], {"PCBOARD.DAT", "PCBOARD.SYS", "USERS.SYS", "PCBTEXT", "CALLER1"}),
+                 (["--dropfile", "door32"], {"door32.sys"}), (["--dropfile", "dorinfo", "--dos", "C:\\N1"], {"DORINFO1.DEF"}),
+                 (["--dropfile", "door32", "--dos", "C:\\N1"], {"DOOR32.SYS"}), (["--dropfile", "doorsys"], {"DOOR.SYS"}),
+                 (["--local"], {"PCBOARD.DAT", "PCBOARD.SYS", "USERS.SYS", "PCBTEXT", "CALLER1"})]
+        for args, files in kinds:
+            out = subprocess.run([MKNODE, *args, node], capture_output=True, text=True)
+            check(out.returncode == 0, "mknode %r: %s" % (args, out.stderr))
+            left = set(os.listdir(node)) - {"WALL", "WALLG", "MKNODE.TXT"}
+            # The caller log of the first PCBoard node stays: the node's history is not mknode's.
+            check(left - {"CALLER1"} == files - {"CALLER1"} and files <= left, "after mknode %r: %r" % (args, sorted(left)))
+        for args, what in ((["--dropfile", "dorinfo", "--kbd", "3"], "--kbd"), (["--telnet", "4"], "--telnet"),
+                           (["--dropfile", "pcboard"], "usage")):
+            out = subprocess.run([MKNODE, *args, os.path.join(root, "BAD")], capture_output=True, text=True)
+            check(out.returncode == 2 and what in out.stderr and not os.path.exists(os.path.join(root, "BAD")),
+                  "mknode %r: %d %r" % (args, out.returncode, out.stderr))
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
 def the_stand_in_hands_a_child_the_connection():
     """The stand-in itself, with a trivial door: the descriptor it names is open in the child
     and is the caller's; for DOOR.SYS and DORINFO the child has DOS_COM1=fd:<n>,board."""
@@ -359,7 +392,7 @@ def malformed_drop_files_end_with_99():
     check(not bad, "\n     ".join([""] + bad))
 
 
-TESTS = [the_stand_in_hands_a_child_the_connection, the_stand_in_sees_a_door_that_breaks_the_line,
+TESTS = [mknode_makes_nodes_for_drop_files, the_stand_in_hands_a_child_the_connection, the_stand_in_sees_a_door_that_breaks_the_line,
          the_wall_over_each_drop_file, a_caller_who_hangs_up_in_the_door, inactivity_ends_the_door,
          the_sysops_hang_up_key_hands_the_caller_back, malformed_drop_files_end_with_99,
          the_drop_files_time_ends_the_door_on_time]
