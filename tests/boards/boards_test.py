@@ -98,7 +98,7 @@ class Node:
     def __init__(self, kind, *args):
         self.root = tempfile.mkdtemp(prefix="boards_e2e.")
         self.path = os.path.join(self.root, "NODE1")
-        self.kind = kind
+        self.kind, self.args = kind, list(args)
         # The descriptor is the stand-in's to fill in; mknode writes the rest of the caller.
         out = subprocess.run([MKNODE, "--dropfile", kind, "--telnet", "999", *args, self.path],
                              capture_output=True, text=True)
@@ -127,13 +127,14 @@ DOOR_ARGS = {
 }
 
 
-def call(node, door=None, mknode_args=(), drop=None, env=None, console=False):
+def call(node, door=None, drop=None, env=None, console=False):
     """The stand-in board on the node, with the wall of one-liners as its door, and the
-    telnet client calling it."""
+    telnet client calling it. The stand-in writes the drop file again for its descriptor, for
+    the caller the node was made for (or writes `drop`)."""
     e = {"DOS_DRIVE_C": node.root}
     e.update(env or {})
     board = StandIn(node.kind, node.path, door or [ONELINER, *DOOR_ARGS[node.kind]],
-                    mknode=MKNODE, mknode_args=mknode_args, drop=drop, env=e, console=console).start()
+                    mknode=MKNODE, mknode_args=node.args, drop=drop, env=e, console=console).start()
     t = Terminal.telnet(board.port)
     t.board = board
     return board, t
@@ -189,14 +190,15 @@ def the_stand_in_hands_a_child_the_connection():
     and is the caller's; for DOOR.SYS and DORINFO the child has DOS_COM1=fd:<n>,board."""
     child = ("import os,sys\n"
              "fd=int(sys.argv[1]); lines=open(sys.argv[2],'rb').read().split(b'\\r\\n')\n"
-             "os.write(fd, b'child: fd=%d line1=%s line2=%s com1=%s\\r\\n' % (fd, lines[0], lines[1],"
-             " os.environ.get('DOS_COM1','-').encode()))\n"
+             "os.write(fd, b'child: fd=%d line1=%s line2=%s name=%s com1=%s\\r\\n' % (fd, lines[0], lines[1],"
+             " lines[int(sys.argv[3]) - 1], os.environ.get('DOS_COM1','-').encode()))\n"
              "sys.exit(7)\n")
-    for kind, shown in (("door32", b"line1=2 line2=%d com1=-"), ("doorsys", b"line1=COM1: line2=38400 com1=fd:%d,board"),
-                        ("dorinfo", b"line1=The Wall BBS line2=SYSOP com1=fd:%d,board")):
-        node = Node(kind)
+    for kind, name_line, shown in (("door32", 6, b"line1=2 line2=%d name=JANE ROE com1=-"),
+                                   ("doorsys", 10, b"line1=COM1: line2=38400 name=JANE ROE com1=fd:%d,board"),
+                                   ("dorinfo", 7, b"line1=The Wall BBS line2=SYSOP name=JANE com1=fd:%d,board")):
+        node = Node(kind, "--name", "jane roe")
         try:
-            board, t = call(node, door=[sys.executable, "-c", child, "{fd}", "{drop}"])
+            board, t = call(node, door=[sys.executable, "-c", child, "{fd}", "{drop}", str(name_line)])
             t.expect(b"child: ")
             t.expect(b"\r\n", 5)
             board.door_started.wait(5)
