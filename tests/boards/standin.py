@@ -27,6 +27,7 @@ import json
 import os
 import pty
 import select
+import signal
 import socket
 import subprocess
 import sys
@@ -128,6 +129,7 @@ class StandIn:
         self.listener.listen(1)
         self.port = self.listener.getsockname()[1]
         self.door_started = threading.Event()
+        self.door_pid = None
         self.console_fd = None
         self.err = b""
         self.result = None
@@ -186,11 +188,13 @@ class StandIn:
                 finally:
                     os._exit(127)
             os.set_inheritable(fd, False)
+            self.door_pid = pid
             self.door_started.set()
             _, status = os.waitpid(pid, 0)
             return os.waitstatus_to_exitcode(status)
         proc = subprocess.Popen(args, cwd=self.node, env=env, pass_fds=(fd,), stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.door_pid = proc.pid
         self.door_started.set()
         self.err = proc.stderr.read()
         return proc.wait()
@@ -241,7 +245,12 @@ class StandIn:
     def join(self, timeout=60):
         self._thread.join(timeout)
         if self._thread.is_alive():
-            raise TimeoutError("the stand-in board's call did not end")
+            if self.door_pid:
+                try:
+                    os.kill(self.door_pid, signal.SIGKILL)     # a door that hangs is not left behind
+                except ProcessLookupError:
+                    pass
+            raise TimeoutError("the stand-in board's call did not end; the door's error stream %r" % self.err[-300:])
         if self.error:
             raise RuntimeError("the stand-in board failed: " + self.error)
         return self.result
