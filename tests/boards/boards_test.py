@@ -22,7 +22,8 @@ BIN = sys.argv[1]
 ONELINER = os.path.abspath(os.path.join(BIN, "oneliner"))
 MKNODE = os.path.abspath(os.path.join(BIN, "mknode"))
 failures = []
-F2 = b"\x1bOQ"                  # the sysop's hang-up key as the console's terminal sends it
+# The sysop's hang-up keys as the console's terminal sends them.
+HANG_UP_KEYS = {"F2": b"\x1bOQ", "F8": b"\x1b[19~"}
 BOARD_FILES_OF_PCBOARD = ("PCBOARD.SYS", "USERS.SYS", "PCBSTUFF.KBD", "CALLER1", "PCBOARD.DAT")
 
 
@@ -312,23 +313,26 @@ def inactivity_ends_the_door():
         node.remove()
 
 
-def the_sysops_hang_up_key_hands_the_caller_back():
-    node = Node("door32")
-    console = None
-    try:
-        board, t = call(node, console=True)
-        t.expect(b"(Y/N)")
-        check(board.door_started.wait(5) and board.console_fd is not None, "no sysop console")
-        console = Terminal(board.console_fd)
-        console.drain_in_background()
-        console.send(F2)
-        board_takes_the_caller_back(board, t, 0)
-        t.close()
-        check(not os.path.exists(os.path.join(node.path, "ONELINER.DAT")), "a line reached the wall")
-    finally:
-        if console:
-            console.close()
-        node.remove()
+def the_sysops_hang_up_keys_hand_the_caller_back():
+    for name, key in HANG_UP_KEYS.items():
+        node = Node("door32")
+        console = None
+        try:
+            board, t = call(node, console=True)
+            t.expect(b"(Y/N)")
+            check(board.door_started.wait(5) and board.console_fd is not None, "no sysop console")
+            console = Terminal(board.console_fd)
+            console.drain_in_background()
+            console.send(key)
+            board_takes_the_caller_back(board, t, 0)
+            t.close()
+            check(not os.path.exists(os.path.join(node.path, "ONELINER.DAT")), "a line reached the wall")
+        except (AssertionError, RuntimeError, TimeoutError) as e:
+            raise AssertionError("%s: %s" % (name, e))
+        finally:
+            if console:
+                console.close()
+            node.remove()
 
 
 def lines_of(node):
@@ -396,7 +400,7 @@ def malformed_drop_files_end_with_99():
 
 TESTS = [mknode_makes_nodes_for_drop_files, the_stand_in_hands_a_child_the_connection, the_stand_in_sees_a_door_that_breaks_the_line,
          the_wall_over_each_drop_file, a_caller_who_hangs_up_in_the_door, inactivity_ends_the_door,
-         the_sysops_hang_up_key_hands_the_caller_back, malformed_drop_files_end_with_99,
+         the_sysops_hang_up_keys_hand_the_caller_back, malformed_drop_files_end_with_99,
          the_drop_files_time_ends_the_door_on_time]
 
 
