@@ -120,6 +120,9 @@ class StandIn:
         if kind not in DROP_NAMES:
             raise ValueError("no such drop file: %r" % kind)
         self.kind, self.node, self.door = kind, os.path.abspath(node), list(door)
+        # The door starts in the node directory: a path to it is taken from here.
+        if os.sep in self.door[0]:
+            self.door[0] = os.path.abspath(self.door[0])
         self.mknode, self.mknode_args, self.drop = mknode, list(mknode_args), drop
         self.env = env
         self.console = console
