@@ -59,30 +59,20 @@ TEST(DropFiles, DorinfoSplitsTheNameAndSpellsTheRate)
 
 TEST(DropFiles, DoorSysHoldsTheCallerWhereTheLayoutSays)
 {
-    Lines l = board::drop_lines(DropKind::doorsys, telnet_caller());
-    ASSERT_EQ(l.size(), 52u);
-    auto line = [&](int n) { return l[n - 1]; };
-    EXPECT_EQ(line(1), "COM1:");
-    EXPECT_EQ(line(2), "57600");
-    EXPECT_EQ(line(4), "3");
-    EXPECT_EQ(line(10), "JANE ROE");
-    EXPECT_EQ(line(11), "SPRINGFIELD, USA");
-    EXPECT_EQ(line(14), "SECRET");
-    EXPECT_EQ(line(15), "110");
-    EXPECT_EQ(line(17), "12/24/26");
-    EXPECT_EQ(line(18), "2520");
-    EXPECT_EQ(line(19), "42");
-    EXPECT_EQ(line(20), "GR");
-    EXPECT_EQ(line(21), "24");
-    EXPECT_EQ(line(26), "17");
-    EXPECT_EQ(line(35), "SYSOP");
-    EXPECT_EQ(line(36), "WALLFLOWER");
-    EXPECT_EQ(line(44), "21:05");
+    EXPECT_EQ(board::drop_lines(DropKind::doorsys, telnet_caller()),
+              (Lines{"COM1:", "57600", "8", "3", "N", "Y", "Y", "Y", "Y", "JANE ROE",               // 1-10
+                     "SPRINGFIELD, USA", "555-0101", "555-0100", "SECRET", "110", "12", "12/24/26",  // 11-17
+                     "2520", "42", "GR", "24", "N", "1,2,3,4,5,6,7", "1", "12/31/99", "17", "Z",      // 18-27
+                     "3", "4", "0", "9999", "01/01/70", "C:\\BBS\\MAIN", "C:\\BBS\\GEN", "SYSOP",   // 28-35
+                     "WALLFLOWER", "04:00", "Y", "N", "Y", "7", "0", "12/24/26", "21:05", "11:30",    // 36-45
+                     "9999", "0", "0", "0", "likes walls", "0", "0"}));                              // 46-52
+    // The graphics line for the other callers, and a local caller's port.
     for (auto [graphics, mode] : {std::pair{'N', "NG"}, {'7', "7E"}}) {
         DropConfig c;
         c.graphics = graphics;
-        EXPECT_EQ(board::drop_lines(DropKind::doorsys, c)[19], mode);
-        EXPECT_EQ(board::drop_lines(DropKind::doorsys, c)[0], "COM0:");
+        Lines l = board::drop_lines(DropKind::doorsys, c);
+        EXPECT_EQ(l[19], mode);
+        EXPECT_EQ(l[0], "COM0:");
     }
 }
 
