@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -71,12 +72,14 @@ static bool foreign_board(const fs::path& dir)
 // node made for one kind of board holds no stale files of another.
 static void remove_board_files(const fs::path& dir)
 {
+    std::vector<fs::path> gone;
     for (auto& entry : fs::directory_iterator(dir)) {
         std::string name = entry.path().filename().string();
         for (char& c : name) c = (char)toupper((unsigned char)c);
-        std::error_code ec;
-        if (is_board_file(name)) fs::remove(entry.path(), ec);
+        if (is_board_file(name)) gone.push_back(entry.path());
     }
+    std::error_code ec;
+    for (auto& path : gone) fs::remove(path, ec);
 }
 
 static bool write_file(const fs::path& path, const std::string& bytes)
