@@ -128,14 +128,14 @@ DOOR_ARGS = {
 }
 
 
-def call(node, door=None, drop=None, env=None, console=False):
+def call(node, door=None, drop=None, env=None, console=False, stdio=False):
     """The stand-in board on the node, with the wall of one-liners as its door, and the
     telnet client calling it. The stand-in writes the drop file again for its descriptor, for
     the caller the node was made for (or writes `drop`)."""
     e = {"DOS_DRIVE_C": node.root}
     e.update(env or {})
     board = StandIn(node.kind, node.path, door or [ONELINER, *DOOR_ARGS[node.kind]],
-                    mknode=MKNODE, mknode_args=node.args, drop=drop, env=e, console=console).start()
+                    mknode=MKNODE, mknode_args=node.args, drop=drop, env=e, console=console, stdio=stdio).start()
     t = Terminal.telnet(board.port)
     t.board = board
     return board, t
@@ -194,18 +194,19 @@ def the_stand_in_hands_a_child_the_connection():
              "os.write(fd, b'child: fd=%d line1=%s line2=%s name=%s com1=%s\\r\\n' % (fd, lines[0], lines[1],"
              " lines[int(sys.argv[3]) - 1], os.environ.get('DOS_COM1','-').encode()))\n"
              "sys.exit(7)\n")
-    for kind, name_line, shown in (("door32", 6, b"line1=2 line2=%d name=JANE ROE com1=-"),
-                                   ("doorsys", 10, b"line1=COM1: line2=38400 name=JANE ROE com1=fd:%d,board"),
-                                   ("dorinfo", 7, b"line1=The Wall BBS line2=SYSOP name=JANE com1=fd:%d,board")):
+    for kind, stdio, name_line, shown in (("door32", False, 6, b"line1=2 line2=%d name=JANE ROE com1=-"),
+                                          ("doorsys", False, 10, b"line1=COM1: line2=38400 name=JANE ROE com1=fd:%d,board"),
+                                          ("dorinfo", False, 7, b"line1=The Wall BBS line2=SYSOP name=JANE com1=fd:%d,board"),
+                                          ("doorsys", True, 10, b"line1=COM1: line2=38400 name=JANE ROE com1=fd:%d,board")):
         node = Node(kind, "--name", "jane roe")
         try:
-            board, t = call(node, door=[sys.executable, "-c", child, "{fd}", "{drop}", str(name_line)])
+            board, t = call(node, door=[sys.executable, "-c", child, "{fd}", "{drop}", str(name_line)], stdio=stdio)
             t.expect(b"child: ")
             t.expect(b"\r\n", 5)
             board.door_started.wait(5)
             # The descriptor the child wrote on is the stand-in's connection, under its own number.
             fd, got = re.search(rb"child: fd=(\d+) (.*?)\r\n", t.seen).groups()
-            check(got == shown % int(fd), "%s: the child saw %r" % (kind, got))
+            check(got == shown % int(fd) and (int(fd) == 0) == stdio, "%s: the child saw fd %s, %r" % (kind, fd, got))
             board_takes_the_caller_back(board, t, 7)
             t.close()
         finally:
@@ -261,6 +262,26 @@ def the_wall_over_each_drop_file():
             raise AssertionError("%s: %s" % (kind, e))
         finally:
             node.remove()
+
+
+def the_wall_on_standard_input_and_output():
+    """A board that hands the door the connection as its standard input and output
+    (DOS_COM1=fd:0,board), with a DOOR.SYS."""
+    node = Node("doorsys", "--name", "jane roe")
+    try:
+        board, t = call(node, stdio=True)
+        t.expect(b"Hello Jane!")
+        t.expect(b"(Y/N)")
+        t.send(b"y\r")
+        t.expect(b"Your line")
+        t.send(b"over standard input\r")
+        t.expect(b"Your line is on the wall")
+        board_takes_the_caller_back(board, t, 0)
+        t.close()
+        wall = node.read("ONELINER.DAT").decode("latin1")
+        check(wall.endswith(" JANE ROE: over standard input\r\n"), "the wall %r" % wall)
+    finally:
+        node.remove()
 
 
 def a_caller_who_hangs_up_in_the_door():
@@ -399,7 +420,7 @@ def malformed_drop_files_end_with_99():
 
 
 TESTS = [mknode_makes_nodes_for_drop_files, the_stand_in_hands_a_child_the_connection, the_stand_in_sees_a_door_that_breaks_the_line,
-         the_wall_over_each_drop_file, a_caller_who_hangs_up_in_the_door, inactivity_ends_the_door,
+         the_wall_over_each_drop_file, the_wall_on_standard_input_and_output, a_caller_who_hangs_up_in_the_door, inactivity_ends_the_door,
          the_sysops_hang_up_keys_hand_the_caller_back, malformed_drop_files_end_with_99,
          the_drop_files_time_ends_the_door_on_time]
 

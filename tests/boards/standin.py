@@ -13,7 +13,10 @@ they were.
 As a program:
 
     standin.py --kind door32|doorsys|dorinfo --node DIR [--mknode BIN] [--drop FILE]
-               [--mknode-arg ARG]... -- DOOR [ARG...]
+               [--mknode-arg ARG]... [--stdio] -- DOOR [ARG...]
+
+With --stdio the door gets the connection as its standard input and output (descriptor 0,
+DOS_COM1=fd:0,board) instead.
 
 "{fd}", "{node}" and "{drop}" in the door's arguments become the connection's descriptor,
 the node directory and the drop file's path. It prints the port it waits on, and at the end
@@ -113,10 +116,11 @@ class StandIn:
     kind: door32, doorsys or dorinfo. node: the node directory (made by mknode when `drop`
     is None; else `drop` is the drop file's bytes, "{fd}" in them the descriptor). door: the
     door's command line. console: the door runs on a pseudo terminal (its sysop console),
-    whose descriptor is `console_fd` once `door_started` is set."""
+    whose descriptor is `console_fd` once `door_started` is set. stdio: the door gets the
+    connection as its standard input and output instead (descriptor 0), as some boards do."""
 
     def __init__(self, kind, node, door, mknode=None, mknode_args=(), drop=None, env=None, console=False,
-                 key_timeout=15):
+                 stdio=False, key_timeout=15):
         if kind not in DROP_NAMES:
             raise ValueError("no such drop file: %r" % kind)
         self.kind, self.node, self.door = kind, os.path.abspath(node), list(door)
@@ -126,6 +130,7 @@ class StandIn:
         self.mknode, self.mknode_args, self.drop = mknode, list(mknode_args), drop
         self.env = env
         self.console = console
+        self.stdio = stdio
         self.key_timeout = key_timeout
         self.listener = socket.socket()
         self.listener.bind(("127.0.0.1", 0))
@@ -178,6 +183,13 @@ class StandIn:
                 for a in self.door]
 
     def _run_door(self, fd):
+        if self.stdio:
+            args, env = self._door_args(0), self._door_env(0)
+            proc = subprocess.Popen(args, cwd=self.node, env=env, stdin=fd, stdout=fd, stderr=subprocess.PIPE)
+            self.door_pid = proc.pid
+            self.door_started.set()
+            self.err = proc.stderr.read()
+            return proc.wait()
         args, env = self._door_args(fd), self._door_env(fd)
         if self.console:
             env.setdefault("DOS_CONSOLE", "1")
@@ -228,7 +240,7 @@ class StandIn:
                 fd = conn.fileno()
                 reader = TelnetReader(conn)
                 self._negotiate(conn, reader)
-                self._write_drop(fd)
+                self._write_drop(0 if self.stdio else fd)
                 flags = fcntl.fcntl(fd, fcntl.F_GETFL)
                 code = self._run_door(fd)
                 flags_kept = fcntl.fcntl(fd, fcntl.F_GETFL) == flags
@@ -263,12 +275,17 @@ def main(argv):
     kind = node = mknode = drop = None
     mknode_args = []
     door = []
+    stdio = False
     i = 0
     while i < len(argv):
         a = argv[i]
         if a == "--":
             door = argv[i + 1:]
             break
+        if a == "--stdio":
+            stdio = True
+            i += 1
+            continue
         if i + 1 >= len(argv):
             print("standin.py: %s needs a value" % a, file=sys.stderr)
             return 2
@@ -289,7 +306,7 @@ def main(argv):
     if drop is not None:
         with open(drop, "rb") as f:
             drop_bytes = f.read()
-    board = StandIn(kind, node, door, mknode=mknode, mknode_args=mknode_args, drop=drop_bytes)
+    board = StandIn(kind, node, door, mknode=mknode, mknode_args=mknode_args, drop=drop_bytes, stdio=stdio)
     print("stand-in board waiting for a telnet caller on 127.0.0.1:%d" % board.port, flush=True)
     board.serve()
     if board.error:
