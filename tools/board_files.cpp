@@ -148,4 +148,54 @@ std::string users_file(const UsersConfig& c)
     return out;
 }
 
+// MM-DD-YY as MM/DD/YY, the way DOOR.SYS writes its dates.
+static std::string slashed(std::string date)
+{
+    for (char& c : date) if (c == '-') c = '/';
+    return date;
+}
+
+std::vector<std::string> drop_lines(DropKind kind, const DropConfig& c)
+{
+    const std::string alias = c.alias.empty() ? c.name : c.alias;
+    const std::string rate = std::to_string(c.rate);
+    const std::string com = "COM" + std::to_string(c.com_port);
+    const bool ansi = c.graphics == 'Y';
+    if (kind == DropKind::door32)
+        return {std::to_string(c.comm_type), std::to_string(c.handle), rate, c.program,
+                std::to_string(c.record), c.name, alias, std::to_string(c.security),
+                std::to_string(c.minutes_left), ansi ? "1" : "0", std::to_string(c.node)};
+    if (kind == DropKind::dorinfo) {
+        size_t blank = c.name.find(' ');
+        std::string first = c.name.substr(0, blank);
+        std::string last = blank == std::string::npos ? "" : c.name.substr(blank + 1);
+        return {c.board_name, c.sysop_first, c.sysop_last, com, rate + " BAUD,N,8,1", "0",
+                first, last, c.city, ansi ? "1" : "0", std::to_string(c.security),
+                std::to_string(c.minutes_left), c.fossil ? "-1" : "0"};
+    }
+    // DOOR.SYS: the 52 lines of the 1988 layout, from the port to the messages left.
+    const char* mode = c.graphics == 'Y' ? "GR" : c.graphics == '7' ? "7E" : "NG";
+    const std::string sysop = c.sysop_last.empty() ? c.sysop_first : c.sysop_first + " " + c.sysop_last;
+    const std::string last_call = slashed(c.last_call);
+    return {
+        com + ":", rate, "8", std::to_string(c.node), "N",                           // 1-5
+        "Y", "Y", "Y", "Y", c.name,                                                  // 6-10
+        c.city, "555-0101", "555-0100", c.password, std::to_string(c.security),      // 11-15
+        "12", last_call, std::to_string(c.minutes_left * 60), std::to_string(c.minutes_left), mode,   // 16-20
+        std::to_string(c.page_length), "N", "1,2,3,4,5,6,7", "1", "12/31/99",        // 21-25
+        std::to_string(c.record), "Z", "3", "4", "0",                                // 26-30
+        "9999", "01/01/70", "C:\\BBS\\MAIN", "C:\\BBS\\GEN", sysop,                 // 31-35
+        alias, "04:00", "Y", "N", "Y",                                               // 36-40
+        "7", "0", last_call, c.time_now, "11:30",                                    // 41-45
+        "9999", "0", "0", "0", "likes walls",                                        // 46-50
+        "0", "0"};                                                                   // 51-52
+}
+
+std::string drop_file_name(DropKind kind, const DropConfig& c, bool dos)
+{
+    if (kind == DropKind::door32) return dos ? "DOOR32.SYS" : "door32.sys";
+    if (kind == DropKind::doorsys) return "DOOR.SYS";
+    return "DORINFO" + std::to_string(c.node >= 1 && c.node <= 9 ? c.node : 1) + ".DEF";
+}
+
 } // namespace board

@@ -1,5 +1,6 @@
 // tools/board_files.h: writers of the board's files for the node maker and the tests
-// (host only): PCBOARD.DAT, PCBOARD.SYS and USERS.SYS as the board leaves them for a door.
+// (host only): PCBOARD.DAT, PCBOARD.SYS and USERS.SYS as the board leaves them for a door,
+// and the drop files of the other boards: DOOR32.SYS, DOOR.SYS and DORINFOn.DEF.
 #pragma once
 #include <stdint.h>
 #include <map>
@@ -68,5 +69,35 @@ struct UsersConfig {
 };
 std::string users_file(const UsersConfig& c);
 uint16_t conf_bytes_of(uint16_t conferences);
+
+// A caller as a board of today hands them to a door in a drop file. Every line of the three
+// files comes from these fields; dat_text() gives the file's bytes (CR LF after each line).
+enum class DropKind { door32, doorsys, dorinfo };
+struct DropConfig {
+    int comm_type = 0;                // DOOR32.SYS: 0 local, 1 serial, 2 telnet
+    int handle = 0;                   // DOOR32.SYS: the COM port number, or the socket's descriptor
+    int com_port = 0;                 // DOOR.SYS and DORINFOn.DEF: COMn, 0 for a local caller
+    long rate = 0;                    // the connect rate, 0 for a local caller
+    std::string program = "MKNODE 1.0";
+    std::string board_name = "The Wall BBS";
+    std::string sysop_first = "SYSOP", sysop_last = "";
+    std::string name = "JOHN DOE";    // the caller's real name
+    std::string alias;                // the caller's handle; "" is the real name
+    std::string city = "SPRINGFIELD, USA";
+    std::string password = "SECRET";
+    char graphics = 'Y';              // 'Y' ANSI, 'N' plain text, '7' plain text on a 7-bit line
+    int security = 20;
+    int minutes_left = 30;
+    int node = 1;
+    int record = 2;                   // the caller's record number, 1 the first
+    int page_length = 24;
+    bool fossil = false;              // DORINFOn.DEF's line 13
+    std::string last_call = "01-01-27";   // MM-DD-YY
+    std::string time_now = "12:00";       // HH:MM, the time of this call
+};
+std::vector<std::string> drop_lines(DropKind kind, const DropConfig& c);
+// The file's name as a board writes it: `door32.sys` on Linux, DOOR32.SYS for DOS (`dos`);
+// DORINFOn.DEF carries the node's digit, DORINFO1.DEF beyond node 9.
+std::string drop_file_name(DropKind kind, const DropConfig& c, bool dos);
 
 } // namespace board

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The wall of one-liners on real DOS: ONELINER.EXE under DOSBox, answered by ANSWER.EXE on
 DOSBox's modem, with a TCP caller on the host; the same session against the host build's
-oneliner on a node made alike; the board's files compared. One more session on DOS has the
-sysop's keys (chat and shell) in the BIOS keyboard buffer.
+oneliner on a node made alike; the board's files compared. The node is a PCBoard node, or
+one of another board with a DOOR.SYS or a DORINFO1.DEF that the door is given with -d. One
+more session on DOS has the sysop's keys (chat and shell) in the BIOS keyboard buffer, and
+one the sysop as the caller in local mode (-l) with no board files at all.
 
 Usage: door.py <host bin dir> <dos tools dir> <work dir>. Prints one "ok"/"FAIL" line per
 session and exits 1 when one failed."""
@@ -51,11 +53,12 @@ mount a %s
 mount c %s
 c:
 cd \\NODE1
-A:\\DOSRUN.EXE A:\\A.OUT A:\\A.ERR A:\\A.REC A:\\ANSWER.EXE 1 30 A:\\READY
 %s
-A:\\DOSRUN.EXE A:\\O.OUT A:\\O.ERR A:\\O.REC A:\\ONELINER.EXE
+%s
+A:\\DOSRUN.EXE A:\\O.OUT A:\\O.ERR A:\\O.REC A:\\ONELINER.EXE %s
 exit
 """
+ANSWER_LINE = "A:\\DOSRUN.EXE A:\\A.OUT A:\\A.ERR A:\\A.REC A:\\ANSWER.EXE 1 30 A:\\READY"
 
 
 class Failed(Exception):
@@ -115,15 +118,21 @@ def make_node(board, args):
     check(out.returncode == 0, "mknode: " + out.stderr)
 
 
-def run_host(board, session):
+def run_host(board, session, door_args=()):
     port = free_port()
     env = {k: v for k, v in os.environ.items() if not k.startswith(("DOS_", "PCB"))}
     env["DOS_DRIVE_C"] = board
     env["DOS_COM1"] = "tcp:127.0.0.1:%d" % port
-    door = subprocess.Popen([ONELINER], cwd=os.path.join(board, "NODE1"), env=env,
+    # The host build takes its switches with "-" alone.
+    args = ["-" + a[1:] if a.startswith("/") else a for a in door_args]
+    door = subprocess.Popen([ONELINER, *args], cwd=os.path.join(board, "NODE1"), env=env,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     try:
-        session(Caller(port))
+        try:
+            session(Caller(port))
+        except Failed as e:
+            door.kill()
+            raise Failed("the host build's door: %s; its error stream %r" % (e, door.communicate()[1][-300:]))
         door.wait(30)
     finally:
         if door.poll() is None:
@@ -132,14 +141,17 @@ def run_host(board, session):
     return door.returncode
 
 
-def run_dos(board, session, before_door=()):
+def run_dos(board, session, before_door=(), door_args=(), answer=True):
+    """ONELINER.EXE under DOSBox: after ANSWER.EXE has taken the caller's call when `answer`
+    (the session then talks to the door), else alone with the local keyboard."""
     port = free_port()
     for name in ("A.OUT", "A.ERR", "A.REC", "O.OUT", "O.ERR", "O.REC", "READY"):
         if os.path.exists(os.path.join(TOOLS, name)):
             os.remove(os.path.join(TOOLS, name))
     conf = os.path.join(WORK, "door.conf")
     with open(conf, "w") as f:
-        f.write(DOSBOX_CONF % (port, TOOLS, board, "\n".join(before_door)))
+        f.write(DOSBOX_CONF % (port, TOOLS, board, ANSWER_LINE if answer else "", "\n".join(before_door),
+                               " ".join(door_args)))
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=os.path.join(WORK, "home"))
     os.makedirs(env["HOME"], exist_ok=True)
     started = time.time()
@@ -148,13 +160,14 @@ def run_dos(board, session, before_door=()):
         box = subprocess.Popen(["timeout", "-k", "5", "90", "dosbox", "-conf", conf], env=env,
                                stdout=log, stderr=subprocess.STDOUT)
         try:
-            end = time.time() + 30
-            while not os.path.exists(os.path.join(TOOLS, "READY")):
-                check(time.time() < end and box.poll() is None, "ANSWER.EXE never waited for a call")
-                time.sleep(0.1)
-            caller = Caller(port)
-            session(caller)
-            seen = caller.seen
+            if answer:
+                end = time.time() + 30
+                while not os.path.exists(os.path.join(TOOLS, "READY")):
+                    check(time.time() < end and box.poll() is None, "ANSWER.EXE never waited for a call")
+                    time.sleep(0.1)
+                caller = Caller(port)
+                session(caller)
+                seen = caller.seen
             box.wait(90)
         finally:
             if box.poll() is None:
@@ -188,12 +201,12 @@ def log_lines(data):
     return [re.sub(rb"\d\d:\d\d", b"hh:mm", data[i:i + 64]) for i in range(0, len(data), 64)]
 
 
-def compare(name, mknode_args, session, files, expect):
+def compare(name, mknode_args, session, files, expect, door_args=()):
     hb, db = os.path.join(WORK, name, "host"), os.path.join(WORK, name, "dos")
     make_node(hb, mknode_args)
     make_node(db, mknode_args)
-    host_code = run_host(hb, session)
-    record, secs = run_dos(db, session)
+    host_code = run_host(hb, session, door_args)
+    record, secs = run_dos(db, session, door_args=door_args)
     check(host_code == 0, "the host build's door ended with %s" % host_code)
     check(record.get("exit") == "0", "ONELINER.EXE's exit: %r (DOSRUN record %r)" % (record.get("exit"), record))
     check(record.get("before") and record.get("before") == record.get("after"),
@@ -236,6 +249,14 @@ def line_on_the_wall(board):
     check(read(board, "PCBSTUFF.KBD") is None, "PCBSTUFF.KBD for a caller who was logged off")
 
 
+def line_on_the_wall_of_a_drop_node(board):
+    """As on a PCBoard node, but the board keeps its own files: the door writes none."""
+    wall = read(board, "ONELINER.DAT") or b""
+    check(wall.endswith(b" JANE ROE: Hello from DOS\r\n") and wall.count(b"\r\n") == 1, "the wall: %r" % wall)
+    written = [f for f in ("PCBOARD.SYS", "USERS.SYS", "PCBSTUFF.KBD", "CALLER1") if read(board, f) is not None]
+    check(not written, "the door wrote a PCBoard's files: %r" % written)
+
+
 def nothing_on_the_wall(board):
     check(read(board, "ONELINER.DAT") is None, "half a line reached the wall")
     check(read(board, "PCBSTUFF.KBD") is not None, "no PCBSTUFF.KBD after the carrier was lost")
@@ -259,10 +280,32 @@ def sysop_keys(name):
     return secs
 
 
+def local_mode(name):
+    """-l on a directory with no board files at all: the sysop is the caller on the local
+    keyboard (the keys in the BIOS buffer) and adds a line."""
+    db = os.path.join(WORK, name, "dos")
+    os.makedirs(os.path.join(db, "NODE1"))
+    record, secs = run_dos(db, None, ["A:\\STUFFKEY.EXE Y CR LOCAL CR"], ["-l"], answer=False)
+    check(record.get("exit") == "0", "ONELINER.EXE's exit: %r (DOSRUN record %r)" % (record.get("exit"), record))
+    check(record.get("before") and record.get("before") == record.get("after"),
+          "DOS's state: before %r, after %r" % (record.get("before"), record.get("after")))
+    wall = read(db, "ONELINER.DAT") or b""
+    check(wall.endswith(b": LOCAL\r\n") and wall.count(b"\r\n") == 1, "the wall: %r" % wall)
+    left = sorted(os.listdir(os.path.join(db, "NODE1")))
+    check(left == ["ONELINER.DAT"], "the door wrote more than the wall: %r" % left)
+    return secs
+
+
 BOARD_FILES = ["ONELINER.DAT", "CALLER1", "PCBOARD.SYS", "USERS.SYS", "PCBSTUFF.KBD"]
+# name, mknode's arguments, the caller's session, the files compared with the host build's,
+# the checks of the DOS node afterwards, the door's arguments.
 SESSIONS = [
-    ("adds a line", ["--remote", "57600", "--name", "jane roe"], adds_a_line, BOARD_FILES, line_on_the_wall),
-    ("hangs up in the line editor", ["--remote", "57600"], hangs_up_in_the_editor, BOARD_FILES, nothing_on_the_wall),
+    ("adds a line", ["--remote", "57600", "--name", "jane roe"], adds_a_line, BOARD_FILES, line_on_the_wall, []),
+    ("hangs up in the line editor", ["--remote", "57600"], hangs_up_in_the_editor, BOARD_FILES, nothing_on_the_wall, []),
+    ("on a DOOR.SYS adds a line", ["--dropfile", "doorsys", "--remote", "57600", "--name", "jane roe"],
+     adds_a_line, BOARD_FILES, line_on_the_wall_of_a_drop_node, ["-d", "C:\\NODE1\\DOOR.SYS"]),
+    ("on a DORINFO1.DEF adds a line", ["--dropfile", "dorinfo", "--remote", "57600", "--name", "jane roe"],
+     adds_a_line, BOARD_FILES, line_on_the_wall_of_a_drop_node, ["/d", "C:\\NODE1"]),
 ]
 
 
@@ -274,9 +317,15 @@ def main():
     except Failed as e:
         failed += 1
         print("FAIL ONELINER.EXE with the sysop's keys\n     %s" % str(e).replace("\n", "\n     "))
-    for name, args, session, files, expect in SESSIONS:
+    try:
+        secs = local_mode("local_mode")
+        print("ok   ONELINER.EXE -l with no board files (DOSBox session %.1f s)" % secs)
+    except Failed as e:
+        failed += 1
+        print("FAIL ONELINER.EXE -l with no board files\n     %s" % str(e).replace("\n", "\n     "))
+    for name, args, session, files, expect, door_args in SESSIONS:
         try:
-            secs = compare(name.replace(" ", "_"), args, session, files, expect)
+            secs = compare(name.replace(" ", "_").replace(".", "_"), args, session, files, expect, door_args)
             print("ok   ONELINER.EXE %s: as the host build (DOSBox session %.1f s)" % (name, secs))
         except Failed as e:
             failed += 1
