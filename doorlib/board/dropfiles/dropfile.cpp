@@ -14,6 +14,7 @@
 #include "doorlib/platform/timer/time_limit.h"
 #include "doorlib/board/prompts/datetime.h"
 #include "doorlib/board/prompts/text.h"
+#include "doorlib/board/pcbfiles/names.h"
 #include "pc/line.h"
 #include "pc/crt.h"
 #include "pc/platform.h"
@@ -164,15 +165,13 @@ static void graphics_set(bool ansi)
 }
 
 // The caller's name as the file spells it, cut to what the door holds; the first name is
-// its first word.
+// its first word, capitalised as on a PCBoard node ("Hello Jane!").
 static int name_set(DropReader* r, const char* name)
 {
     while (*name == ' ') name++;
     if (*name == '\0') return refuse(r, "the caller's name is missing");
     copy_bounded(caller_state.display_name, name, sizeof caller_state.display_name);
-    copy_bounded(caller_state.first_name, name, sizeof caller_state.first_name);
-    char* blank = strchr(caller_state.first_name, ' ');
-    if (blank) *blank = '\0';
+    first_name_of(caller_state.first_name, sizeof caller_state.first_name, name);
     return 0;
 }
 
@@ -343,7 +342,7 @@ int drop_file_find(char* why)
 static void local_caller()
 {
     copy_bounded(caller_state.display_name, "SYSOP", sizeof caller_state.display_name);
-    copy_bounded(caller_state.first_name, "SYSOP", sizeof caller_state.first_name);
+    first_name_of(caller_state.first_name, sizeof caller_state.first_name, "SYSOP");
     caller_state.security_level = LOCAL_SECURITY;
     caller_state.user_record = USER_RECORD_SYSOP;
     graphics_set(true);
