@@ -120,11 +120,12 @@ class Node:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
-# How each board names its drop file to the door: the file itself, a DOS path, its directory.
+# How each board names its drop file to the door: by its host path, as a board on Linux
+# does, by a DOS path, by its directory.
 DOOR_ARGS = {
-    "door32": ["-d", "door32.sys"],
-    "doorsys": ["-d", "C:\\NODE1\\DOOR.SYS"],
-    "dorinfo": ["-d", "C:\\NODE1"],
+    "door32": lambda node: ["-d", os.path.join(node.path, "door32.sys")],
+    "doorsys": lambda node: ["-d", "C:\\NODE1\\DOOR.SYS"],
+    "dorinfo": lambda node: ["-d", "C:\\NODE1"],
 }
 
 
@@ -134,7 +135,7 @@ def call(node, door=None, drop=None, env=None, console=False, stdio=False):
     the caller the node was made for (or writes `drop`)."""
     e = {"DOS_DRIVE_C": node.root}
     e.update(env or {})
-    board = StandIn(node.kind, node.path, door or [ONELINER, *DOOR_ARGS[node.kind]],
+    board = StandIn(node.kind, node.path, door or [ONELINER, *DOOR_ARGS[node.kind](node)],
                     mknode=MKNODE, mknode_args=node.args, drop=drop, env=e, console=console, stdio=stdio).start()
     t = Terminal.telnet(board.port)
     t.board = board

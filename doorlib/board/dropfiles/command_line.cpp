@@ -1,5 +1,6 @@
 // doorlib/board/dropfiles/command_line.cpp: the command line every door of the runtime shares.
 #include "doorlib/board/dropfiles/command_line.h"
+#include "pc/host_path.h"
 #include "doorlib/core/state.h"
 #include "doorlib/platform/end/door_end.h"
 #include "pc/platform.h"
@@ -67,6 +68,10 @@ int door_command_line(int argc, char** argv)
                 launch_state.node = node_of(value);
                 if (launch_state.node == 0) usage(stderr, program, "the node is not a number from 1 to 65535: ", value, EXIT_FATAL);
             } else {
+                // A board on Linux names the drop file by its host path; on DOS every path
+                // is DOS's already.
+                char dos_path[PATH_SIZE];
+                if (!PC_DOS && pc::dos_path_of_host(value, dos_path, sizeof dos_path) == 0) value = dos_path;
                 if (strlen(value) >= sizeof launch_state.drop_path) usage(stderr, program, "the drop file's path is too long: ", value, EXIT_FATAL);
                 copy_bounded(launch_state.drop_path, value, sizeof launch_state.drop_path);
                 launch_state.source = LAUNCH_DROP_FILE;

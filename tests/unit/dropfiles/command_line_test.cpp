@@ -8,6 +8,7 @@
 #include "doorlib/board/dropfiles/command_line.h"
 #include "doorlib/board/runtime.h"
 #include "doorlib/core/state.h"
+#include "pc/host/host.h"
 
 namespace {
 
@@ -103,3 +104,37 @@ TEST_F(CommandLine, AWrongOptionSaysWhatAndEndsWith99)
 }
 
 } // namespace
+
+// A board on Linux names the drop file by its host path: the door takes it by the DOS name
+// it has on the virtual PC's drive that holds it most closely, and a path on no drive as
+// given (which then names no drop file).
+TEST_F(CommandLine, AHostPathIsTakenByItsDosName)
+{
+    char tmpl[] = "/tmp/cmdline.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string root = tmpl;
+    std::string node = root + "/bbs/node1";
+    ASSERT_EQ(system(("mkdir -p " + node).c_str()), 0);
+    pc::host::reset_empty();
+    pc::host::set_drive('C', root.c_str());
+    pc::host::set_drive('N', node.c_str());
+    struct Case {
+        std::string given;
+        const char* dos;
+    } cases[] = {
+        {node + "/door32.sys", "N:\\door32.sys"},
+        {node, "N:\\"},
+        {root + "/bbs/./node1/../node1/DOOR.SYS", "N:\\DOOR.SYS"},
+        {root + "/bbs/other/DORINFO1.DEF", "C:\\bbs\\other\\DORINFO1.DEF"},
+        {"/nowhere/door32.sys", "/nowhere/door32.sys"},
+        {"door32.sys", "door32.sys"},
+    };
+    for (auto& c : cases) {
+        runtime_reset();
+        Args a({"door", "-d", c.given});
+        EXPECT_EQ(a.run(), 3) << c.given;
+        EXPECT_STREQ(launch_state.drop_path, c.dos) << c.given;
+    }
+    pc::host::reset_empty();
+    ASSERT_EQ(system(("rm -rf " + root).c_str()), 0);
+}
