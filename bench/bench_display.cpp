@@ -31,6 +31,7 @@
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
 #include "bench/bench_clock.h"
+#include "tests/support/local_screen.h"
 
 namespace {
 
@@ -38,9 +39,7 @@ void door_ready()
 {
     pc::host::machine_reset();
     runtime_reset();
-    machine_state.video_ptr = pc::far_make(0xB800, 0);
-    machine_state.screen_rows = 25;
-    video_set_rows(25);
+    local_screen_open();
     console_state.display_on = 1;
     port_state.mode = 1;          // a local caller: the screen only
     console_state.graphics = 1;

@@ -28,18 +28,9 @@
 #include "doorlib/board/services/caller_log.h"
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
+#include "tests/fuzz/input_parts.h"
 
 static std::string root;
-
-static std::string take_part(const uint8_t*& data, size_t& size)
-{
-    const uint8_t* end = (const uint8_t*)memchr(data, 0xFF, size);
-    size_t n = end ? (size_t)(end - data) : size;
-    std::string part((const char*)data, n);
-    data += n < size ? n + 1 : n;
-    size -= n < size ? n + 1 : n;
-    return part;
-}
 
 static std::string read_host(const std::string& path)
 {

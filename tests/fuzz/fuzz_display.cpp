@@ -17,6 +17,7 @@
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
 #include "fresh_machine.h"
+#include "tests/support/local_screen.h"
 
 static std::string root;
 
@@ -43,9 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pc::host::set_current('C', "\\");
     fresh_machine();
     runtime_reset();
-    machine_state.video_ptr = pc::far_make(0xB800, 0);
-    machine_state.screen_rows = 25;
-    video_set_rows(25);
+    local_screen_open();
     console_state.display_on = 1;
     port_state.mode = 1;
     console_state.page_length = 250;

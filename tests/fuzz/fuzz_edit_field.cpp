@@ -26,6 +26,7 @@
 #include "tests/unit/input/caller_screen.h"
 #include "fresh_machine.h"
 #include "tests/support/remote_caller.h"
+#include "tests/support/local_screen.h"
 
 static const uint8_t* const sets[] = {set_printable, set_yes_no, set_more, set_digits, set_letters};
 
@@ -34,9 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 5) return 0;
     fresh_machine();
     runtime_reset();
-    machine_state.video_ptr = pc::far_make(0xB800, 0);
-    machine_state.screen_rows = 25;
-    video_set_rows(25);
+    local_screen_open();
     video_write("\033[2J\033[H");
 
     uint16_t flags = (uint16_t)(data[0] | data[1] << 8);

@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <unistd.h>
 #include "pc/host/host.h"
+#include "tests/fuzz/input_parts.h"
 
 jmp_buf gleaner_exit_point;
 FILE* gleaner_out;
@@ -19,16 +20,6 @@ FILE* gleaner_err;
 void (*gleaner_at_exit)();
 
 static std::string root;
-
-static std::string take_part(const uint8_t*& data, size_t& size)
-{
-    const uint8_t* end = (const uint8_t*)memchr(data, 0xFF, size);
-    size_t n = end ? (size_t)(end - data) : size;
-    std::string part((const char*)data, strnlen((const char*)data, n));
-    data += n < size ? n + 1 : n;
-    size -= n < size ? n + 1 : n;
-    return part;
-}
 
 // A name of the host directory: letters of either case, digits and DOS's punctuation,
 // at most one dot.
@@ -63,10 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         mkdir((root + "/D").c_str(), 0755);
         gleaner_out = gleaner_err = fopen("/dev/null", "w");
     }
-    std::string pattern = take_part(data, size);
+    std::string pattern = take_text(data, size);
     clear_dir();
     for (int i = 0; i < 12 && size > 0; i++) {
-        std::string name = host_name(take_part(data, size));
+        std::string name = host_name(take_text(data, size));
         if (name.empty()) continue;
         FILE* f = fopen((root + "/D/" + name).c_str(), "w");
         if (f) fclose(f);

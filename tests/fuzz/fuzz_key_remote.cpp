@@ -26,6 +26,7 @@
 #include "pc/host/serial.h"
 #include "fresh_machine.h"
 #include "tests/support/remote_caller.h"
+#include "tests/support/local_screen.h"
 
 struct Chunk {
     uint32_t tick;
@@ -63,9 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pc::host::interrupt_source_add(deliver);
     chunks.clear();
     runtime_reset();
-    machine_state.video_ptr = pc::far_make(0xB800, 0);
-    machine_state.screen_rows = 25;
-    video_set_rows(25);
+    local_screen_open();
     pc::host::peer_attach(1);
     remote_caller_open();
     console_state.display_on = 1;

@@ -17,6 +17,7 @@
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
 #include "fresh_machine.h"
+#include "tests/support/local_screen.h"
 
 // An ESC, or an escape sequence still open, right before a macro: the macro's value then
 // completes the sequence when the text is shown whole, and may not when a cut falls after
@@ -39,9 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto start = [&] {
         fresh_machine();
         runtime_reset();
-        machine_state.video_ptr = pc::far_make(0xB800, 0);
-        machine_state.screen_rows = 25;
-        video_set_rows(25);
+        local_screen_open();
         video_write("\033[2J\033[H");
         console_state.display_on = 1;
         port_state.mode = 1;

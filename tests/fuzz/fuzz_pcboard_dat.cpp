@@ -30,22 +30,13 @@
 #include "doorlib/platform/end/door_end.h"
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
+#include "tests/fuzz/input_parts.h"
 
 static std::string root;
 
 #define FIELD_ENDS(f) if (strnlen(board_state.f, sizeof board_state.f) >= sizeof board_state.f) abort()
 
 static const char* const VARIABLES[] = {"PCBDAT", "PCBDRIVE", "PCBDIR", "COMSPEC", "PCB"};
-
-static std::string take_part(const uint8_t*& data, size_t& size)
-{
-    const uint8_t* end = (const uint8_t*)memchr(data, 0xFF, size);
-    size_t n = end ? (size_t)(end - data) : size;
-    std::string part((const char*)data, strnlen((const char*)data, n));
-    data += n < size ? n + 1 : n;
-    size -= n < size ? n + 1 : n;
-    return part;
-}
 
 // A regular file at the host path that a DOS name stands for.
 static bool host_file(const char* dos_name)
@@ -97,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size--;
     std::string values[5];
     for (int i = 0; i < 5; i++) {
-        values[i] = take_part(data, size);
+        values[i] = take_text(data, size);
         if (choice & (2 << i)) setenv(VARIABLES[i], values[i].c_str(), 1);
         else unsetenv(VARIABLES[i]);
     }

@@ -30,18 +30,10 @@
 #include "pc/far.h"
 #include "pc/host/host.h"
 #include "pc/host/machine.h"
+#include "tests/fuzz/input_parts.h"
+#include "tests/support/local_screen.h"
 
 static std::string root;
-
-static std::string take_part(const uint8_t*& data, size_t& size)
-{
-    const uint8_t* end = (const uint8_t*)memchr(data, 0xFF, size);
-    size_t n = end ? (size_t)(end - data) : size;
-    std::string part((const char*)data, n);
-    data += n < size ? n + 1 : n;
-    size -= n < size ? n + 1 : n;
-    return part;
-}
 
 static void write_file(const std::string& name, const std::string& bytes)
 {
@@ -118,9 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pc::host::set_current('C', "\\");
     pc::host::clock_set_virtual(1000);
     runtime_reset();
-    machine_state.video_ptr = pc::far_make(0xB800, 0);
-    machine_state.screen_rows = 25;
-    video_set_rows(25);
+    local_screen_open();
     console_state.display_on = 1;
     port_state.mode = 1;
     console_state.page_length = 250;

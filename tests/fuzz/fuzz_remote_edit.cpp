@@ -34,6 +34,7 @@
 #include "pc/host/serial.h"
 #include "tests/unit/input/caller_screen.h"
 #include "tests/support/remote_caller.h"
+#include "tests/support/local_screen.h"
 
 namespace {
 
@@ -86,9 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     chunks.clear();
     // Nothing of the last input stays: keys put back, timers, the chat's line.
     runtime_reset();
-    machine_state.video_ptr = pc::far_make(0xB800, 0);
-    machine_state.screen_rows = 25;
-    video_set_rows(25);
+    local_screen_open();
     pc::host::peer_attach(1);
     remote_caller_open();
     console_state.display_on = 1;

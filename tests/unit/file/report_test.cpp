@@ -5,6 +5,7 @@
 #include "doorlib/platform/timer/countdown.h"
 #include "pc/far.h"
 #include "pc/host/machine.h"
+#include "tests/support/local_screen.h"
 
 namespace {
 
@@ -13,9 +14,7 @@ protected:
     void SetUp() override
     {
         FileLayerTest::SetUp();
-        machine_state.video_ptr = pc::far_make(0xB800, 0);
-        machine_state.screen_rows = 25;
-        video_set_rows(25);
+        local_screen_open();
     }
     static std::string screen()
     {

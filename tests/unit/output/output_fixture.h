@@ -21,6 +21,7 @@
 #include "pc/host/machine.h"
 #include "pc/host/serial.h"
 #include "tests/support/remote_caller.h"
+#include "tests/support/local_screen.h"
 
 class OutputTest : public ::testing::Test {
 protected:
@@ -33,9 +34,7 @@ protected:
         door_hooks.more_input = prompt_input;
         door_hooks.full_page_pause = more_prompt;
         door_hooks.abort_clear = abort_line_clear;
-        machine_state.video_ptr = pc::far_make(0xB800, 0);
-        machine_state.screen_rows = 25;
-        video_set_rows(25);
+        local_screen_open();
     }
 
     void TearDown() override

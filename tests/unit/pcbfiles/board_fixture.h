@@ -6,6 +6,7 @@
 #include "doorlib/platform/video/video.h"
 #include "pc/host/machine.h"
 #include "tools/board_files.h"
+#include "tests/support/local_screen.h"
 
 // The board's files hold the caller's password, which no test output may show: files are
 // compared by the offset of their first difference, never printed.
@@ -23,9 +24,7 @@ protected:
     {
         FileLayerTest::SetUp();
         pc::host::clock_set_date(2026, 12, 23);
-        machine_state.video_ptr = pc::far_make(0xB800, 0);
-        machine_state.screen_rows = 25;
-        video_set_rows(25);
+        local_screen_open();
         for (const char* v : {"PCB", "PCBDAT", "PCBDRIVE", "PCBDIR", "COMSPEC"}) unsetenv(v);
     }
 
