@@ -11,17 +11,16 @@ Prints one "ok"/"FAIL" line per session and exits 1 when one failed."""
 import faulthandler
 import json
 import os
-import pty
-import select
 import shutil
-import signal
 import subprocess
 import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "dos"))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import door as dos_door  # noqa: E402
+from terminal import Terminal  # noqa: E402
 
 PREFIX, BUILD, TOOLS, WORK = (os.path.abspath(a) for a in sys.argv[1:5])
 BIN = os.path.join(PREFIX, "bin")
@@ -35,40 +34,6 @@ class Failed(Exception):
 def check(cond, what):
     if not cond:
         raise Failed(what)
-
-
-class Telnet:
-    """A real telnet client on a pseudo-terminal, as the caller."""
-
-    def __init__(self, port):
-        self.pid, self.fd = pty.fork()
-        if self.pid == 0:
-            os.execvp("telnet", ["telnet", "127.0.0.1", str(port)])
-        self.seen = b""
-
-    def expect(self, pattern, timeout=20):
-        end = time.time() + timeout
-        while pattern not in self.seen:
-            check(time.time() < end, "the caller never saw %r; the last bytes: %r" % (pattern, self.seen[-400:]))
-            r, _, _ = select.select([self.fd], [], [], 0.2)
-            if r:
-                try:
-                    data = os.read(self.fd, 4096)
-                except OSError:
-                    data = b""
-                check(data, "the line closed before %r; saw %r" % (pattern, self.seen[-400:]))
-                self.seen += data
-
-    def send(self, data):
-        os.write(self.fd, data)
-
-    def close(self):
-        try:
-            os.kill(self.pid, signal.SIGKILL)
-            os.waitpid(self.pid, 0)
-        except (ProcessLookupError, ChildProcessError):
-            pass
-        os.close(self.fd)
 
 
 def linux_door_on_a_door32_board():
@@ -87,7 +52,7 @@ def linux_door_on_a_door32_board():
         if ":" not in first:
             board.kill()
             raise Failed("the stand-in board said %r; its error stream %r" % (first, board.communicate()[1][-300:]))
-        caller = Telnet(int(first.rsplit(":", 1)[1]))
+        caller = Terminal.telnet(int(first.rsplit(":", 1)[1]))
         caller.expect(b"What is your favourite colour")
         caller.send(b"Blue\r")
         caller.expect(GREETING)
@@ -145,7 +110,7 @@ def main():
         try:
             run()
             print("ok   " + name)
-        except (Failed, dos_door.Failed, subprocess.TimeoutExpired) as e:
+        except (AssertionError, Failed, dos_door.Failed, subprocess.TimeoutExpired) as e:
             failed += 1
             print("FAIL %s\n     %s" % (name, str(e).replace("\n", "\n     ")))
     return 1 if failed else 0
