@@ -24,17 +24,12 @@ std::vector<std::string> dat_lines(const DatConfig& c)
     l[92] = std::to_string(c.retry_seconds);
     l[94] = c.board_name;
     l[108] = std::to_string(c.highest_conference);
-    l[110] = "37";
-    l[111] = "1";
-    l[113] = "04:00";
-    l[114] = "5";
-    l[156] = "1";
-    l[158] = "4";
-    l[159] = "3F8";
-    l[167] = "-1";
-    l[189] = "08:00";
-    l[190] = "22:00";
-    l[198] = "8";
+    // The lines every node of ours has alike.
+    static const struct { int line; const char* text; } fixed[] = {
+        {110, "37"}, {111, "1"}, {113, "04:00"}, {114, "5"}, {156, "1"}, {158, "4"},
+        {159, "3F8"}, {167, "-1"}, {189, "08:00"}, {190, "22:00"}, {198, "8"},
+    };
+    for (const auto& f : fixed) l[f.line] = f.text;
     for (auto& [n, v] : c.lines) if (n >= 1 && n <= 198) l[n] = v;
     return std::vector<std::string>(l.begin() + 1, l.end());
 }

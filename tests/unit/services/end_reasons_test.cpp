@@ -109,8 +109,8 @@ TEST_F(EndReasons, EveryEndThatCannotRunSaysWhy)
          [this] {
              sys.connect = "14400";
              dat.port = "COM3";
-             dat.lines[158] = "0";
-             dat.lines[159] = "0";
+             dat.lines.insert_or_assign(158, "0");
+             dat.lines.insert_or_assign(159, "0");
          },
          "^Invalid comm port\nExiting to DOS!\n"},
         {"no memory for the port's buffers",
