@@ -46,9 +46,12 @@ include_guard(GLOBAL)
 if(NOT DEFINED DOORKIT_DOS_START_OBJECT)
   # Installed: the parts' places relative to this file, written at the kit's configure
   # time from its install directories.
-  get_filename_component(_doorkit_dos_parts "${CMAKE_CURRENT_LIST_DIR}/@DOORKIT_DOS_REL_PARTS@" ABSOLUTE)
-  get_filename_component(_doorkit_dos_tools "${CMAKE_CURRENT_LIST_DIR}/@DOORKIT_DOS_REL_TOOLS@" ABSOLUTE)
-  get_filename_component(_doorkit_dos_headers "${CMAKE_CURRENT_LIST_DIR}/@DOORKIT_DOS_REL_HEADERS@" ABSOLUTE)
+  get_filename_component(_doorkit_dos_parts "@DOORKIT_DOS_REL_PARTS@" ABSOLUTE
+                         BASE_DIR "${CMAKE_CURRENT_LIST_DIR}")
+  get_filename_component(_doorkit_dos_tools "@DOORKIT_DOS_REL_TOOLS@" ABSOLUTE
+                         BASE_DIR "${CMAKE_CURRENT_LIST_DIR}")
+  get_filename_component(_doorkit_dos_headers "@DOORKIT_DOS_REL_HEADERS@" ABSOLUTE
+                         BASE_DIR "${CMAKE_CURRENT_LIST_DIR}")
   set(DOORKIT_DOS_START_OBJECT "${_doorkit_dos_parts}/dos_start.o")
   set(DOORKIT_DOS_FARCALL_OBJECT "${_doorkit_dos_parts}/dos_farcall.o")
   set(DOORKIT_DOS_DOOR_ARCHIVES "")
