@@ -8,7 +8,8 @@
 # in one code segment and in two (a room of the runtime and one of the door's own files
 # in the second), with the author's build type; that their sizes are printed; that a door
 # whose code passes 64 KB fails with the segment's message; and that a segment naming
-# what is neither a room nor one of the door's files is refused when configuring.
+# what is neither a room nor one of the door's files is refused when configuring. Last,
+# the top-level build installs the same parts, to the prefix given at install time.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -161,6 +162,24 @@ nothere.cpp|ODD: segment 1 names nothere.cpp, which is neither a room
 big.cpp|ODD: segment 1 names big.cpp, which is neither a room
 greet.cpp doorlib/core greet.cpp|ODD: segment 1 names greet.cpp, which an earlier segment names too
 CASES
+
+# --- the top-level build installs the same parts -------------------------------------
+# Built as its own project in <build>/dos-kit; its install takes the prefix given at
+# install time and DESTDIR from the environment.
+top=$work/top
+elsewhere=/nonexistent-doorkit-$$-$RANDOM
+cmake -S . -B "$top" -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+cmake --build "$top" -j "$jobs" --target doorkit_dos >"$work/top.log" 2>&1 || { tail -5 "$work/top.log" >&2; fail "the top-level build does not make the dos parts"; }
+DESTDIR=$work/dest2 cmake --install "$top" --component doorkit_dos --prefix "$elsewhere" >"$work/top-install.log" 2>&1 \
+  || { cat "$work/top-install.log" >&2; fail "the top-level install of the dos parts failed"; }
+toplib=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$top/CMakeCache.txt")
+if [ -f "$work/dest2$elsewhere/$toplib/cmake/DoorKit/DoorKitDos.cmake" ] &&
+   [ -f "$work/dest2$elsewhere/$toplib/doorkit/dos/libdos_pc.a" ] &&
+   [ -x "$work/dest2$elsewhere/libexec/doorkit/mzwrite" ] && [ ! -e "$elsewhere" ]; then
+  pass "top-level install: the dos parts under DESTDIR and the prefix given at install time"
+else
+  fail "top-level install: the dos parts are not under $work/dest2$elsewhere ($(ls -R "$work/dest2" | head -5))"
+fi
 
 if [ "$failures" -gt 0 ]; then echo "dos_function: $failures failure(s)" >&2; exit 1; fi
 echo "dos_function: all passed"
