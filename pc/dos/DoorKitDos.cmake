@@ -79,8 +79,8 @@ endif()
 find_program(DOORKIT_DOS_LD NAMES ld REQUIRED)
 find_program(DOORKIT_DOS_OBJCOPY NAMES objcopy REQUIRED)
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  message(FATAL_ERROR "DoorKit: DOS doors are made by g++ (its 16-bit mode); "
-                      "this project's C++ compiler is ${CMAKE_CXX_COMPILER_ID}")
+  message(FATAL_ERROR "DoorKit: DOS doors are made by g++ (its 16-bit mode); this project's "
+                      "C++ compiler is '${CMAKE_CXX_COMPILER_ID}' (project(... CXX) enables C++)")
 endif()
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
                 OUTPUT_VARIABLE DOORKIT_DOS_GCC_INCLUDE OUTPUT_STRIP_TRAILING_WHITESPACE)

@@ -4,8 +4,8 @@
 # kit, to the prefix and DESTDIR of that install. -DDOORKIT_DOS=OFF leaves them out.
 option(DOORKIT_DOS "Build and install the dos build's parts of the kit" ON)
 if(DOORKIT_DOS AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  message(WARNING "The dos build's parts of the kit need g++ (its 16-bit mode), not "
-                  "${CMAKE_CXX_COMPILER_ID}: they are left out (-DDOORKIT_DOS=OFF)")
+  message(STATUS "The dos build's parts of the kit need g++ (its 16-bit mode), not "
+                 "${CMAKE_CXX_COMPILER_ID}: they are left out (-DDOORKIT_DOS=OFF)")
   set(DOORKIT_DOS OFF)
 endif()
 if(DOORKIT_DOS)
