@@ -161,6 +161,8 @@ doorlib|ODD: segment 1 names doorlib, which is neither a room
 nothere.cpp|ODD: segment 1 names nothere.cpp, which is neither a room
 big.cpp|ODD: segment 1 names big.cpp, which is neither a room
 greet.cpp doorlib/core greet.cpp|ODD: segment 1 names greet.cpp, which an earlier segment names too
+greet.cpp doorlib/core ./greet.cpp|ODD: segment 1 names ./greet.cpp, which an earlier segment names too
+doorlib/core doorlib/core|ODD: segment 1 names doorlib/core, which an earlier segment names too
 CASES
 
 # --- the top-level build installs the same parts -------------------------------------
