@@ -15,6 +15,9 @@ import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from terminal import Terminal  # noqa: E402
+
 BIN = sys.argv[1]
 ONELINER = os.path.abspath(os.path.join(BIN, "oneliner"))
 MKNODE = os.path.abspath(os.path.join(BIN, "mknode"))
@@ -124,65 +127,6 @@ class Door:
         except subprocess.TimeoutExpired:
             self.proc.kill()
             raise AssertionError("the door did not end: %r" % self.err)
-
-
-class Terminal:
-    """The other side of a pseudo-terminal: a telnet client, or the sysop console."""
-
-    def __init__(self, fd, pid):
-        self.fd, self.pid = fd, pid
-        self.seen = b""
-
-    @classmethod
-    def telnet(cls, port):
-        pid, fd = pty.fork()
-        if pid == 0:
-            os.execvp("telnet", ["telnet", "127.0.0.1", str(port)])
-        return cls(fd, pid)
-
-    def expect(self, pattern, timeout=20):
-        end = time.time() + timeout
-        while pattern not in self.seen:
-            left = end - time.time()
-            if left <= 0:
-                raise AssertionError("never saw %r; saw %r" % (pattern, self.seen[-600:]))
-            r, _, _ = select.select([self.fd], [], [], min(left, 0.2))
-            if r:
-                try:
-                    data = os.read(self.fd, 65536)
-                except OSError:
-                    raise AssertionError("the line closed before %r; saw %r" % (pattern, self.seen[-600:]))
-                self.seen += data
-
-    def drain(self, timeout=3):
-        end = time.time() + timeout
-        while time.time() < end:
-            r, _, _ = select.select([self.fd], [], [], 0.1)
-            if r:
-                try:
-                    data = os.read(self.fd, 65536)
-                except OSError:
-                    return
-                if not data:
-                    return
-                self.seen += data
-
-    def send(self, data):
-        os.write(self.fd, data)
-
-    def type(self, data):
-        """Key by key: the PC's keyboard queue holds 15 keys."""
-        for i in range(len(data)):
-            os.write(self.fd, data[i:i + 1])
-            time.sleep(0.02)
-
-    def close(self):
-        try:
-            os.kill(self.pid, signal.SIGKILL)
-            os.waitpid(self.pid, 0)
-        except (ProcessLookupError, ChildProcessError):
-            pass
-        os.close(self.fd)
 
 
 def pcboard_sys(data):

@@ -15,9 +15,16 @@ import subprocess
 import sys
 import time
 
-HOST_BIN, TOOLS, WORK = (os.path.abspath(a) for a in sys.argv[1:4])
-MKNODE = os.path.join(HOST_BIN, "mknode")
-ONELINER = os.path.join(HOST_BIN, "oneliner")
+HOST_BIN = TOOLS = WORK = MKNODE = ONELINER = None
+
+
+def use(host_bin, tools, work):
+    """Where the host build's programs, the DOS programs (drive A:) and the work files are;
+    the kit suite runs its own door through run_dos too."""
+    global HOST_BIN, TOOLS, WORK, MKNODE, ONELINER
+    HOST_BIN, TOOLS, WORK = (os.path.abspath(a) for a in (host_bin, tools, work))
+    MKNODE = os.path.join(HOST_BIN, "mknode")
+    ONELINER = os.path.join(HOST_BIN, "oneliner")
 DOSBOX_CONF = """[sdl]
 fullscreen=false
 output=surface
@@ -55,7 +62,7 @@ c:
 cd \\NODE1
 %s
 %s
-A:\\DOSRUN.EXE A:\\O.OUT A:\\O.ERR A:\\O.REC A:\\ONELINER.EXE %s
+A:\\DOSRUN.EXE A:\\O.OUT A:\\O.ERR A:\\O.REC A:\\%s %s
 exit
 """
 ANSWER_LINE = "A:\\DOSRUN.EXE A:\\A.OUT A:\\A.ERR A:\\A.REC A:\\ANSWER.EXE 1 30 A:\\READY"
@@ -141,9 +148,10 @@ def run_host(board, session, door_args=()):
     return door.returncode
 
 
-def run_dos(board, session, before_door=(), door_args=(), answer=True):
-    """ONELINER.EXE under DOSBox: after ANSWER.EXE has taken the caller's call when `answer`
-    (the session then talks to the door), else alone with the local keyboard."""
+def run_dos(board, session, before_door=(), door_args=(), answer=True, program="ONELINER.EXE"):
+    """ONELINER.EXE (or another door of drive A:) under DOSBox: after ANSWER.EXE has taken
+    the caller's call when `answer` (the session then talks to the door), else alone with
+    the local keyboard."""
     port = free_port()
     for name in ("A.OUT", "A.ERR", "A.REC", "O.OUT", "O.ERR", "O.REC", "READY"):
         if os.path.exists(os.path.join(TOOLS, name)):
@@ -151,7 +159,7 @@ def run_dos(board, session, before_door=(), door_args=(), answer=True):
     conf = os.path.join(WORK, "door.conf")
     with open(conf, "w") as f:
         f.write(DOSBOX_CONF % (port, TOOLS, board, ANSWER_LINE if answer else "", "\n".join(before_door),
-                               " ".join(door_args)))
+                               program, " ".join(door_args)))
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=os.path.join(WORK, "home"))
     os.makedirs(env["HOME"], exist_ok=True)
     started = time.time()
@@ -334,4 +342,5 @@ def main():
 
 
 if __name__ == "__main__":
+    use(*sys.argv[1:4])
     sys.exit(main())
