@@ -1,7 +1,8 @@
 # The dos build's parts of the kit, made and installed with the top-level build:
 # pc/dos is built as a project of its own (its code is 16-bit, with its own flags) in
-# <build>/dos-kit, and `cmake --install <build>` installs its parts with the rest of the
-# kit, to the prefix and DESTDIR of that install. -DDOORKIT_DOS=OFF leaves them out.
+# <build>/dos-kit (with the tree's DOS programs, which the kit suite runs the doors with),
+# and `cmake --install <build>` installs its parts with the rest of the kit, to the prefix
+# and DESTDIR of that install. -DDOORKIT_DOS=OFF leaves them out.
 option(DOORKIT_DOS "Build and install the dos build's parts of the kit" ON)
 if(DOORKIT_DOS AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   message(STATUS "The dos build's parts of the kit need g++ (its 16-bit mode), not "
@@ -24,7 +25,6 @@ if(DOORKIT_DOS)
                -DCMAKE_INSTALL_LIBEXECDIR=${CMAKE_INSTALL_LIBEXECDIR}
                -DCMAKE_INSTALL_INCLUDEDIR=${CMAKE_INSTALL_INCLUDEDIR}
                -DCMAKE_INSTALL_DATADIR=${CMAKE_INSTALL_DATADIR}
-               -DDOS_PROGRAMS=OFF
     BUILD_ALWAYS ON
     INSTALL_COMMAND "")
   # Read at install time, so that `cmake --install <build> --prefix P` and DESTDIR (from

@@ -10,6 +10,11 @@
 # whose code passes 64 KB fails with the segment's message; and that a segment naming
 # what is neither a room nor one of the door's files is refused when configuring. Last,
 # the top-level build installs the same parts, to the prefix given at install time.
+#
+#   tests/kit/dos_function.sh [<installed kit>]
+#
+# With an installed kit's prefix, the doors include its headers; without, copies of the
+# tree's written as the kit's.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -46,11 +51,12 @@ for f in "$libdir/cmake/DoorKit/DoorKitDos.cmake" "$libdir/doorkit/dos/dos_start
 done
 [ -x "$dest/usr/$libexecdir/doorkit/farlink" ] || fail "farlink is not a program"
 
-# The runtime's headers as the kit has them (<doorkit/doorlib/...>), until the host
-# build installs them; beside them the build machine's own stdio.h and string.h, which
-# must not be taken for the DOS ones.
+# The runtime's headers as the kit has them (<doorkit/doorlib/...>); beside them the build
+# machine's own stdio.h and string.h, which must not be taken for the DOS ones.
 inc=$dest/usr/include
-if [ ! -d "$inc/doorkit/doorlib" ]; then
+if [ -n "${1:-}" ] && [ -d "$1/include/doorkit/doorlib" ]; then
+  cp -r "$1/include/doorkit" "$inc/"
+elif [ ! -d "$inc/doorkit/doorlib" ]; then
   (cd "$root" && find doorlib pc -name '*.h') | while read -r h; do
     mkdir -p "$inc/doorkit/$(dirname "$h")"
     sed -e 's|#include "doorlib/|#include "doorkit/doorlib/|' -e 's|#include "pc/|#include "doorkit/pc/|' \
