@@ -41,7 +41,7 @@
 #   DOORKIT_DOS_DEPENDS          targets that make the parts (none when installed)
 #   DOORKIT_DOS_EXTRA_FLAGS      further flags of every DOS object (the tree's warnings)
 # The parts may be files or generator expressions ($<TARGET_FILE:...>).
-include_guard(GLOBAL)
+include_guard(DIRECTORY)
 
 if(NOT DEFINED DOORKIT_DOS_START_OBJECT)
   # Installed: the parts' places relative to this file, written at the kit's configure
@@ -65,48 +65,57 @@ if(NOT DEFINED DOORKIT_DOS_START_OBJECT)
   set(DOORKIT_DOS_FARLINK "${_doorkit_dos_tools}/farlink")
   set(DOORKIT_DOS_HEADERS_DIR "${_doorkit_dos_headers}")
   set(DOORKIT_DOS_DEPENDS "")
-  foreach(_f ${DOORKIT_DOS_START_OBJECT} ${DOORKIT_DOS_PC_ARCHIVE} ${DOORKIT_DOS_MZWRITE}
-             ${DOORKIT_DOS_SCRIPT_DIR}/dos.ld ${DOORKIT_DOS_INCLUDE_DIR}/stdio.h)
-    if(NOT EXISTS "${_f}")
-      message(FATAL_ERROR "DoorKit: the dos build's parts are incomplete: ${_f} is missing")
-    endif()
-  endforeach()
+  set(_doorkit_dos_installed TRUE)
 endif()
 if(NOT DEFINED DOORKIT_DOS_HEADERS_AS)
   set(DOORKIT_DOS_HEADERS_AS -idirafter)
 endif()
 
-find_program(DOORKIT_DOS_LD NAMES ld REQUIRED)
-find_program(DOORKIT_DOS_OBJCOPY NAMES objcopy REQUIRED)
-if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  message(FATAL_ERROR "DoorKit: DOS doors are made by g++ (its 16-bit mode); this project's "
-                      "C++ compiler is '${CMAKE_CXX_COMPILER_ID}' (project(... CXX) enables C++)")
-endif()
-execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
-                OUTPUT_VARIABLE DOORKIT_DOS_GCC_INCLUDE OUTPUT_STRIP_TRAILING_WHITESPACE)
+# What making DOS code needs, looked for when a door (or a part) is first made, so that a
+# project that only includes the kit (a door for Linux, a version check) needs none of it.
+macro(_doorkit_dos_setup)
+  if(_doorkit_dos_installed)
+    foreach(_f ${DOORKIT_DOS_START_OBJECT} ${DOORKIT_DOS_PC_ARCHIVE} ${DOORKIT_DOS_MZWRITE}
+               ${DOORKIT_DOS_SCRIPT_DIR}/dos.ld ${DOORKIT_DOS_INCLUDE_DIR}/stdio.h)
+      if(NOT EXISTS "${_f}")
+        message(FATAL_ERROR "DoorKit: the dos build's parts are incomplete: ${_f} is missing")
+      endif()
+    endforeach()
+  endif()
+  find_program(DOORKIT_DOS_LD NAMES ld REQUIRED)
+  find_program(DOORKIT_DOS_OBJCOPY NAMES objcopy REQUIRED)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    message(FATAL_ERROR "DoorKit: DOS doors are made by g++ (its 16-bit mode); this project's "
+                        "C++ compiler is '${CMAKE_CXX_COMPILER_ID}' (project(... CXX) enables C++)")
+  endif()
+  if(NOT DOORKIT_DOS_GCC_INCLUDE)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
+                    OUTPUT_VARIABLE _doorkit_dos_gcc_include OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(DOORKIT_DOS_GCC_INCLUDE "${_doorkit_dos_gcc_include}" CACHE INTERNAL "g++'s own headers")
+  endif()
 
-# The code generation of every DOS object: 16-bit code for the 386, small, with no
-# run-time support beyond the kit's own (no exceptions, RTTI, static guards, stack
-# protector, unwinding tables, libc calls invented by the optimiser).
-set(DOORKIT_DOS_FLAGS
-  -m16 -march=i386 -Os -g0 -ffreestanding -fno-exceptions -fno-rtti -nostdlib
-  -fno-pic -fno-pie -fno-asynchronous-unwind-tables -fno-threadsafe-statics
-  -fno-stack-protector -fcf-protection=none -fno-tree-loop-distribute-patterns
-  -mpreferred-stack-boundary=2 -ffunction-sections -fdata-sections
-  -nostdinc -isystem${DOORKIT_DOS_INCLUDE_DIR} -isystem${DOORKIT_DOS_GCC_INCLUDE}
-  ${DOORKIT_DOS_HEADERS_AS}${DOORKIT_DOS_HEADERS_DIR} -DPC_DOS=1 ${DOORKIT_DOS_EXTRA_FLAGS})
-set(DOORKIT_DOS_CXX_FLAGS ${DOORKIT_DOS_FLAGS} -std=c++20)
+  # The code generation of every DOS object: 16-bit code for the 386, small, with no
+  # run-time support beyond the kit's own (no exceptions, RTTI, static guards, stack
+  # protector, unwinding tables, libc calls invented by the optimiser). The debug
+  # information a build type asks for is dropped: it has no use in a 16-bit image.
+  set(DOORKIT_DOS_FLAGS
+    -m16 -march=i386 -Os -g0 -ffreestanding -fno-exceptions -fno-rtti -nostdlib
+    -fno-pic -fno-pie -fno-asynchronous-unwind-tables -fno-threadsafe-statics
+    -fno-stack-protector -fcf-protection=none -fno-tree-loop-distribute-patterns
+    -mpreferred-stack-boundary=2 -ffunction-sections -fdata-sections
+    -nostdinc -isystem${DOORKIT_DOS_INCLUDE_DIR} -isystem${DOORKIT_DOS_GCC_INCLUDE}
+    ${DOORKIT_DOS_HEADERS_AS}${DOORKIT_DOS_HEADERS_DIR} -DPC_DOS=1 ${DOORKIT_DOS_EXTRA_FLAGS})
+  set(DOORKIT_DOS_CXX_FLAGS ${DOORKIT_DOS_FLAGS} -std=c++20)
+  set(_doorkit_dos_link ${DOORKIT_DOS_LD} -m elf_i386 -nostdlib --no-check-sections --gc-sections
+      -L ${DOORKIT_DOS_SCRIPT_DIR})
+endmacro()
 
-# Gives a target's C++ and assembler sources the DOS flags. The debug information a
-# build type asks for is dropped: it has no use in a 16-bit image and only grows the
-# objects.
+# Gives a target's C++ and assembler sources the DOS flags.
 function(doorkit_dos_compile target)
+  _doorkit_dos_setup()
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:${DOORKIT_DOS_CXX_FLAGS}> $<$<COMPILE_LANGUAGE:ASM>:-m16>)
 endfunction()
-
-set(_doorkit_dos_link ${DOORKIT_DOS_LD} -m elf_i386 -nostdlib --no-check-sections --gc-sections
-    -L ${DOORKIT_DOS_SCRIPT_DIR})
 
 # The pattern of the linker script that matches the object of one of a door's sources:
 # the end of the object's path as CMake names it (relative to the calling directory's
@@ -214,6 +223,7 @@ function(doorkit_add_dos_door name)
     set(bin "${CMAKE_CURRENT_BINARY_DIR}")
   endif()
   file(MAKE_DIRECTORY "${bin}")
+  _doorkit_dos_setup()
   add_library(${name}_objs OBJECT ${P_UNPARSED_ARGUMENTS})
   doorkit_dos_compile(${name}_objs)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${name})

@@ -54,8 +54,9 @@ done
 # The runtime's headers as the kit has them (<doorkit/doorlib/...>); beside them the build
 # machine's own stdio.h and string.h, which must not be taken for the DOS ones.
 inc=$dest/usr/include
+mkdir -p "$inc"
 if [ -n "${1:-}" ] && [ -d "$1/include/doorkit/doorlib" ]; then
-  cp -r "$1/include/doorkit" "$inc/"
+  cp -r "$1/include/doorkit" "$inc/doorkit"
 elif [ ! -d "$inc/doorkit/doorlib" ]; then
   (cd "$root" && find doorlib pc -name '*.h') | while read -r h; do
     mkdir -p "$inc/doorkit/$(dirname "$h")"
