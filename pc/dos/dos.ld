@@ -24,5 +24,5 @@ SECTIONS
   INCLUDE dos_data.ld
 }
 
-ASSERT(__code_size <= 0x10000, "the code segment is over 64 KB")
+ASSERT(__code_size <= 0x10000, "the code segment is over 64 KB: give the program further code segments (SEGMENTS)")
 ASSERT(__bss_end + 0x400 <= __heap_end, "the data segment is over 64 KB (data, BSS, 1 KB of heap, stack)")
