@@ -51,9 +51,10 @@ configure_package_config_file(${CMAKE_SOURCE_DIR}/kit/DoorKitConfig.cmake.in
   ${CMAKE_BINARY_DIR}/kit/DoorKitConfig.cmake
   INSTALL_DESTINATION ${DOORKIT_CMAKEDIR}
   PATH_VARS CMAKE_INSTALL_INCLUDEDIR CMAKE_INSTALL_BINDIR)
-# A door written for 1.x builds with every later 1.x; 2.0 may change what it relies on.
+# A door that asks for this kit's version or an older one gets it; one that asks for a
+# newer one (a 1.1 call, a 2.0) does not, as this kit lacks what it relies on.
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/kit/DoorKitConfigVersion.cmake
-  VERSION ${DOORKIT_VERSION} COMPATIBILITY SameMajorVersion)
+  VERSION ${DOORKIT_VERSION} COMPATIBILITY AnyNewerVersion)
 install(FILES ${CMAKE_BINARY_DIR}/kit/DoorKitConfig.cmake ${CMAKE_BINARY_DIR}/kit/DoorKitConfigVersion.cmake
         DESTINATION ${DOORKIT_CMAKEDIR})
 

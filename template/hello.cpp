@@ -17,8 +17,9 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: hello [-d <drop file>] [-l] [-n <node>] [-u]\n");
         return 2;
     }
-    // -1: the board's files said the door may not run now; the door ends as it opened.
-    if (door_open("HELLO", DOOR_MINUTES, 0, DO_KBD_TIMEOUT | DO_TIME_LIMIT | DO_STATUS) == -1) {
+    // DO_USERS: on a PCBoard node the caller's names are in USERS.SYS (a drop file has its
+    // own). -1: USERS.SYS could not be read; the caller has been told.
+    if (door_open("HELLO", DOOR_MINUTES, 0, DO_KBD_TIMEOUT | DO_TIME_LIMIT | DO_USERS | DO_STATUS) == -1) {
         door_close(0);
         return 0;
     }
