@@ -65,10 +65,10 @@ void end_of_run()
     print_count();
 }
 
-[[noreturn]] static void show_usage()
+static void print_usage(FILE* out)
 {
     const char* name = gleaner.program_name;
-    fprintf(stderr,
+    fprintf(out,
             "\nBrennhollow BBS    %s UNIX & DOS    GLEANER V1.1\n\n"
             "Usage:  %s [/m] [/M] <file(s)> <target>\n\n"
             "Target Drive MUST have Drive letter A:  B: etc, and must exist\n"
@@ -78,6 +78,12 @@ void end_of_run()
             "  %s gle*.* a:\\src\n"
             "  %s /M gle*.* e:\\dl1\n",
             BOARD_PHONE, name, name, name, name);
+}
+
+// Arguments it cannot use: the usage on the error stream, exit code 2.
+[[noreturn]] static void show_usage()
+{
+    print_usage(stderr);
     finish_run(2);
 }
 
@@ -88,7 +94,7 @@ struct SwitchScan {
     uint8_t switch_char;
 };
 
-// Returns the next switch letter, '?' for one not in `options`, or -1 when the switches end.
+// Returns the next switch letter, 0 for one not in `options`, or -1 when the switches end.
 static int parse_switch(int argc, char** argv, const char* options, SwitchScan& g)
 {
     if (g.opt_index >= argc) {
@@ -113,7 +119,7 @@ static int parse_switch(int argc, char** argv, const char* options, SwitchScan& 
     if (letter == ':' || !strchr(options, letter)) {
         errno = EINVAL;
         perror("Invalid command line option:");
-        return '?';
+        return 0;
     }
     if (*g.opt_next == '\0') {
         g.opt_index++;
@@ -160,9 +166,17 @@ int main(int argc, char** argv)
 
     SwitchScan scan = {1, nullptr, pc::dos_switch_char()};
     bool args_ok = true;
-    for (int c; (c = parse_switch(argc, argv, "mM", scan)) != -1;) {
-        if (c == '?') args_ok = false;
-        else if (c == 'm' || c == 'M') { gleaner.move_mode = 1; args_ok = true; }
+    // Help asked for ("/?" among the switches, or "--help" first): the usage on standard
+    // output, exit code 0, nothing gathered.
+    bool help = argc > 1 && strcmp(argv[1], "--help") == 0;
+    for (int c; !help && (c = parse_switch(argc, argv, "mM?", scan)) != -1;) {
+        if (c == 0) args_ok = false;
+        else if (c == '?') help = true;
+        else { gleaner.move_mode = 1; args_ok = true; }
+    }
+    if (help) {
+        print_usage(stdout);
+        exit(0);
     }
     if (!args_ok || argc - scan.opt_index < 2) show_usage();
     const char* pattern = argv[scan.opt_index];

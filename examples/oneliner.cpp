@@ -94,7 +94,7 @@ static void caller_adds_a_line()
 int main(int argc, char** argv)
 {
     // The runtime's options come first; the wall's directory follows them.
-    int own = door_command_line(argc, argv);
+    int own = door_command_line(argc, argv, "[<wall directory>]");
     argc -= own - 1;
     argv += own - 1;
     if (argc > 2) {

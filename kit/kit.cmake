@@ -72,12 +72,7 @@ foreach(program gleaner oneliner)
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
-foreach(standin tools/standin_board.py tests/boards/standin.py)
-  if(EXISTS ${CMAKE_SOURCE_DIR}/${standin})
-    install(PROGRAMS ${standin} DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME standin-board)
-    break()
-  endif()
-endforeach()
+install(PROGRAMS tools/standin_board.py DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME standin-board)
 
 # The man pages, each into the directory of its section.
 file(GLOB DOORKIT_MAN_PAGES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/man/*.[1-9])

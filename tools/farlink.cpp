@@ -414,10 +414,23 @@ int patch(const char* elf, const char* image_name, const char* relocs_name)
 
 } // namespace
 
+static const char USAGE[] =
+    "usage: farlink plan ELF DEFSYMS\n"
+    "       farlink patch ELF IMAGE RELOCS\n"
+    "The far linker of dos-build programs whose code spans several segments.\n"
+    "  plan   after a first link of ELF: writes to DEFSYMS the ld options that reserve\n"
+    "         the room of the routine table and the thunks\n"
+    "  patch  after the second link and objcopy: writes the table and the thunks into\n"
+    "         IMAGE and the image offsets of the segment words to RELOCS\n";
+
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
+        fputs(USAGE, stdout);
+        return 0;
+    }
     if (argc == 4 && strcmp(argv[1], "plan") == 0) return plan(argv[2], argv[3]);
     if (argc == 5 && strcmp(argv[1], "patch") == 0) return patch(argv[2], argv[3], argv[4]);
-    fprintf(stderr, "usage: farlink plan ELF DEFSYMS | farlink patch ELF IMAGE RELOCS\n");
+    fputs(USAGE, stderr);
     return 2;
 }

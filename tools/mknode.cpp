@@ -3,7 +3,7 @@
 // --dropfile, the drop file of another kind of board (DOOR32.SYS, DOOR.SYS, DORINFOn.DEF)
 // and the wall's display files alone, as those boards leave a door nothing else.
 //
-//   mknode [options] <dir>
+//   mknode [options] <dir>     (mknode --help lists them)
 //
 // The paths in PCBOARD.DAT are relative to the node (the door runs with the node as its
 // current directory) unless --dos names the node's DOS directory. A directory that holds
@@ -34,10 +34,16 @@ static bool is_board_file(const std::string& name)
     return name.size() >= 12 && name.compare(0, 7, "DORINFO") == 0 && name.compare(name.size() - 4, 4, ".DEF") == 0;
 }
 
-static void usage()
+// The usage: on the error stream with exit code 2 after a wrong argument, on standard
+// output with exit code 0 when asked for (--help).
+[[noreturn]] static void usage(FILE* out = stderr, int code = 2)
 {
-    fprintf(stderr,
-            "usage: mknode [options] <dir>\n"
+    fprintf(out,
+            "usage: mknode [--name \"FIRST LAST\"] [--local | --remote <rate>] [--graphics Y|N|7]\n"
+            "              [--security <n>] [--minutes <n>] [--node <n>] [--port COMn] [--kbd <minutes>]\n"
+            "              [--dos <dir>] [--dropfile door32|doorsys|dorinfo] [--telnet <fd>] <dir>\n"
+            "Makes a node directory for trying a door: a PCBoard node, or with --dropfile the\n"
+            "drop file of another board.\n"
             "  --name \"FIRST LAST\"   the caller's name (JOHN DOE)\n"
             "  --local               a caller on the sysop's console (the default)\n"
             "  --remote <rate>       a caller on the serial port at this connect rate\n"
@@ -52,8 +58,9 @@ static void usage()
             "                        a node of another board: its drop file instead of the\n"
             "                        PCBoard files (door32.sys, DOOR32.SYS with --dos)\n"
             "  --telnet <fd>         with --dropfile: the caller's connection is descriptor fd\n"
-            "                        (DOOR32.SYS comm type 2; the others name COM1)\n");
-    exit(2);
+            "                        (DOOR32.SYS comm type 2; the others name COM1)\n"
+            "  -h, --help            this text\n");
+    exit(code);
 }
 
 // True when the directory holds a board's files that mknode did not write.
@@ -195,7 +202,8 @@ int main(int argc, char** argv)
             if (i + 1 >= argc) usage();
             return argv[++i];
         };
-        if (a == "--name") name = upper(value());
+        if (a == "--help" || a == "-h") usage(stdout, 0);
+        else if (a == "--name") name = upper(value());
         else if (a == "--local") sys.connect = "Local";
         else if (a == "--remote") sys.connect = std::to_string(number_arg(value(), 300, 99999, "the rate"));
         else if (a == "--graphics") {
@@ -212,7 +220,10 @@ int main(int argc, char** argv)
             if (dropfile != "door32" && dropfile != "doorsys" && dropfile != "dorinfo") usage();
         } else if (a == "--telnet") telnet_fd = number_arg(value(), 0, 65535, "the descriptor");
         else if (a == "--dos") dat.paths = value();
-        else if (!a.empty() && a[0] == '-') usage();
+        else if (!a.empty() && a[0] == '-') {
+            fprintf(stderr, "mknode: unknown option %s\n", a.c_str());
+            usage();
+        }
         else if (dir.empty()) dir = a;
         else usage();
     }

@@ -142,10 +142,20 @@ bool make_exe(const std::vector<uint8_t>& img, const std::vector<uint8_t>* rel, 
 
 } // namespace
 
+static const char USAGE[] =
+    "usage: mzwrite IMAGE EXE [RELOCS]\n"
+    "Writes the DOS executable EXE around IMAGE, the flat image of a dos-build program (its\n"
+    "code, then its initialised data from a paragraph boundary); RELOCS, for code over several\n"
+    "segments, is the far linker's file of the segment words to relocate.\n";
+
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
+        fputs(USAGE, stdout);
+        return 0;
+    }
     if (argc != 3 && argc != 4) {
-        fprintf(stderr, "usage: mzwrite IMAGE EXE [RELOCS]\n");
+        fputs(USAGE, stderr);
         return 2;
     }
     std::vector<uint8_t> rel;

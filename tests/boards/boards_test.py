@@ -1,24 +1,27 @@
 #!/usr/bin/env python3
-"""Doors on the boards that sysops run today: the stand-in board (standin.py) takes a real
+"""Doors on the boards that sysops run today: the stand-in board (tools/standin_board.py) takes a real
 telnet client as its caller, writes DOOR32.SYS, DOOR.SYS or DORINFO1.DEF and starts the
 wall of one-liners with the connection as an inherited descriptor; after every door end its
 own line must reach the caller and a key come back. Usage: boards_test.py <bin dir>."""
+import json
 import os
 import pty
 import re
 import select
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
 import threading
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from standin import DROP_NAMES, StandIn  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from standin_board import DROP_NAMES, StandIn  # noqa: E402
 
 BIN = sys.argv[1]
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 ONELINER = os.path.abspath(os.path.join(BIN, "oneliner"))
 MKNODE = os.path.abspath(os.path.join(BIN, "mknode"))
 failures = []
@@ -239,6 +242,75 @@ def the_stand_in_sees_a_door_that_breaks_the_line():
             node.remove()
 
 
+def free_port():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+def the_stand_in_as_a_program():
+    """The stand-in board installed as a program of its own (standin-board with mknode next
+    to it, started from another directory): it waits on the port given, serves a telnet caller
+    through the wall and reports the call; wrong arguments are named with exit code 2."""
+    tools = tempfile.mkdtemp(prefix="boards_prog.")
+    try:
+        program = os.path.join(tools, "standin-board")
+        shutil.copy(os.path.join(ROOT, "tools", "standin_board.py"), program)
+        os.symlink(MKNODE, os.path.join(tools, "mknode"))
+        port = free_port()
+        node = os.path.join(tools, "NODE1")
+        board = subprocess.Popen([program, "--kind", "door32", "--node", node, "--port", str(port),
+                                  "--mknode-arg", "--name", "--mknode-arg", "jane roe", "--", ONELINER, "-d", "door32.sys"],
+                                 cwd="/", stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                 env={k: v for k, v in os.environ.items() if not k.startswith("DOS_")})
+        try:
+            first = board.stdout.readline().decode()
+            check(("127.0.0.1:%d " % port) in first, "the stand-in does not wait on port %d: %r" % (port, first))
+            t = Terminal.telnet(port)
+            try:
+                t.expect(b"Hello Jane!")
+                t.expect(b"(Y/N)")
+                t.send(b"n\r")
+                t.expect(b"Back on the stand-in board")
+                t.send(b"k")
+                t.expect(b"Thank you for calling")
+                out, err = board.communicate(timeout=30)
+            finally:
+                t.close()
+            result = json.loads(out.decode().strip().splitlines()[-1])
+            check(board.returncode == 0 and result["exit"] == 0 and result["survived"] and result["key"] == "k",
+                  "the stand-in's call: exit %r, %r, error stream %r" % (board.returncode, result, err[-300:]))
+        finally:
+            if board.poll() is None:
+                board.kill()
+                board.wait()
+        door = ["--", ONELINER]
+        # A port another program holds, then arguments that are wrong.
+        holder = socket.socket()
+        holder.bind(("127.0.0.1", 0))
+        holder.listen(1)
+        taken = holder.getsockname()[1]
+        try:
+            for args, code, what in (
+                    (["--kind", "door32", "--node", node, "--port", str(taken), *door], 1, "cannot listen on 127.0.0.1:%d" % taken),
+                    (["--kind", "door32", "--node", node, "--port", "0", *door], 2, "the port is not a number from 1 to 65535: 0"),
+                    (["--kind", "door32", "--node", node, "--port", "65536", *door], 2, "from 1 to 65535: 65536"),
+                    (["--kind", "door32", "--node", node, "--port", "x1", *door], 2, "from 1 to 65535: x1"),
+                    (["--kind", "door32", "--node", node, "--port"], 2, "--port needs a value"),
+                    (["--kind", "pcboard", "--node", node, *door], 2, "--kind must be door32, doorsys or dorinfo"),
+                    (["--kind", "door32", "--node", node], 2, "no door to run"),
+                    (["--kind", "door32", "--node", node, "--bogus", "1", *door], 2, "unknown option --bogus")):
+                out = subprocess.run([program, *args], capture_output=True, text=True, timeout=30)
+                check(out.returncode == code and what in out.stderr and out.stdout == "",
+                      "standin-board %r: %d %r" % (args, out.returncode, out.stderr))
+        finally:
+            holder.close()
+    finally:
+        shutil.rmtree(tools, ignore_errors=True)
+
+
 def the_wall_over_each_drop_file():
     for kind in ("door32", "doorsys", "dorinfo"):
         node = Node(kind, "--name", "jane roe")
@@ -421,7 +493,7 @@ def malformed_drop_files_end_with_99():
 
 
 TESTS = [mknode_makes_nodes_for_drop_files, the_stand_in_hands_a_child_the_connection, the_stand_in_sees_a_door_that_breaks_the_line,
-         the_wall_over_each_drop_file, the_wall_on_standard_input_and_output, a_caller_who_hangs_up_in_the_door, inactivity_ends_the_door,
+         the_stand_in_as_a_program, the_wall_over_each_drop_file, the_wall_on_standard_input_and_output, a_caller_who_hangs_up_in_the_door, inactivity_ends_the_door,
          the_sysops_hang_up_keys_hand_the_caller_back, malformed_drop_files_end_with_99,
          the_drop_files_time_ends_the_door_on_time]
 

@@ -51,7 +51,7 @@ scenario_setup() {
       only)   S_ONLY="$rest" ;;
       args)   read -ra S_ARGS <<< "$rest" ;;
       code)   S_CODE="$rest" ;;
-      out)    S_OUT+="${rest//<TAB>/$'\t'}"$'\n' ;;
+      out)    if [ "$rest" = @usage ]; then S_OUT+="$USAGE_TEXT"; else S_OUT+="${rest//<TAB>/$'\t'}"$'\n'; fi ;;
       err)    if [ "$rest" = @usage ]; then S_ERR+="$USAGE_TEXT"; else S_ERR+="${rest//<TAB>/$'\t'}"$'\n'; fi ;;
     esac
   done <<< "${SCENARIO_BODY[$1]}"

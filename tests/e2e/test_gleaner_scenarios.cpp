@@ -62,7 +62,7 @@ std::vector<Scenario> read_table()
         else if (kind == "cwd") s->cwd = rest;
         else if (kind == "only") s->dos_only = rest == "dos";
         else if (kind == "code") s->code = atoi(rest.c_str());
-        else if (kind == "out") s->out += expand(rest) + "\n";
+        else if (kind == "out") s->out += rest == "@usage" ? usage : expand(rest) + "\n";
         else if (kind == "err") s->err += rest == "@usage" ? usage : expand(rest) + "\n";
         else if (kind != "image" && kind != "order") ADD_FAILURE() << "unknown line in " << s->name << ": " << line;
     }

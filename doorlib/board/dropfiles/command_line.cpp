@@ -9,7 +9,7 @@
 #include <string.h>
 
 static const char USAGE[] =
-    "usage: %s [-d <drop file or its directory>] [-l] [-n <node>] [-u] [--] [door's arguments]\n"
+    "usage: %s [-d <drop file or its directory>] [-l] [-n <node>] [-u] [--] %s\n"
     "  -d <path>  the drop file the board wrote: DOOR32.SYS, DOOR.SYS or DORINFOn.DEF,\n"
     "             or the directory that holds it (looked for in that order)\n"
     "  -l         local mode, no board files: the sysop is the caller\n"
@@ -23,10 +23,13 @@ static bool is_option(const char* a)
     return (a[0] == '-' || (PC_DOS && a[0] == '/')) && a[1] != '\0';
 }
 
+// The door's own arguments as its usage names them.
+static const char* own_usage;
+
 [[noreturn]] static void usage(FILE* out, const char* program, const char* what, const char* arg, int code)
 {
     if (what) fprintf(out, "%s%s\n", what, arg);
-    fprintf(out, USAGE, program);
+    fprintf(out, USAGE, program, own_usage);
     exit(code);
 }
 
@@ -42,8 +45,9 @@ static uint16_t node_of(const char* text)
     return value <= 65535 ? (uint16_t)value : 0;
 }
 
-int door_command_line(int argc, char** argv)
+int door_command_line(int argc, char** argv, const char* own_args)
 {
+    own_usage = own_args;
     // The program's own name, without the directory it was started from.
     const char* program = argc > 0 && argv[0] && argv[0][0] ? argv[0] : "door";
     for (const char* p = program; *p; p++)

@@ -12,5 +12,6 @@
 // the argument after "--", is the door's own. Returns the index in argv of the door's
 // first own argument (argc when there is none). A wrong option prints what is wrong and
 // the usage on the error stream and ends the program with exit code 99. Call it before
-// door_open; without -d and -l the door opens on PCBoard's files.
-int door_command_line(int argc, char** argv);
+// door_open; without -d and -l the door opens on PCBoard's files. `own_args` names the
+// door's own arguments in the usage (the wall of one-liners: "[<wall directory>]").
+int door_command_line(int argc, char** argv, const char* own_args = "[door's arguments]");

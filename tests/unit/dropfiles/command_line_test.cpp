@@ -78,6 +78,19 @@ TEST_F(CommandLine, HelpGoesToStandardOutputWithExitCodeZero)
     }
 }
 
+// The usage names the door's own arguments as the door gives them, on both streams.
+TEST_F(CommandLine, TheUsageNamesTheDoorsOwnArguments)
+{
+    Args help({"oneliner", "--help"});
+    EXPECT_EXIT((stdout_only(), door_command_line(2, help.argv.data(), "[<wall directory>]")),
+                ::testing::ExitedWithCode(0), "\\[-u\\] \\[--\\] \\[<wall directory>\\]\n");
+    Args wrong({"oneliner", "-x"});
+    EXPECT_EXIT(door_command_line(2, wrong.argv.data(), "<file>"), ::testing::ExitedWithCode(99),
+                "\nusage: oneliner .* \\[--\\] <file>\n");
+    Args plain({"door", "--help"});
+    EXPECT_EXIT((stdout_only(), plain.run()), ::testing::ExitedWithCode(0), "\\[--\\] \\[door's arguments\\]\n");
+}
+
 TEST_F(CommandLine, AWrongOptionSaysWhatAndEndsWith99)
 {
     struct Case {

@@ -1,34 +1,23 @@
 #!/usr/bin/env python3
-"""A stand-in for the boards that sysops run on Linux today, for trying and testing doors.
+"""standin-board: a stand-in for the boards that sysops run on Linux today, for trying and
+testing doors.
 
-It waits for one telnet caller on a free loopback port, negotiates as such a board does (it
-will echo, it will suppress go-ahead, binary both ways; whatever else the client offers is
-refused), writes a drop file in the node directory (DOOR32.SYS, DOOR.SYS or DORINFO1.DEF),
-starts the door with the caller's connection inherited as a descriptor (not close-on-exec:
-DOOR32.SYS names it as comm type 2 and its handle; a DOOR.SYS or DORINFO door gets
-DOS_COM1=fd:<n>,board), waits for it, and then sends the caller a line of its own and reads a
-key back: the door must have left the connection open, its flags and the telnet state as
-they were.
+It waits for one telnet caller on a loopback port (a free one unless --port names it),
+negotiates as such a board does (it will echo, it will suppress go-ahead, binary both ways;
+whatever else the client offers is refused), writes a drop file in the node directory
+(DOOR32.SYS, DOOR.SYS or DORINFO1.DEF), starts the door with the caller's connection
+inherited as a descriptor (not close-on-exec: DOOR32.SYS names it as comm type 2 and its
+handle; a DOOR.SYS or DORINFO door gets DOS_COM1=fd:<n>,board), waits for it, and then sends
+the caller a line of its own and reads a key back: the door must have left the connection
+open, its flags and the telnet state as they were.
 
-As a program:
-
-    standin.py --kind door32|doorsys|dorinfo --node DIR [--mknode BIN] [--drop FILE]
-               [--mknode-arg ARG]... [--stdio] -- DOOR [ARG...]
-
-With --stdio the door gets the connection as its standard input and output (descriptor 0,
-DOS_COM1=fd:0,board) instead.
-
-"{fd}", "{node}" and "{drop}" in the door's arguments become the connection's descriptor,
-the node directory and the drop file's path. It prints the port it waits on, and at the end
-one line of JSON: the door's exit code, whether the connection survived the door, the key
-read back and whether the descriptor's flags came back as handed over. Exit code 0 when the
-connection survived, 1 when it did not, 2 on bad arguments.
-
-The tests use the class StandIn in the same way (tests/boards/boards_test.py)."""
+The tests use the class StandIn in the same way (tests/boards/boards_test.py); the program's
+command line is in USAGE below."""
 import fcntl
 import json
 import os
 import pty
+import shutil
 import select
 import signal
 import socket
@@ -45,6 +34,26 @@ BOARD_DO = (SGA, BINARY)
 BOARD_LINE = b"\r\nBack on the stand-in board. Press a key: "
 
 DROP_NAMES = {"door32": "door32.sys", "doorsys": "DOOR.SYS", "dorinfo": "DORINFO1.DEF"}
+
+USAGE = """usage: standin-board --kind door32|doorsys|dorinfo --node <dir> [--port <n>] [--mknode <program>]
+                     [--mknode-arg <arg>]... [--drop <file>] [--stdio] -- <door> [<arg>...]
+Waits for one telnet caller on 127.0.0.1, writes the drop file into the node directory and
+runs the door there with the caller's connection, then greets the caller again.
+  --kind door32|doorsys|dorinfo  the drop file: door32.sys, DOOR.SYS or DORINFO1.DEF
+  --node <dir>         the node directory (made when missing); the door runs in it
+  --port <n>           the loopback port to wait on (default: a free one, printed)
+  --mknode <program>   the node maker that writes the drop file (default: mknode next to
+                       this program, else on PATH)
+  --mknode-arg <arg>   one more argument for the node maker (--name, --minutes, ...)
+  --drop <file>        a drop file of your own instead ("{fd}" in it: the descriptor)
+  --stdio              the connection is the door's standard input and output
+  -h, --help           this text
+"{fd}", "{node}" and "{drop}" in the door's arguments become the connection's descriptor,
+the node directory and the drop file's path. At the end it prints one line of JSON: the
+door's exit code, whether the connection survived the door, the key read back and whether
+the descriptor's flags came back as handed over. Exit code 0 when the connection survived,
+1 when it did not or the call failed, 2 on bad arguments.
+"""
 
 
 class TelnetReader:
@@ -120,7 +129,7 @@ class StandIn:
     connection as its standard input and output instead (descriptor 0), as some boards do."""
 
     def __init__(self, kind, node, door, mknode=None, mknode_args=(), drop=None, env=None, console=False,
-                 stdio=False, key_timeout=15):
+                 stdio=False, key_timeout=15, port=0):
         if kind not in DROP_NAMES:
             raise ValueError("no such drop file: %r" % kind)
         self.kind, self.node, self.door = kind, os.path.abspath(node), list(door)
@@ -133,7 +142,10 @@ class StandIn:
         self.stdio = stdio
         self.key_timeout = key_timeout
         self.listener = socket.socket()
-        self.listener.bind(("127.0.0.1", 0))
+        if port:
+            # A port given by hand is taken again at once after a call that just ended.
+            self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind(("127.0.0.1", port))
         self.listener.listen(1)
         self.port = self.listener.getsockname()[1]
         self.door_started = threading.Event()
@@ -271,14 +283,32 @@ class StandIn:
         return self.result
 
 
+def default_mknode():
+    """The node maker installed next to this program, else the one on PATH."""
+    beside = os.path.join(os.path.dirname(os.path.abspath(__file__)), "mknode")
+    if os.access(beside, os.X_OK) and os.path.isfile(beside):
+        return beside
+    return shutil.which("mknode")
+
+
+def bad_arguments(what):
+    print("standin-board: " + what, file=sys.stderr)
+    print(USAGE.split("\nWaits")[0], file=sys.stderr)
+    return 2
+
+
 def main(argv):
     kind = node = mknode = drop = None
+    port = 0
     mknode_args = []
     door = []
     stdio = False
     i = 0
     while i < len(argv):
         a = argv[i]
+        if a in ("-h", "--help"):
+            sys.stdout.write(USAGE)
+            return 0
         if a == "--":
             door = argv[i + 1:]
             break
@@ -286,31 +316,50 @@ def main(argv):
             stdio = True
             i += 1
             continue
+        if a not in ("--kind", "--node", "--port", "--mknode", "--drop", "--mknode-arg"):
+            return bad_arguments("unknown option %s" % a)
         if i + 1 >= len(argv):
-            print("standin.py: %s needs a value" % a, file=sys.stderr)
-            return 2
+            return bad_arguments("%s needs a value" % a)
         value = argv[i + 1]
         if a == "--kind": kind = value
         elif a == "--node": node = value
         elif a == "--mknode": mknode = value
         elif a == "--drop": drop = value
         elif a == "--mknode-arg": mknode_args.append(value)
-        else:
-            print("standin.py: unknown option %s" % a, file=sys.stderr)
-            return 2
+        elif a == "--port":
+            if not value.isdigit() or not 1 <= int(value) <= 65535:
+                return bad_arguments("the port is not a number from 1 to 65535: %s" % value)
+            port = int(value)
         i += 2
-    if kind not in DROP_NAMES or not node or not door or (drop is None and not mknode):
-        print(__doc__.split("As a program:")[1].split("The tests")[0].rstrip(), file=sys.stderr)
-        return 2
+    if kind not in DROP_NAMES:
+        return bad_arguments("--kind must be door32, doorsys or dorinfo")
+    if not node:
+        return bad_arguments("--node names no node directory")
+    if not door:
+        return bad_arguments("no door to run after --")
+    if drop is None and mknode is None:
+        mknode = default_mknode()
+        if mknode is None:
+            return bad_arguments("no mknode next to this program or on PATH: give --mknode or --drop")
     drop_bytes = None
     if drop is not None:
-        with open(drop, "rb") as f:
-            drop_bytes = f.read()
-    board = StandIn(kind, node, door, mknode=mknode, mknode_args=mknode_args, drop=drop_bytes, stdio=stdio)
-    print("stand-in board waiting for a telnet caller on 127.0.0.1:%d" % board.port, flush=True)
+        try:
+            with open(drop, "rb") as f:
+                drop_bytes = f.read()
+        except OSError as e:
+            print("standin-board: cannot read the drop file %s: %s" % (drop, e.strerror), file=sys.stderr)
+            return 1
+    try:
+        board = StandIn(kind, node, door, mknode=mknode, mknode_args=mknode_args, drop=drop_bytes, stdio=stdio,
+                        port=port)
+    except OSError as e:
+        print("standin-board: cannot listen on 127.0.0.1:%d: %s" % (port, e.strerror), file=sys.stderr)
+        return 1
+    print("stand-in board waiting for a telnet caller on 127.0.0.1:%d (telnet localhost %d)" % (board.port, board.port),
+          flush=True)
     board.serve()
     if board.error:
-        print("standin.py: " + board.error, file=sys.stderr)
+        print("standin-board: " + board.error, file=sys.stderr)
         return 1
     sys.stderr.buffer.write(board.err)
     print(json.dumps(board.result), flush=True)
