@@ -5,20 +5,18 @@ wall of one-liners with the connection as an inherited descriptor; after every d
 own line must reach the caller and a key come back. Usage: boards_test.py <bin dir>."""
 import json
 import os
-import pty
 import re
-import select
 import shutil
-import signal
 import socket
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 from standin_board import DROP_NAMES, StandIn  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from terminal import Terminal  # noqa: E402
 
 BIN = sys.argv[1]
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
@@ -33,67 +31,6 @@ BOARD_FILES_OF_PCBOARD = ("PCBOARD.SYS", "USERS.SYS", "PCBSTUFF.KBD", "CALLER1",
 def check(cond, what):
     if not cond:
         raise AssertionError(what)
-
-
-class Terminal:
-    """The other side of a pseudo-terminal: the telnet client, or the door's sysop console."""
-
-    def __init__(self, fd, pid=None):
-        self.fd, self.pid = fd, pid
-        self.seen = b""
-        self.board = None          # the stand-in whose door the caller talks to, for the reports
-
-    @classmethod
-    def telnet(cls, port):
-        pid, fd = pty.fork()
-        if pid == 0:
-            os.execvp("telnet", ["telnet", "127.0.0.1", str(port)])
-        return cls(fd, pid)
-
-    def _read(self, timeout):
-        r, _, _ = select.select([self.fd], [], [], timeout)
-        if not r:
-            return b""
-        try:
-            return os.read(self.fd, 65536)
-        except OSError:
-            return None
-
-    def expect(self, pattern, timeout=20):
-        end = time.time() + timeout
-        while pattern not in self.seen:
-            left = end - time.time()
-            data = self._read(min(left, 0.2)) if left > 0 else b""
-            if left <= 0 or data is None:
-                err = "; the door's error stream %r" % self.board.err[-300:] if self.board and self.board.err else ""
-                raise AssertionError("%s %r; saw %r%s" % ("never saw" if left <= 0 else "the line closed before",
-                                                         pattern, self.seen[-600:], err))
-            self.seen += data
-
-    def drain_in_background(self):
-        """A console nobody reads would block the door: read it on until it closes."""
-        def run():
-            while True:
-                data = self._read(0.2)
-                if data is None or (data == b"" and self.fd < 0):
-                    return
-                self.seen += data
-        threading.Thread(target=run, daemon=True).start()
-
-    def send(self, data):
-        os.write(self.fd, data)
-
-    def close(self):
-        if self.pid:
-            try:
-                os.kill(self.pid, signal.SIGKILL)
-                os.waitpid(self.pid, 0)
-            except (ProcessLookupError, ChildProcessError):
-                pass
-        try:
-            os.close(self.fd)
-        except OSError:
-            pass
 
 
 class Node:
@@ -141,7 +78,7 @@ def call(node, door=None, drop=None, env=None, console=False, stdio=False):
     board = StandIn(node.kind, node.path, door or [ONELINER, *DOOR_ARGS[node.kind](node)],
                     mknode=MKNODE, mknode_args=node.args, drop=drop, env=e, console=console, stdio=stdio).start()
     t = Terminal.telnet(board.port)
-    t.board = board
+    t.more = lambda: "; the door's error stream %r" % board.err[-300:] if board.err else ""
     return board, t
 
 
