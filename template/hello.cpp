@@ -12,8 +12,9 @@ static const uint8_t COLOR_ASK = 0x0B, COLOR_TEXT = 0x0F;
 
 int main(int argc, char** argv)
 {
-    // The board's options come first (the same for every door); this door has none more.
-    if (door_command_line(argc, argv) != argc) {
+    // The board's options come first (the same for every door, with --help); this door
+    // has none of its own, which the usage says with "".
+    if (door_command_line(argc, argv, "") != argc) {
         fprintf(stderr, "usage: hello [-d <drop file>] [-l] [-n <node>] [-u]\n");
         return 2;
     }
