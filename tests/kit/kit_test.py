@@ -10,6 +10,7 @@ Usage: kit_test.py <kit prefix> <template build dir> <dos tools dir> <work dir>.
 Prints one "ok"/"FAIL" line per session and exits 1 when one failed."""
 import faulthandler
 import json
+import re
 import os
 import shutil
 import subprocess
@@ -49,10 +50,11 @@ def linux_door_on_a_door32_board():
     caller = None
     try:
         first = board.stdout.readline().decode()
-        if ":" not in first:
+        port = re.search(r"127\.0\.0\.1:(\d+)", first)
+        if not port:
             board.kill()
             raise Failed("the stand-in board said %r; its error stream %r" % (first, board.communicate()[1][-300:]))
-        caller = Terminal.telnet(int(first.rsplit(":", 1)[1]))
+        caller = Terminal.telnet(int(port.group(1)))
         caller.expect(b"What is your favourite colour")
         caller.send(b"Blue\r")
         caller.expect(GREETING)
@@ -110,7 +112,7 @@ def main():
         try:
             run()
             print("ok   " + name)
-        except (AssertionError, Failed, dos_door.Failed, subprocess.TimeoutExpired) as e:
+        except Exception as e:      # whatever went wrong is this session's failure, not the run's
             failed += 1
             print("FAIL %s\n     %s" % (name, str(e).replace("\n", "\n     ")))
     return 1 if failed else 0
