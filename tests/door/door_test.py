@@ -16,21 +16,13 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from terminal import Terminal  # noqa: E402
+from terminal import Terminal, free_port  # noqa: E402
 
 BIN = sys.argv[1]
 ONELINER = os.path.abspath(os.path.join(BIN, "oneliner"))
 MKNODE = os.path.abspath(os.path.join(BIN, "mknode"))
 PASSWORD = "SECRET"          # mknode's sample password: it must never be shown or logged
 failures = []
-
-
-def free_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
 
 
 def check(cond, what):

@@ -1,11 +1,21 @@
 """The other side of a pseudo-terminal, as the end-to-end suites drive it: a real telnet
-client as the caller, or a door's sysop console. Shared by the door, boards and kit suites."""
+client as the caller, or a door's sysop console, and a free loopback port for a caller to
+come on. Shared by the door, boards and kit suites."""
 import os
 import pty
 import select
 import signal
+import socket
 import threading
 import time
+
+
+def free_port():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
 
 
 class Terminal:
