@@ -1,8 +1,9 @@
 // tests/fuzz/fuzz_gleaner_args.cpp: any command line through GLEANER's main, on a small
 // tree (drive C: the sources, D: the target's drive), with either switch character.
-// The run must end through its one way out with code 0, 1 or 2: 2 exactly when the
-// command line asks for the usage text (a model of the switch rules below decides), else
-// the count line comes last and, for a copy, counts the "Copied:" lines; every file a
+// The run must end through its one way out with code 0, 1 or 2: 0 with the usage on
+// standard output and nothing gathered when the command line asks for help ("--help"
+// first, or "?" among the switches), 2 exactly when it is a usage error (a model of the
+// switch rules below decides both), else the count line comes last and, for a copy, counts the "Copied:" lines; every file a
 // line names lies in the target with the bytes of the last source of its name; the start
 // drive and directory are current again and no file is left open.
 //
@@ -59,14 +60,17 @@ static void make_tree()
     put("/D/OUT/OLD.TXT", "already there");
 }
 
-// Whether the command line asks for the usage text, as the switch rules say: switches
-// come first, a doubled switch character or a lone one ends them, a letter other than m
-// or M is invalid (a later m or M lets the run go on), the end of a word whose last
-// letter was invalid ends them; then two words are needed, the pattern short and without
-// a path, the target a drive letter of a drive that is there and a colon, short enough
-// for the names built in it.
-static bool usage_expected(const std::vector<std::string>& words, char sw)
+// What the command line asks for, as the switch rules say: switches come first, a
+// doubled switch character or a lone one ends them, "?" among them is help, a letter
+// other than m or M is invalid (a later m or M lets the run go on), the end of a word
+// whose last letter was invalid ends them; then two words are needed, the pattern short
+// and without a path, the target a drive letter of a drive that is there and a colon,
+// short enough for the names built in it.
+enum Asked { ASKS_RUN, ASKS_USAGE, ASKS_HELP };
+
+static Asked asked_for(const std::vector<std::string>& words, char sw)
 {
+    if (words.size() > 1 && words[1] == "--help") return ASKS_HELP;
     size_t at = 1;
     bool ok = true;
     while (at < words.size()) {
@@ -75,6 +79,7 @@ static bool usage_expected(const std::vector<std::string>& words, char sw)
         if (w.size() > 1 && w[1] == sw) { at++; break; }
         bool last_invalid = false;
         for (size_t i = 1; i < w.size(); i++) {
+            if (w[i] == '?') return ASKS_HELP;
             bool valid = w[i] == 'm' || w[i] == 'M';
             if (valid) ok = true;
             else ok = false;
@@ -83,20 +88,20 @@ static bool usage_expected(const std::vector<std::string>& words, char sw)
         at++;
         if (w.size() == 1 || last_invalid) break;
     }
-    if (!ok || words.size() - at < 2) return true;
+    if (!ok || words.size() - at < 2) return ASKS_USAGE;
     const std::string& pattern = words[at];
     const std::string& target = words[at + 1];
-    if (pattern.size() > 12 || target.size() > 79) return true;
-    if (target.size() < 2 || target[1] != ':') return true;
+    if (pattern.size() > 12 || target.size() > 79) return ASKS_USAGE;
+    if (target.size() < 2 || target[1] != ':') return ASKS_USAGE;
     char letter = (char)(target[0] & ~0x20);
-    if (letter != 'C' && letter != 'D') return true;
-    if (pattern.find_first_of(":\\/") != std::string::npos) return true;
+    if (letter != 'C' && letter != 'D') return ASKS_USAGE;
+    if (pattern.find_first_of(":\\/") != std::string::npos) return ASKS_USAGE;
     // The names built in the target (its absolute form, a backslash, an 8.3 name) fit in 80.
     char full[DOS_PATH_MAX];
-    if (target.size() == 2) return false;
-    if (!pc::full_path(full, target.c_str(), sizeof full)) return true;
+    if (target.size() == 2) return ASKS_RUN;
+    if (!pc::full_path(full, target.c_str(), sizeof full)) return ASKS_USAGE;
     size_t len = strlen(full);
-    return len + (full[len - 1] == '\\' ? 0 : 1) + 12 > 79;
+    return len + (full[len - 1] == '\\' ? 0 : 1) + 12 > 79 ? ASKS_USAGE : ASKS_RUN;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -134,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t out_len = 0, err_len = 0;
     gleaner_out = open_memstream(&out_text, &out_len);
     gleaner_err = open_memstream(&err_text, &err_len);
-    bool usage = usage_expected(words, sw);
+    Asked asked = asked_for(words, sw);
     int code = -1;
     if (int jumped = setjmp(gleaner_exit_point)) code = jumped & 0xFF;
     else gleaner_main((int)words.size(), argv.data());
@@ -146,11 +151,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     free(err_text);
 
     if (code < 0 || code > 2) abort();
-    if ((code == 2) != usage) {
-        fprintf(stderr, "exit code %d, usage %sexpected\n%s", code, usage ? "" : "not ", err.c_str());
+    if ((code == 2) != (asked == ASKS_USAGE)) {
+        fprintf(stderr, "exit code %d, usage %sexpected\n%s", code, asked == ASKS_USAGE ? "" : "not ", err.c_str());
         abort();
     }
-    if (code != 2) {
+    if (asked == ASKS_HELP) {
+        // Invalid letters before the "?" are still named on the error stream, and only they.
+        bool err_only_invalid = true;
+        for (size_t p = 0; p < err.size();) {
+            if (err.compare(p, 27, "Invalid command line option") != 0) err_only_invalid = false;
+            size_t end = err.find('\n', p);
+            p = end == std::string::npos ? err.size() : end + 1;
+        }
+        if (code != 0 || out.find("Usage:") == std::string::npos || out.find("Number of Files") != std::string::npos ||
+            !err_only_invalid) {
+            fprintf(stderr, "help asked for: exit code %d, out [%s], err [%s]\n", code, out.c_str(), err.c_str());
+            abort();
+        }
+    } else if (code != 2) {
         const char* count_text = gleaner.move_mode ? "Number of Files Moved: " : "Number of Files Copied: ";
         size_t last = out.rfind(count_text);
         if (last == std::string::npos || out.find('\n', last) != out.size() - 1) abort();
