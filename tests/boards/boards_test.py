@@ -16,13 +16,12 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 from standin_board import DROP_NAMES, StandIn  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from terminal import Terminal, free_port  # noqa: E402
+from e2e import Terminal, free_port, run_suite  # noqa: E402
 
 BIN = sys.argv[1]
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 ONELINER = os.path.abspath(os.path.join(BIN, "oneliner"))
 MKNODE = os.path.abspath(os.path.join(BIN, "mknode"))
-failures = []
 # The sysop's hang-up keys as the console's terminal sends them.
 HANG_UP_KEYS = {"F2": b"\x1bOQ", "F8": b"\x1b[19~"}
 BOARD_FILES_OF_PCBOARD = ("PCBOARD.SYS", "USERS.SYS", "PCBSTUFF.KBD", "CALLER1", "PCBOARD.DAT")
@@ -427,22 +426,4 @@ TESTS = [mknode_makes_nodes_for_drop_files, the_stand_in_hands_a_child_the_conne
          the_drop_files_time_ends_the_door_on_time]
 
 
-def main():
-    chosen = [t for t in os.environ.get("BOARD_TESTS", "").split(",") if t]
-    for test in TESTS:
-        if chosen and test.__name__ not in chosen:
-            continue
-        start = time.time()
-        try:
-            test()
-            print("ok   %s (%.1f s)" % (test.__name__, time.time() - start), flush=True)
-        except (AssertionError, RuntimeError, TimeoutError) as e:
-            print("FAIL %s: %s" % (test.__name__, e), flush=True)
-            failures.append(test.__name__)
-    if failures:
-        print("board tests failed: " + ", ".join(failures))
-        sys.exit(1)
-    print("board tests: all passed")
-
-
-main()
+run_suite("board tests", TESTS, "BOARD_TESTS", errors=(AssertionError, RuntimeError, TimeoutError))

@@ -16,13 +16,12 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from terminal import Terminal, free_port  # noqa: E402
+from e2e import Terminal, free_port, run_suite  # noqa: E402
 
 BIN = sys.argv[1]
 ONELINER = os.path.abspath(os.path.join(BIN, "oneliner"))
 MKNODE = os.path.abspath(os.path.join(BIN, "mknode"))
 PASSWORD = "SECRET"          # mknode's sample password: it must never be shown or logged
-failures = []
 
 
 def check(cond, what):
@@ -683,22 +682,4 @@ TESTS = [mknode_leaves_another_boards_files_alone, remote_caller_adds_a_line, a_
          damaged_board_files_end_the_door, sysop_pastes_a_chat_line, without_a_console_the_error_stream_says_why]
 
 
-def main():
-    chosen = [t for t in os.environ.get("DOOR_TESTS", "").split(",") if t]
-    for test in TESTS:
-        if chosen and test.__name__ not in chosen:
-            continue
-        start = time.time()
-        try:
-            test()
-            print("ok   %s (%.1f s)" % (test.__name__, time.time() - start))
-        except AssertionError as e:
-            print("FAIL %s: %s" % (test.__name__, e))
-            failures.append(test.__name__)
-    if failures:
-        print("door tests failed: " + ", ".join(failures))
-        sys.exit(1)
-    print("door tests: all passed")
-
-
-main()
+run_suite("door tests", TESTS, "DOOR_TESTS")

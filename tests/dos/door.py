@@ -15,6 +15,9 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from e2e import free_port  # noqa: E402
+
 HOST_BIN = TOOLS = WORK = MKNODE = ONELINER = None
 
 
@@ -75,14 +78,6 @@ class Failed(Exception):
 def check(cond, what):
     if not cond:
         raise Failed(what)
-
-
-def free_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
 
 
 class Caller:

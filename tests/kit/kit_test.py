@@ -21,7 +21,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "dos"))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import door as dos_door  # noqa: E402
-from terminal import Terminal  # noqa: E402
+from e2e import Terminal  # noqa: E402
 
 PREFIX, BUILD, TOOLS, WORK = (os.path.abspath(a) for a in sys.argv[1:5])
 BIN = os.path.join(PREFIX, "bin")

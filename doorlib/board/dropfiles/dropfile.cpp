@@ -87,12 +87,12 @@ enum FieldUse : uint8_t {
     F_SYSOP, F_SYSOP_LAST, F_BOARD, F_RATE_WORD,
 };
 
-struct NumberSpec {
+struct NumberRule {
     const char* what;
     int32_t lo, hi;
 };
 static const int32_t ANY = 0x7FFFFFFF;
-static const NumberSpec numbers[F_TEXTS] = {
+static const NumberRule numbers[F_TEXTS] = {
     {"the comm type", 0, 2}, {"the comm handle", 0, ANY}, {"the baud rate", 0, ANY},
     {"the record number", 0, ANY}, {"the security level", 0, 65535}, {"minutes left", -32768, 32767},
     {"the emulation", 0, 4}, {"the node", 0, 65535}, {"seconds left", -ANY, ANY},
@@ -125,7 +125,7 @@ struct DropFormat {
 static const DropFormat formats[] = {{door32_fields, 11, 11}, {door_sys_fields, 21, 36}, {dorinfo_fields, 13, 13}};
 
 // A decimal number within its limits, blanks around it allowed.
-static int number(DropReader* r, const char* text, const NumberSpec& spec, int32_t* value)
+static int number(DropReader* r, const char* text, const NumberRule& rule, int32_t* value)
 {
     char message[DROP_FIELD_MESSAGE_SIZE];
     const char* problem = "%s is not a number";
@@ -139,13 +139,13 @@ static int number(DropReader* r, const char* text, const NumberSpec& spec, int32
         if (digits < 9) v = v * 10 + (*text - '0');
     if (digits > 0 && *text == '\0') {
         if (minus) v = -v;
-        if (digits <= 9 && v >= spec.lo && v <= spec.hi) {
+        if (digits <= 9 && v >= rule.lo && v <= rule.hi) {
             *value = v;
             return 0;
         }
         problem = "%s is out of range";
     }
-    snprintf(message, sizeof message, problem, spec.what);
+    snprintf(message, sizeof message, problem, rule.what);
     return refuse(r, message);
 }
 

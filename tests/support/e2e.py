@@ -1,13 +1,35 @@
-"""The other side of a pseudo-terminal, as the end-to-end suites drive it: a real telnet
-client as the caller, or a door's sysop console, and a free loopback port for a caller to
-come on. Shared by the door, boards and kit suites."""
+"""What the end-to-end suites share: the other side of a pseudo-terminal (a real telnet
+client as the caller, or a door's sysop console), a free loopback port for a caller to come
+on, and the runner of a suite's tests. Used by the door, boards, kit and DOSBox suites."""
 import os
 import pty
 import select
 import signal
 import socket
+import sys
 import threading
 import time
+
+
+def run_suite(title, tests, chosen_from, errors=(AssertionError,)):
+    """Runs the tests (all, or those named in the environment variable `chosen_from`,
+    separated by commas), one "ok"/"FAIL" line each; exits 1 when one failed."""
+    chosen = [t for t in os.environ.get(chosen_from, "").split(",") if t]
+    failures = []
+    for test in tests:
+        if chosen and test.__name__ not in chosen:
+            continue
+        start = time.time()
+        try:
+            test()
+            print("ok   %s (%.1f s)" % (test.__name__, time.time() - start), flush=True)
+        except errors as e:
+            print("FAIL %s: %s" % (test.__name__, e), flush=True)
+            failures.append(test.__name__)
+    if failures:
+        print("%s failed: %s" % (title, ", ".join(failures)))
+        sys.exit(1)
+    print("%s: all passed" % title)
 
 
 def free_port():
