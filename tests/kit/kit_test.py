@@ -8,7 +8,6 @@ codes are the doors' own.
 
 Usage: kit_test.py <kit prefix> <template build dir> <dos tools dir> <work dir>.
 Prints one "ok"/"FAIL" line per session and exits 1 when one failed."""
-import faulthandler
 import json
 import re
 import os
@@ -99,10 +98,8 @@ def dos_door_on_a_pcboard_node():
 
 
 def main():
-    faulthandler.dump_traceback_later(40)
-    for d in (WORK,):
-        shutil.rmtree(d, ignore_errors=True)
-        os.makedirs(d)
+    shutil.rmtree(WORK, ignore_errors=True)
+    os.makedirs(WORK)
     # The DOSBox suite's runner, with the installed mknode making the node.
     dos_door.use(BIN, TOOLS, WORK)
     failed = 0
